@@ -1,0 +1,53 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QMutex>
+
+namespace korvane::test {
+
+namespace {
+QMutex g_logMutex;
+QStringList g_log;
+} // namespace
+
+void recordLogLine(const QString &line)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.append(line);
+}
+
+QString dataPath(const QString &fileName)
+{
+    return QDir(QStringLiteral(KORVANE_TEST_DATA_DIR)).filePath(fileName);
+}
+
+QString artifactsDir()
+{
+    const QString dir = QStringLiteral(KORVANE_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList capturedLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
+}
+
+void clearCapturedLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.clear();
+}
+
+bool logContains(const QString &text)
+{
+    QMutexLocker lock(&g_logMutex);
+    for (const QString &line : g_log) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace korvane::test

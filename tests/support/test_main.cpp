@@ -1,0 +1,46 @@
+// Entry point shared by every test executable.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace korvane::test {
+void recordLogLine(const QString &line);
+}
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    korvane::test::recordLogLine(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Every test process gets its own data directory so that user defaults, stores and caches
+    // start empty.
+    QTemporaryDir dataDir;
+    if (qEnvironmentVariableIsEmpty("KORVANE_KEEP_DATA_DIR"))
+        qputenv("KORVANE_DATA_DIR", dataDir.path().toUtf8());
+    QTemporaryDir cacheDir;
+    qputenv("KORVANE_CACHE_DIR", cacheDir.path().toUtf8());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KorvaneTest"));
+    QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+
+    return RUN_ALL_TESTS();
+}
