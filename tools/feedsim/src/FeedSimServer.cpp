@@ -1,69 +1,518 @@
 #include "tools/feedsim/src/FeedSimServer.h"
 
+#include "tools/feedsim/src/Airports.h"
+#include "tools/feedsim/src/Params.h"
+#include "tools/feedsim/src/Render.h"
+
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace feedsim {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Params paramsOf(const httplib::Request &req)
+{
+    Params out;
+    out.reserve(req.params.size());
+    for (const auto &kv : req.params)
+        out.emplace_back(kv.first, kv.second);
+    return out;
+}
+
+std::string errorBody(const std::string &message)
+{
+    std::string out = "{\"error\":";
+    appendJsonString(out, message);
+    out += '}';
+    return out;
+}
+
+bool isLoopback(const std::string &host)
+{
+    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+}
+
+// Address and port of a socket end as text, for matching a request to its connection.
+bool socketEnd(int fd, bool peer, std::string &address, int &port)
+{
+    sockaddr_storage storage{};
+    socklen_t len = sizeof storage;
+    auto *sa = reinterpret_cast<sockaddr *>(&storage);
+    if ((peer ? getpeername(fd, sa, &len) : getsockname(fd, sa, &len)) != 0)
+        return false;
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&storage);
+        inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+        port = ntohs(in->sin_port);
+    } else if (storage.ss_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&storage);
+        inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+        port = ntohs(in6->sin6_port);
+    } else {
+        return false;
+    }
+    address = buf;
+    return true;
+}
+
+// Shuts down the connection that carried req, so that the client sees it closed without any
+// reply. The request's four-tuple names exactly one socket of this process.
+bool shutdownConnection(const httplib::Request &req)
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return false;
+    bool done = false;
+    while (dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        std::string localAddr, peerAddr;
+        int localPort = -1, peerPort = -1;
+        if (!socketEnd(int(fd), false, localAddr, localPort) || localPort != req.local_port)
+            continue;
+        if (!socketEnd(int(fd), true, peerAddr, peerPort) || peerPort != req.remote_port
+            || peerAddr != req.remote_addr)
+            continue;
+        ::shutdown(int(fd), SHUT_RDWR);
+        done = true;
+        break;
+    }
+    closedir(dir);
+    return done;
+}
+
+} // namespace
+
 struct FeedSimServer::Impl {
     ServerOptions options;
     httplib::Server server;
-    std::thread thread;
+    SimClock clock;
+    FaultBoard faults;
+
+    std::mutex worldMutex;
+    std::unique_ptr<World> world;
+
+    mutable std::mutex snapshotMutex;
+    std::shared_ptr<const Snapshot> current;
+
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    bool stopping = false;
+
+    std::thread listenThread;
+    std::thread simThread;
+
+    mutable std::mutex logMutex;
+    std::deque<RequestRecord> recent;
+
+    std::string error;
     int boundPort = 0;
+
+    std::shared_ptr<const Snapshot> snapshot() const
+    {
+        std::lock_guard lock(snapshotMutex);
+        return current;
+    }
+
+    // Moves the world to the clock's present second. The clock is read under the world's lock, so
+    // a rebuild that waited for another can never publish an older second after a newer one.
+    void rebuild()
+    {
+        std::lock_guard lock(worldMutex);
+        if (!world)
+            return;
+        const std::int64_t t = clock.now();
+        {
+            const auto snap = snapshot();
+            if (snap && snap->time == t)
+                return;
+        }
+        auto next = world->advanceTo(t);
+        std::lock_guard swap(snapshotMutex);
+        current = std::move(next);
+    }
+
+    void record(const httplib::Request &req, int status, std::size_t bytes)
+    {
+        RequestRecord r;
+        r.method = req.method;
+        r.target = req.target.empty() ? req.path : req.target;
+        r.status = status;
+        r.bytes = bytes;
+        if (options.logToStderr) {
+            if (status == 0)
+                std::fprintf(stderr, "feedsim: %s %s -> connection closed\n", r.method.c_str(), r.target.c_str());
+            else
+                std::fprintf(stderr, "feedsim: %s %s -> %d, %zu bytes\n", r.method.c_str(), r.target.c_str(), status,
+                             bytes);
+        }
+        std::lock_guard lock(logMutex);
+        recent.push_back(std::move(r));
+        while (recent.size() > options.recentRequestLimit)
+            recent.pop_front();
+    }
+
+    // Sleeps for ms unless the server stops first.
+    void pause(int ms)
+    {
+        std::unique_lock lock(stopMutex);
+        stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    void reply(const httplib::Request &req, httplib::Response &res, int status, std::string body,
+               const std::string &type)
+    {
+        res.status = status;
+        const std::size_t size = body.size();
+        res.body = std::move(body);
+        res.set_header("Content-Type", type);
+        record(req, status, size);
+    }
+
+    // Builds a reply body from the request's parameters; false with a message for a 400.
+    using Builder = std::function<bool(const FaultSpec &, const Params &, std::string &body, std::string &error)>;
+
+    // One request of a simulated endpoint: its faults around the normal reply.
+    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build)
+    {
+        const FaultSpec fault = faults.take(which);
+        if (fault.delayMs > 0)
+            pause(fault.delayMs);
+        if (fault.close) {
+            shutdownConnection(req);
+            record(req, 0, 0);
+            res.status = 500;
+            return;
+        }
+        std::string body, message, type = "application/json";
+        if (!build(fault, paramsOf(req), body, message)) {
+            reply(req, res, 400, errorBody(message), type);
+            return;
+        }
+        applyBodyFaults(which, fault, body, type);
+        reply(req, res, fault.status != 0 ? fault.status : 200, std::move(body), type);
+    }
+
+    bool buildFeed(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        FeedRequest request;
+        if (!parseFeedParams(params, request, message))
+            return false;
+        const auto snap = snapshot();
+        if (!snap)
+            body = "{\"planes\":{}}";
+        else if (fault.badRows || request.query.bounds)
+            body = renderFeed(*snap, request.query, fault.badRows);
+        else
+            body = *snap->cachedWorld(request.query.iata, request.query.faa);
+        return true;
+    }
+
+    bool buildPath(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        PathRequest request;
+        if (!parsePathParams(params, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = renderPath(snap ? snap->path(request.hex, request.tmestamp) : std::vector<PathPoint>{},
+                          fault.badRows);
+        return true;
+    }
+
+    bool buildTime(const FaultSpec &fault, const Params &, std::string &body, std::string &)
+    {
+        body = renderServerTime(clock.now(), fault.badRows);
+        return true;
+    }
+
+    void routes()
+    {
+        using namespace std::placeholders;
+        const std::pair<const char *, std::pair<Endpoint, Builder>> endpoints[] = {
+            {"/APPAPI/planeUpdateFAA.php", {Endpoint::Feed, std::bind(&Impl::buildFeed, this, _1, _2, _3, _4)}},
+            {"/APPAPI/planeFlightPath.php", {Endpoint::Path, std::bind(&Impl::buildPath, this, _1, _2, _3, _4)}},
+            {"/APPAPI/timesync.php", {Endpoint::Clock, std::bind(&Impl::buildTime, this, _1, _2, _3, _4)}},
+        };
+        // A short keep-alive: stop() waits for open connections, and a client that keeps one
+        // idle would hold it for the library's default five seconds.
+        server.set_keep_alive_timeout(1);
+        for (const auto &[pattern, target] : endpoints) {
+            auto handler = [this, which = target.first, build = target.second](const httplib::Request &req,
+                                                                                httplib::Response &res) {
+                serve(req, res, which, build);
+            };
+            server.Get(pattern, handler);
+            server.Post(pattern, handler);
+        }
+
+        // Control endpoint for tests and demonstrations.
+        server.Get("/__feedsim/faults", [this](const httplib::Request &req, httplib::Response &res) {
+            reply(req, res, 200, faults.toJson(), "application/json");
+        });
+        server.Post("/__feedsim/faults", [this](const httplib::Request &req, httplib::Response &res) {
+            const Params params = paramsOf(req);
+            std::string name, message;
+            static constexpr const char *kKnown[] = {"endpoint", "delay_ms", "status",     "truncate", "nonjson",
+                                                     "badrows",  "empty",    "emptyarray", "close",    "count"};
+            for (const auto &kv : params) {
+                bool known = false;
+                for (const char *k : kKnown)
+                    known = known || kv.first == k;
+                if (!known) {
+                    reply(req, res, 400, errorBody("unknown parameter " + kv.first), "application/json");
+                    return;
+                }
+                if (kv.first == "endpoint")
+                    name = kv.second;
+            }
+            std::vector<Endpoint> targets;
+            if (name == "all") {
+                for (int i = 0; i < kEndpointCount; ++i)
+                    targets.push_back(static_cast<Endpoint>(i));
+            } else if (auto e = endpointFromName(name)) {
+                targets.push_back(*e);
+            } else {
+                reply(req, res, 400,
+                      errorBody("endpoint must be planeUpdateFAA, timesync, planeFlightPath or all"),
+                      "application/json");
+                return;
+            }
+            FaultSpec spec;
+            if (!parseFaultParams(params, spec, message)) {
+                reply(req, res, 400, errorBody(message), "application/json");
+                return;
+            }
+            for (Endpoint e : targets)
+                faults.set(e, spec);
+            reply(req, res, 200, faults.toJson(), "application/json");
+        });
+        server.Post("/__feedsim/reset", [this](const httplib::Request &req, httplib::Response &res) {
+            faults.clear();
+            reply(req, res, 200, faults.toJson(), "application/json");
+        });
+        server.Get("/__feedsim/status", [this](const httplib::Request &req, httplib::Response &res) {
+            const auto snap = snapshot();
+            std::string body = "{\"servertime\":";
+            appendInt(body, clock.now());
+            body += ",\"snapshottime\":";
+            appendInt(body, snap ? snap->time : 0);
+            body += ",\"airborne\":";
+            appendInt(body, snap ? std::int64_t(snap->rows.size()) : 0);
+            body += ",\"fleet\":";
+            appendInt(body, snap ? std::int64_t(snap->fleet->airframes().size()) : 0);
+            body += ",\"airports\":";
+            appendInt(body, snap ? std::int64_t(snap->fleet->airports().size()) : 0);
+            body += ",\"seed\":";
+            body += std::to_string(options.seed);
+            body += '}';
+            reply(req, res, 200, std::move(body), "application/json");
+        });
+        server.Get("/__feedsim/requests", [this](const httplib::Request &req, httplib::Response &res) {
+            std::string body = "{\"requests\":[";
+            {
+                std::lock_guard lock(logMutex);
+                bool first = true;
+                for (const RequestRecord &r : recent) {
+                    if (!first)
+                        body += ',';
+                    first = false;
+                    body += "{\"method\":";
+                    appendJsonString(body, r.method);
+                    body += ",\"target\":";
+                    appendJsonString(body, r.target);
+                    body += ",\"status\":";
+                    appendInt(body, r.status);
+                    body += ",\"bytes\":";
+                    appendInt(body, std::int64_t(r.bytes));
+                    body += '}';
+                }
+            }
+            body += "]}";
+            reply(req, res, 200, std::move(body), "application/json");
+        });
+
+        auto notFound = [this](const httplib::Request &req, httplib::Response &res) {
+            reply(req, res, 404, errorBody("no such endpoint: " + req.path), "application/json");
+        };
+        server.Get(".*", notFound);
+        server.Post(".*", notFound);
+    }
+
+    bool prepare()
+    {
+        if (world)
+            return true;
+        if (!isLoopback(options.host)) {
+            error = "feedsim listens on loopback only (127.0.0.1, ::1 or localhost), not " + options.host;
+            return false;
+        }
+        if (options.host == "localhost")
+            options.host = "127.0.0.1";
+        if (options.aircraft < 1 || options.aircraft > 200000) {
+            error = "the number of aircraft must lie between 1 and 200000";
+            return false;
+        }
+        AirportLoadResult airports = loadAirports(options.airportsPath);
+        if (!airports.error.empty()) {
+            error = "airports: " + airports.error;
+            return false;
+        }
+        WorldOptions wo;
+        wo.seed = options.seed;
+        wo.aircraft = options.aircraft;
+        {
+            std::lock_guard lock(worldMutex);
+            world = std::make_unique<World>(wo, std::move(airports.airports));
+        }
+        for (const auto &[endpoint, spec] : options.faults)
+            faults.set(endpoint, spec);
+        rebuild();
+        // A peer that goes away mid-reply must not end the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        simThread = std::thread([this] { simulate(); });
+        return true;
+    }
+
+    void simulate()
+    {
+        std::unique_lock lock(stopMutex);
+        while (!stopping) {
+            stopCv.wait_for(lock, std::chrono::milliseconds(std::max(10, options.tickMs)));
+            if (stopping)
+                break;
+            lock.unlock();
+            rebuild();
+            lock.lock();
+        }
+    }
+
+    bool bind()
+    {
+        if (options.port == 0)
+            boundPort = server.bind_to_any_port(options.host);
+        else
+            boundPort = server.bind_to_port(options.host, options.port) ? options.port : -1;
+        if (boundPort <= 0) {
+            error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+            return false;
+        }
+        return true;
+    }
 };
 
 FeedSimServer::FeedSimServer(ServerOptions options) : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
-    d->server.Get("/APPAPI/timesync.php", [](const httplib::Request &, httplib::Response &res) {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        res.set_content("{\"servertime\": " + std::to_string(now) + "}", "application/json");
-    });
+    d->clock.set(d->options.clock);
+    d->clock.setOffset(d->options.clockOffsetSeconds);
+    d->routes();
 }
 
 FeedSimServer::~FeedSimServer() { stop(); }
 
 bool FeedSimServer::start()
 {
-    if (d->options.port == 0)
-        d->boundPort = d->server.bind_to_any_port(d->options.host);
-    else
-        d->boundPort = d->server.bind_to_port(d->options.host, d->options.port) ? d->options.port : -1;
-    if (d->boundPort <= 0)
+    if (!d->prepare() || !d->bind())
         return false;
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running())
+    d->listenThread = std::thread([this] { d->server.listen_after_bind(); });
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!d->server.is_running()) {
+        if (Clock::now() > deadline) {
+            d->error = "the server did not start listening";
+            stop();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 
 bool FeedSimServer::listenBlocking()
 {
-    if (d->options.port == 0)
-        d->boundPort = d->server.bind_to_any_port(d->options.host);
-    else
-        d->boundPort = d->server.bind_to_port(d->options.host, d->options.port) ? d->options.port : -1;
-    if (d->boundPort <= 0)
+    if (!d->prepare() || !d->bind())
         return false;
     return d->server.listen_after_bind();
 }
 
 void FeedSimServer::stop()
 {
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopCv.notify_all();
     d->server.stop();
-    if (d->thread.joinable())
-        d->thread.join();
+    if (d->listenThread.joinable())
+        d->listenThread.join();
+    if (d->simThread.joinable())
+        d->simThread.join();
 }
 
 int FeedSimServer::port() const { return d->boundPort; }
 
 std::string FeedSimServer::baseUrl() const
 {
-    return "http://" + d->options.host + ":" + std::to_string(d->boundPort) + "/";
+    const std::string host = d->options.host == "::1" ? "[::1]" : d->options.host;
+    return "http://" + host + ":" + std::to_string(d->boundPort) + "/";
 }
+
+std::string FeedSimServer::errorString() const { return d->error; }
+
+void FeedSimServer::setFault(Endpoint endpoint, const FaultSpec &spec) { d->faults.set(endpoint, spec); }
+
+FaultSpec FeedSimServer::fault(Endpoint endpoint) const { return d->faults.get(endpoint); }
+
+void FeedSimServer::clearFaults() { d->faults.clear(); }
+
+std::vector<RequestRecord> FeedSimServer::recentRequests() const
+{
+    std::lock_guard lock(d->logMutex);
+    return {d->recent.begin(), d->recent.end()};
+}
+
+void FeedSimServer::clearRecentRequests()
+{
+    std::lock_guard lock(d->logMutex);
+    d->recent.clear();
+}
+
+std::shared_ptr<const Snapshot> FeedSimServer::snapshot() const { return d->snapshot(); }
+
+std::int64_t FeedSimServer::serverTime() const { return d->clock.now(); }
+
+void FeedSimServer::setClock(const ClockSettings &settings)
+{
+    d->clock.set(settings);
+    refresh();
+}
+
+void FeedSimServer::setClockOffset(std::int64_t seconds)
+{
+    d->clock.setOffset(seconds);
+    refresh();
+}
+
+void FeedSimServer::refresh() { d->rebuild(); }
 
 } // namespace feedsim

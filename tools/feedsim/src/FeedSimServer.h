@@ -1,17 +1,46 @@
 #pragma once
 
+#include "tools/feedsim/src/Faults.h"
+#include "tools/feedsim/src/SimClock.h"
+#include "tools/feedsim/src/World.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#ifndef FEEDSIM_DEFAULT_RESOURCES_DIR
+#define FEEDSIM_DEFAULT_RESOURCES_DIR "resources"
+#endif
 
 namespace feedsim {
 
 struct ServerOptions {
-    std::string host = "127.0.0.1";
-    int port = 0; // 0 picks a free port
+    std::string host = "127.0.0.1"; // loopback only: 127.0.0.1, ::1 or localhost
+    int port = 0;                    // 0 picks a free port
+    std::uint64_t seed = 1;
+    int aircraft = 5000;             // about this many airborne at once
+    ClockSettings clock;
+    std::int64_t clockOffsetSeconds = 0; // server clock ahead (+) or behind (-) the world's clock
+    std::string airportsPath = FEEDSIM_DEFAULT_RESOURCES_DIR "/airports.json";
+    std::vector<std::pair<Endpoint, FaultSpec>> faults; // switched on from the start
+    bool logToStderr = true;
+    int tickMs = 200;                // how often the simulation looks at the clock
+    std::size_t recentRequestLimit = 1000;
 };
 
-// The maker-service simulator's HTTP server, on loopback only.
+struct RequestRecord {
+    std::string method;
+    std::string target;  // path with its query
+    int status = 0;      // 0: the connection was closed without a reply
+    std::size_t bytes = 0;
+};
+
+// The maker-service simulator's HTTP server, on loopback only. Replies come from the latest
+// immutable snapshot of the world, which a simulation thread replaces once per second of server
+// time, so serving never waits for the simulation.
 class FeedSimServer {
 public:
     explicit FeedSimServer(ServerOptions options = {});
@@ -20,14 +49,34 @@ public:
     FeedSimServer(const FeedSimServer &) = delete;
     FeedSimServer &operator=(const FeedSimServer &) = delete;
 
-    // Binds and starts serving on a background thread; returns false when the port cannot be bound.
+    // Builds the world, binds and starts serving on a background thread; returns false when the
+    // airports cannot be read, the host is not loopback or the port cannot be bound.
     bool start();
     void stop();
     int port() const;
     std::string baseUrl() const;
+    std::string errorString() const;
 
     // Serves on the calling thread until stop() is called from elsewhere.
     bool listenBlocking();
+
+    // Fault switches, as the control endpoint sets them.
+    void setFault(Endpoint endpoint, const FaultSpec &spec);
+    FaultSpec fault(Endpoint endpoint) const;
+    void clearFaults();
+
+    // The most recent requests, oldest first.
+    std::vector<RequestRecord> recentRequests() const;
+    void clearRecentRequests();
+
+    // The world as it is served now (null before start).
+    std::shared_ptr<const Snapshot> snapshot() const;
+    std::int64_t serverTime() const;
+    // Changes the clock and rebuilds the snapshot at once.
+    void setClock(const ClockSettings &settings);
+    void setClockOffset(std::int64_t seconds);
+    // Rebuilds the snapshot at the clock's present time.
+    void refresh();
 
 private:
     struct Impl;

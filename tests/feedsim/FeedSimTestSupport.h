@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tests/support/TestSupport.h"
+#include "tools/feedsim/src/Airports.h"
+#include "tools/feedsim/src/FeedSimServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+namespace feedsim::test {
+
+// A fixed moment: every test world stands still here unless a test moves the clock.
+inline constexpr std::int64_t kFrozenAt = 1765000000;
+
+inline std::string fixtureAirportsPath()
+{
+    return korvane::test::dataPath(QStringLiteral("feedsim/airports.json")).toStdString();
+}
+
+inline std::vector<Airport> fixtureAirports()
+{
+    AirportLoadResult result = loadAirports(fixtureAirportsPath());
+    EXPECT_TRUE(result.error.empty()) << result.error;
+    return std::move(result.airports);
+}
+
+inline ServerOptions frozenOptions(std::uint64_t seed = 7, int aircraft = 3000)
+{
+    ServerOptions o;
+    o.port = 0;
+    o.seed = seed;
+    o.aircraft = aircraft;
+    o.clock.mode = ClockSettings::Mode::Frozen;
+    o.clock.frozenAt = kFrozenAt;
+    o.airportsPath = fixtureAirportsPath();
+    o.logToStderr = false;
+    return o;
+}
+
+inline QJsonDocument parseJson(const std::string &body)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body));
+}
+
+inline QJsonObject planesOf(const std::string &body)
+{
+    return parseJson(body).object().value(QStringLiteral("planes")).toObject();
+}
+
+inline const std::string kWorldIcao = "/APPAPI/planeUpdateFAA.php?routetype=ICAO&FAA=1&ts=0";
+inline const std::string kWorldIata = "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0";
+
+} // namespace feedsim::test

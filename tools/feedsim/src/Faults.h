@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace feedsim {
+
+enum class Endpoint { Feed, Clock, Path };
+inline constexpr int kEndpointCount = 3;
+
+// "planeUpdateFAA", "timesync", "planeFlightPath".
+std::string_view endpointName(Endpoint endpoint);
+std::optional<Endpoint> endpointFromName(std::string_view name);
+
+// What goes wrong with the replies of one endpoint.
+struct FaultSpec {
+    int delayMs = 0;          // added before the reply
+    int status = 0;           // HTTP status to answer with (0: the normal status)
+    bool truncate = false;    // the body is cut off half way
+    bool nonJson = false;     // the body is an HTML error page
+    bool badRows = false;     // some rows have the wrong length or values of the wrong type
+    bool empty = false;       // {"planes": {}}, {"path": []}, {}
+    bool emptyArray = false;  // {"planes": []}, [] for the others
+    bool close = false;       // the connection is closed without a reply
+    int count = 0;            // number of requests affected; 0 until cleared
+
+    bool any() const
+    {
+        return delayMs > 0 || status != 0 || truncate || nonJson || badRows || empty || emptyArray || close;
+    }
+    bool operator==(const FaultSpec &) const = default;
+};
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// Reads the fault keys of params (delay_ms, status, truncate, nonjson, badrows, empty,
+// emptyarray, close, count) into spec; other keys are ignored. False with a message when a value
+// does not fit (delay_ms 0..600000, status 100..599, flags 0 or 1, count 0..1000000).
+bool parseFaultParams(const Params &params, FaultSpec &spec, std::string &error);
+// Command-line form "ENDPOINT:key=value,key=value" (ENDPOINT may be "all").
+bool parseFaultOption(std::string_view text, std::vector<Endpoint> &endpoints, FaultSpec &spec,
+                      std::string &error);
+std::string faultToJson(const FaultSpec &spec);
+
+// The fault switches of every endpoint; thread-safe.
+class FaultBoard {
+public:
+    void set(Endpoint endpoint, const FaultSpec &spec);
+    void clear();
+    FaultSpec get(Endpoint endpoint) const;
+    // The switches for one request; counts the request against a limited fault.
+    FaultSpec take(Endpoint endpoint);
+    std::string toJson() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::array<FaultSpec, kEndpointCount> m_specs{};
+};
+
+// Applies the body faults of spec to a reply body of the endpoint.
+void applyBodyFaults(Endpoint endpoint, const FaultSpec &spec, std::string &body, std::string &contentType);
+
+} // namespace feedsim

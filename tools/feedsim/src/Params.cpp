@@ -1,0 +1,184 @@
+#include "tools/feedsim/src/Params.h"
+
+#include "tools/feedsim/src/Geo.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace feedsim {
+
+bool parseInteger(std::string_view text, std::int64_t &out)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    if (*begin == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    std::int64_t v = 0;
+    const auto res = std::from_chars(begin, end, v);
+    if (res.ec != std::errc() || res.ptr != end)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseNumber(std::string_view text, double &out)
+{
+    if (text.empty() || text.size() > 40)
+        return false;
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    if (*begin == '+')
+        ++begin;
+    for (const char *p = begin; p != end; ++p) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+            return false;
+    }
+    double v = 0;
+    const auto res = std::from_chars(begin, end, v);
+    if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseBounds(std::string_view text, Bounds &out, std::string &error)
+{
+    double v[4];
+    std::string_view rest = text;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = rest.find(',');
+        if ((i < 3) == (comma == std::string_view::npos)) {
+            error = "bounds must be four numbers: north,south,east,west";
+            return false;
+        }
+        const std::string_view item = i < 3 ? rest.substr(0, comma) : rest;
+        if (!parseNumber(item, v[i])) {
+            error = "bounds must be four numbers: north,south,east,west";
+            return false;
+        }
+        if (i < 3)
+            rest = rest.substr(comma + 1);
+    }
+    const double north = v[0], south = v[1], east = v[2], west = v[3];
+    if (std::fabs(north) > 100 || std::fabs(south) > 100) {
+        error = "bounds latitudes must lie between -90 and 90";
+        return false;
+    }
+    if (north < south) {
+        error = "bounds north must not be below south";
+        return false;
+    }
+    if (std::fabs(east) > 540 || std::fabs(west) > 540) {
+        error = "bounds longitudes must lie between -180 and 180";
+        return false;
+    }
+    out.north = std::min(90.0, north);
+    out.south = std::max(-90.0, south);
+    out.allLongitudes = east - west >= 360.0;
+    out.east = east == 180.0 ? 180.0 : geo::normalizeLongitude(east);
+    out.west = geo::normalizeLongitude(west);
+    return true;
+}
+
+namespace {
+
+bool noDuplicates(const Params &params, std::string &error)
+{
+    std::set<std::string> seen;
+    for (const auto &kv : params) {
+        if (!seen.insert(kv.first).second) {
+            error = kv.first + " is given more than once";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseFeedParams(const Params &params, FeedRequest &out, std::string &error)
+{
+    if (!noDuplicates(params, error))
+        return false;
+    bool haveRouteType = false;
+    for (const auto &[key, value] : params) {
+        if (key == "routetype") {
+            if (value == "IATA") {
+                out.query.iata = true;
+            } else if (value == "ICAO") {
+                out.query.iata = false;
+            } else {
+                error = "routetype must be IATA or ICAO";
+                return false;
+            }
+            haveRouteType = true;
+        } else if (key == "FAA") {
+            std::int64_t n = 0;
+            if (!parseInteger(value, n)) {
+                error = "FAA must be a whole number (0 or 1)";
+                return false;
+            }
+            out.query.faa = n != 0;
+        } else if (key == "ts") {
+            std::int64_t n = 0;
+            if (!parseInteger(value, n) || n < 0) {
+                error = "ts must be a whole number of seconds, not negative";
+                return false;
+            }
+            out.ts = n;
+        } else if (key == "bounds") {
+            Bounds b;
+            if (!parseBounds(value, b, error))
+                return false;
+            out.query.bounds = b;
+        }
+    }
+    if (!haveRouteType) {
+        error = "routetype is required (IATA or ICAO)";
+        return false;
+    }
+    return true;
+}
+
+bool parsePathParams(const Params &params, PathRequest &out, std::string &error)
+{
+    if (!noDuplicates(params, error))
+        return false;
+    bool haveHex = false;
+    for (const auto &[key, value] : params) {
+        if (key == "adshex") {
+            if (value.empty() || value.size() > 6) {
+                error = "adshex must be 1 to 6 hex digits";
+                return false;
+            }
+            std::uint32_t hex = 0;
+            const auto res = std::from_chars(value.data(), value.data() + value.size(), hex, 16);
+            if (res.ec != std::errc() || res.ptr != value.data() + value.size()) {
+                error = "adshex must be 1 to 6 hex digits";
+                return false;
+            }
+            out.hex = hex;
+            haveHex = true;
+        } else if (key == "tmestamp") {
+            std::int64_t n = 0;
+            if (!parseInteger(value, n) || n < 0) {
+                error = "tmestamp must be a whole number of seconds, not negative";
+                return false;
+            }
+            out.tmestamp = n;
+        }
+    }
+    if (!haveHex) {
+        error = "adshex is required";
+        return false;
+    }
+    return true;
+}
+
+} // namespace feedsim

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tools/feedsim/src/Faults.h"
+#include "tools/feedsim/src/Render.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace feedsim {
+
+// Whole numbers with an optional sign and nothing else.
+bool parseInteger(std::string_view text, std::int64_t &out);
+// Finite decimal numbers (no hex, no inf/nan, no trailing text).
+bool parseNumber(std::string_view text, double &out);
+
+// "north,south,east,west". Latitudes from -100 to 100 (clamped to the poles, since a widened map
+// box may pass them), north not below south; longitudes from -540 to 540, folded into -180..180.
+// A box at least 360 degrees wide covers every longitude; east < west after folding wraps.
+bool parseBounds(std::string_view text, Bounds &out, std::string &error);
+
+struct FeedRequest {
+    FeedQuery query;
+    std::optional<std::int64_t> ts;
+};
+
+// routetype (IATA or ICAO, required), FAA (whole number, non-zero includes data type 1), ts
+// (whole number >= 0) and bounds. Neither ts nor bounds asks for the whole world. A key given
+// twice is an error.
+bool parseFeedParams(const Params &params, FeedRequest &out, std::string &error);
+
+struct PathRequest {
+    std::uint32_t hex = 0;
+    std::optional<std::int64_t> tmestamp;
+};
+
+// adshex (1 to 6 hex digits, required) and tmestamp (whole number >= 0).
+bool parsePathParams(const Params &params, PathRequest &out, std::string &error);
+
+} // namespace feedsim
