@@ -2,6 +2,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <ostream>
+
+// Readable values in GoogleTest failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QVariant &value, std::ostream *os)
+{
+    *os << "QVariant(" << value.typeName() << ", " << value.toString().toStdString() << ')';
+}
 
 namespace korvane::test {
 

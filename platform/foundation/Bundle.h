@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The application's shipped resources, found by file name as the phone platform's main bundle
+// finds them. Resources may sit in sub-folders of a resources root (images/, sounds/, strings/
+// ...); the lookup is by file name alone.
+//
+// Roots, searched in this order (the first one holding the file wins):
+//   1. the folder named by the environment variable KORVANE_RESOURCES_DIR;
+//   2. the Qt resource system (":/", and ":/resources");
+//   3. ../share/korvane beside the executable (an installed tree);
+//   4. the source tree's resources/ folder (KORVANE_SOURCE_RESOURCES_DIR).
+// Each root is indexed once (file name -> path, the shallowest and then alphabetically first
+// path winning within a root); the index is built on first use and is safe from any thread.
+class Bundle
+{
+public:
+    // Full path of "name.type" ("airports", "json"), or of name alone when type is empty
+    // ("B737_R.png"); a leading '.' on type is allowed. Empty text when there is no such file.
+    static QString pathForResource(const QString &name, const QString &type = QString());
+
+    // The file's contents; an empty array when it is missing or unreadable.
+    static QByteArray dataForResource(const QString &name, const QString &type = QString());
+
+    // The image with that file name ("plane.png"; "plane" means "plane.png"). On a screen
+    // scale of 2 or more a "name@2x.ext" variant is preferred when present, and the image's
+    // device pixel ratio is set to 2; otherwise the plain file is read at ratio 1. A null image
+    // when neither exists or the file is not an image. Decoded images are cached.
+    static QImage imageNamed(const QString &name);
+
+    // The roots in search order, as they exist now (tests, diagnostics).
+    static QStringList searchRoots();
+
+    // Forgets the index and the image cache so the next lookup reads the roots again (tests
+    // that change KORVANE_RESOURCES_DIR).
+    static void reset();
+};
+
+} // namespace platform
