@@ -1,0 +1,218 @@
+// One frame of the platform map view, offscreen into an image: the base map and 300 aircraft
+// markers with label boxes, 390 x 844 points at scale 2, the map panning between frames.
+// A second case draws the same on the second engine's view with labelled marker icons.
+//
+//   build-map/bench/bench_map_canvas
+#include "platform/map/GMapView.h"
+#include "platform/map/GMarker.h"
+#include "platform/map/MapAnnotation.h"
+#include "platform/map/MapAnnotationView.h"
+#include "platform/map/MapCanvas.h"
+#include "platform/map/MapView.h"
+#include "platform/map/MapViewDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+using namespace platform;
+
+namespace {
+
+class Plane : public MapAnnotation {
+public:
+    Plane(Coordinate c, QString label) : m_c(c), m_label(std::move(label)) {}
+    Coordinate coordinate() const override { return m_c; }
+    QString title() const override { return m_label; }
+    QString label() const { return m_label; }
+
+private:
+    Coordinate m_c;
+    QString m_label;
+};
+
+QImage planeIcon()
+{
+    static const QImage icon = [] {
+        QImage img(60, 60, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2.0);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath body;
+        body.moveTo(15, 2);
+        body.cubicTo(17, 4, 17, 8, 17, 11);
+        body.lineTo(28, 17);
+        body.lineTo(28, 19);
+        body.lineTo(17, 16);
+        body.lineTo(16.5, 24);
+        body.lineTo(20, 27);
+        body.lineTo(20, 28);
+        body.lineTo(15, 27);
+        body.lineTo(10, 28);
+        body.lineTo(10, 27);
+        body.lineTo(13.5, 24);
+        body.lineTo(13, 16);
+        body.lineTo(2, 19);
+        body.lineTo(2, 17);
+        body.lineTo(13, 11);
+        body.cubicTo(13, 8, 13, 4, 15, 2);
+        p.setPen(QPen(QColor(80, 60, 0), 0.8));
+        p.setBrush(QColor(255, 204, 0));
+        p.drawPath(body);
+        return img;
+    }();
+    return icon;
+}
+
+// Draws like the aircraft view: icon at the top, a red label box below it.
+class PlaneView : public MapAnnotationView {
+public:
+    using MapAnnotationView::MapAnnotationView;
+
+protected:
+    void draw(QPainter &p) override
+    {
+        const auto plane = std::static_pointer_cast<Plane>(annotation());
+        QFont font;
+        font.setPixelSize(10);
+        p.setFont(font);
+        const double w = std::min(50.0, QFontMetricsF(font).horizontalAdvance(plane->label()) + 10.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::red);
+        p.drawRoundedRect(QRectF(25 - w / 2, 22, w, 10), 5, 5);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 20.5, 50, 10), Qt::AlignCenter, plane->label());
+        p.drawImage(QPointF(10, 0), planeIcon());
+    }
+};
+
+struct Delegate : MapViewDelegate {
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView &map, const std::shared_ptr<MapAnnotation> &a) override
+    {
+        auto v = map.dequeueReusableAnnotationView(QStringLiteral("PlanePinID"));
+        if (!v)
+            v = std::make_shared<PlaneView>(a, QStringLiteral("PlanePinID"));
+        v->setAnnotation(a);
+        v->setSize(QSizeF(50, 32));
+        return v;
+    }
+};
+
+std::vector<Coordinate> traffic(int n)
+{
+    std::mt19937 rng(7);
+    std::normal_distribution<double> lat(50.0, 2.5), lon(8.0, 2.2);
+    std::vector<Coordinate> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({lat(rng), lon(rng)});
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void runFrames(benchmark::State &state, MapCanvas *canvas)
+{
+    std::vector<double> times;
+    std::vector<double> land, lines, base;
+    QImage frame;
+    int step = 0;
+    for (auto _ : state) {
+        // Pan by a few points between frames so the base map and markers move as in a drag.
+        canvas->panBy(QPointF((step % 40) < 20 ? -3.0 : 3.0, (step % 20) < 10 ? 2.0 : -2.0));
+        ++step;
+        const auto t0 = std::chrono::steady_clock::now();
+        canvas->renderInto(frame, 2.0);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(frame.constBits());
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        land.push_back(canvas->renderer().lastStats().landMicros / 1000.0);
+        lines.push_back(canvas->renderer().lastStats().linesMicros / 1000.0);
+        base.push_back(canvas->renderer().lastStats().totalMicros / 1000.0);
+    }
+    state.counters["basemap_ms"] = median(base);
+    state.counters["land_ms"] = median(land);
+    state.counters["lines_ms"] = median(lines);
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = median(times);
+    state.counters["p90_ms"] = times.empty() ? 0.0 : times[times.size() * 9 / 10];
+}
+
+void BM_MapViewFrame300(benchmark::State &state)
+{
+    Delegate delegate;
+    MapView map;
+    map.resize(390, 844);
+    map.setDelegate(&delegate);
+    map.setMapType(MapType(state.range(1)));
+    map.setRegion({{50.0, 8.0}, {0.0, 360.0 / std::exp2(double(state.range(0))) * 390.0 / 256.0}}, false);
+    std::vector<std::shared_ptr<MapAnnotation>> planes;
+    int i = 0;
+    for (const Coordinate c : traffic(300))
+        planes.push_back(std::make_shared<Plane>(c, QStringLiteral("KVR%1").arg(1000 + i++)));
+    map.addAnnotations(planes);
+    map.renderImage(2.0); // first frame draws the markers' backing images
+    runFrames(state, map.canvas());
+    state.counters["annotations_in_view"] = double(map.annotationsInMapRect(map.visibleMapRect()).size());
+    map.setDelegate(nullptr);
+}
+// Zoom 6 over Europe, standard and hybrid (labels) styles; zoom 2 (low detail, graticule).
+BENCHMARK(BM_MapViewFrame300)->Args({6, 0})->Args({6, 2})->Args({8, 0})->Args({2, 0})->Unit(benchmark::kMillisecond);
+
+void BM_GMapViewFrame300(benchmark::State &state)
+{
+    GMapView map(nullptr, GCameraPosition::camera(50.0, 8.0, float(state.range(0))));
+    map.resize(390, 844);
+    int i = 0;
+    for (const Coordinate c : traffic(300)) {
+        // A labelled icon, as the second engine's aircraft markers carry.
+        QImage icon(100, 64, QImage::Format_ARGB32_Premultiplied);
+        icon.setDevicePixelRatio(2.0);
+        icon.fill(Qt::transparent);
+        {
+            QPainter p(&icon);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.drawImage(QPointF(10, 0), planeIcon());
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::red);
+            p.drawRoundedRect(QRectF(5, 22, 40, 10), 5, 5);
+            p.setPen(Qt::white);
+            QFont font;
+            font.setPixelSize(10);
+            p.setFont(font);
+            p.drawText(QRectF(0, 20.5, 50, 10), Qt::AlignCenter, QStringLiteral("KVR%1").arg(1000 + i++));
+        }
+        auto m = std::make_shared<GMarker>();
+        m->setPosition(c);
+        m->setIcon(icon);
+        m->setGroundAnchor({0.5, 0.5});
+        map.addMarker(m);
+    }
+    runFrames(state, map.canvas());
+}
+BENCHMARK(BM_GMapViewFrame300)->Arg(6)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,173 @@
+// Spatial index over 15,000 aircraft: view-sized rect queries, 12 x 12-point box queries and the
+// refresh of every position after a feed merge.
+//
+//   build-map/bench/bench_spatial_index
+#include "platform/map/MapViewport.h"
+#include "platform/map/SpatialIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Stands in for an aircraft: its map point behind a small lock, as the feed writes it.
+class Aircraft {
+public:
+    explicit Aircraft(MapPoint p) : m_point(p) {}
+    MapPoint mapPoint() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_point;
+    }
+    void setMapPoint(MapPoint p)
+    {
+        std::lock_guard lock(m_mutex);
+        m_point = p;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    MapPoint m_point;
+};
+
+constexpr int kAircraft = 15000;
+
+// Traffic clustered like the real sky: dense over Europe and North America, thinner elsewhere.
+std::vector<std::shared_ptr<Aircraft>> makeTraffic(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> eu_lat(49.0, 6.0), eu_lon(8.0, 10.0);
+    std::normal_distribution<double> us_lat(38.0, 7.0), us_lon(-92.0, 15.0);
+    std::uniform_real_distribution<double> any_lat(-60.0, 70.0), any_lon(-180.0, 180.0), pick(0.0, 1.0);
+    std::vector<std::shared_ptr<Aircraft>> out;
+    out.reserve(kAircraft);
+    for (int i = 0; i < kAircraft; ++i) {
+        const double r = pick(rng);
+        Coordinate c = r < 0.4 ? Coordinate{eu_lat(rng), eu_lon(rng)}
+                     : r < 0.8 ? Coordinate{us_lat(rng), us_lon(rng)}
+                               : Coordinate{any_lat(rng), any_lon(rng)};
+        out.push_back(std::make_shared<Aircraft>(mapPointForCoordinate(c)));
+    }
+    return out;
+}
+
+MapViewport europeView(double zoom)
+{
+    MapViewport vp;
+    vp.center = mapPointForCoordinate({50.0, 8.0});
+    vp.zoom = zoom;
+    vp.size = QSizeF(390, 844);
+    return vp;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_ViewRectQuery(benchmark::State &state)
+{
+    auto traffic = makeTraffic(1);
+    SpatialIndex<Aircraft> index;
+    index.addObjects(traffic);
+    index.refreshPositions();
+    const MapViewport vp = europeView(double(state.range(0)));
+    std::vector<double> times;
+    std::size_t found = 0;
+    int step = 0;
+    for (auto _ : state) {
+        // Pan a little between queries, as a dragged map does.
+        MapRect r = vp.visibleMapRect().offset((step++ % 50) * 20000.0, 0.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        auto hits = index.objectsInMapRect(r);
+        const auto t1 = std::chrono::steady_clock::now();
+        found = hits.size();
+        benchmark::DoNotOptimize(hits);
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_ViewRectQuery)->Arg(5)->Arg(6)->Arg(8);
+
+void BM_ViewRectCount(benchmark::State &state)
+{
+    auto traffic = makeTraffic(1);
+    SpatialIndex<Aircraft> index;
+    index.addObjects(traffic);
+    index.refreshPositions();
+    const MapRect r = europeView(double(state.range(0))).visibleMapRect();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(index.countInMapRect(r));
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+    state.counters["found"] = double(index.countInMapRect(r));
+}
+BENCHMARK(BM_ViewRectCount)->Arg(5)->Arg(6);
+
+void BM_BoxQuery12pt(benchmark::State &state)
+{
+    auto traffic = makeTraffic(2);
+    SpatialIndex<Aircraft> index;
+    index.addObjects(traffic);
+    index.refreshPositions();
+    const MapViewport vp = europeView(double(state.range(0)));
+    const MapRect box = vp.mapRectForRect(QRectF(0, 0, 12, 12));
+    std::vector<double> times;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const MapPoint p = traffic[(i += 7919) % traffic.size()]->mapPoint();
+        const MapRect r{{p.x - box.width() / 2, p.y - box.height() / 2}, box.size};
+        const auto t0 = std::chrono::steady_clock::now();
+        auto hits = index.objectsInMapRect(r);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hits);
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+}
+BENCHMARK(BM_BoxQuery12pt)->Arg(6)->Arg(10);
+
+// After a merge every aircraft has a new position: re-read all 15,000 and rebuild the grid.
+void BM_UpdateAllPositions(benchmark::State &state)
+{
+    auto traffic = makeTraffic(3);
+    SpatialIndex<Aircraft> index;
+    index.addObjects(traffic);
+    index.refreshPositions();
+    std::vector<double> times;
+    double shift = 1000.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto &a : traffic) {
+            MapPoint p = a->mapPoint();
+            a->setMapPoint({p.x + shift, p.y});
+        }
+        shift = -shift;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        index.positionsChanged();
+        index.refreshPositions();
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+}
+BENCHMARK(BM_UpdateAllPositions);
+
+} // namespace
+
+BENCHMARK_MAIN();

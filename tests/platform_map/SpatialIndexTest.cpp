@@ -1,0 +1,166 @@
+#include "platform/map/SpatialIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <random>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// An object with a plain map point field.
+struct FieldObject {
+    MapPoint mapPoint;
+};
+
+// An object that guards its point with a lock and exposes an accessor, as aircraft do.
+class LockedObject {
+public:
+    explicit LockedObject(MapPoint p) : m_point(p) {}
+    MapPoint mapPoint() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_point;
+    }
+    void setMapPoint(MapPoint p)
+    {
+        std::lock_guard lock(m_mutex);
+        m_point = p;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    MapPoint m_point;
+};
+
+using Locked = std::shared_ptr<LockedObject>;
+
+MapRect R(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
+
+TEST(SpatialIndex, addsOnceAndKeepsInsertionOrder)
+{
+    SpatialIndex<FieldObject> index;
+    auto a = std::make_shared<FieldObject>(FieldObject{{10, 10}});
+    auto b = std::make_shared<FieldObject>(FieldObject{{20, 20}});
+    auto c = std::make_shared<FieldObject>(FieldObject{{30, 30}});
+    EXPECT_EQ(index.addObjects(std::vector{a, b}), 2u);
+    EXPECT_EQ(index.addObjects(std::vector{b, c, a, c}), 1u);
+    EXPECT_EQ(index.snapshot(), (std::vector{a, b, c}));
+    EXPECT_EQ(index.removeObjects(std::vector{b, b}), 1u);
+    EXPECT_EQ(index.removeObjects(std::vector{b}), 0u);
+    EXPECT_EQ(index.snapshot(), (std::vector{a, c}));
+    EXPECT_TRUE(index.contains(a));
+    EXPECT_FALSE(index.contains(b));
+    index.addObject(b);
+    EXPECT_EQ(index.snapshot(), (std::vector{a, c, b}));
+    EXPECT_EQ(index.objectsInMapRect(R(0, 0, 100, 100)), (std::vector{a, c, b}));
+    index.removeAllObjects();
+    EXPECT_EQ(index.count(), 0u);
+    EXPECT_TRUE(index.objectsInMapRect(MapRect::world()).empty());
+}
+
+TEST(SpatialIndex, answersFromCurrentPositionsAfterTheyMove)
+{
+    SpatialIndex<LockedObject> index;
+    auto a = std::make_shared<LockedObject>(MapPoint{100, 100});
+    index.addObject(a);
+    EXPECT_EQ(index.countInMapRect(R(0, 0, 200, 200)), 1u);
+    a->setMapPoint({kMapWorldSize / 2, kMapWorldSize / 2});
+    index.positionsChanged();
+    EXPECT_EQ(index.countInMapRect(R(0, 0, 200, 200)), 0u);
+    EXPECT_EQ(index.objectsInMapRect(R(kMapWorldSize / 2 - 1, kMapWorldSize / 2 - 1, 2, 2)), (std::vector{a}));
+}
+
+TEST(SpatialIndex, findsObjectsOnBothSidesOfTheAntimeridian)
+{
+    SpatialIndex<FieldObject> index;
+    auto east = std::make_shared<FieldObject>(FieldObject{mapPointForCoordinate({0.0, 179.5})});
+    auto west = std::make_shared<FieldObject>(FieldObject{mapPointForCoordinate({0.0, -179.5})});
+    auto far = std::make_shared<FieldObject>(FieldObject{mapPointForCoordinate({0.0, 0.0})});
+    index.addObjects(std::vector{far, west, east});
+    const MapPoint from = mapPointForCoordinate({1.0, 179.0});
+    const MapPoint to = mapPointForCoordinate({-1.0, 181.0});
+    const MapRect across{from, {to.x - from.x, to.y - from.y}};
+    ASSERT_TRUE(across.spansAntimeridian());
+    EXPECT_EQ(index.objectsInMapRect(across), (std::vector{west, east}));
+    EXPECT_EQ(index.countInMapRect(across), 2u);
+}
+
+TEST(SpatialIndex, ignoresObjectsWithoutAPosition)
+{
+    SpatialIndex<FieldObject> index;
+    auto lost = std::make_shared<FieldObject>(FieldObject{{NAN, NAN}});
+    auto corner = std::make_shared<FieldObject>(FieldObject{{0, 0}});
+    index.addObjects(std::vector{lost, corner});
+    EXPECT_EQ(index.objectsInMapRect(R(0, 0, kMapWorldSize, kMapWorldSize)), (std::vector{corner}));
+    EXPECT_EQ(index.countInMapRect(R(0, 0, kMapWorldSize, kMapWorldSize)), 1u);
+}
+
+struct MovingRow {
+    std::string name;
+    int objects;
+    double clusterSpread; // fraction of the world the objects are spread over
+    unsigned seed;
+};
+
+class MovingPointsTable : public ::testing::TestWithParam<MovingRow> {};
+
+// Random objects move between queries; every answer must equal a brute-force scan.
+TEST_P(MovingPointsTable, matchesBruteForce)
+{
+    const auto &row = GetParam();
+    std::mt19937 rng(row.seed);
+    const double base = kMapWorldSize * (0.5 - row.clusterSpread / 2.0);
+    std::uniform_real_distribution<double> pos(base, base + kMapWorldSize * row.clusterSpread);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Locked> all;
+    for (int i = 0; i < row.objects; ++i)
+        all.push_back(std::make_shared<LockedObject>(MapPoint{pos(rng), pos(rng)}));
+    // Some objects sit right at the world's east and west edges.
+    all.push_back(std::make_shared<LockedObject>(MapPoint{1.0, kMapWorldSize / 2}));
+    all.push_back(std::make_shared<LockedObject>(MapPoint{kMapWorldSize - 1.0, kMapWorldSize / 2}));
+    SpatialIndex<LockedObject> index;
+    index.addObjects(all);
+
+    for (int round = 0; round < 30; ++round) {
+        // Move a third of the objects, remove a few, add them back later.
+        for (auto &o : all)
+            if (unit(rng) < 0.33)
+                o->setMapPoint({pos(rng), pos(rng)});
+        index.positionsChanged();
+        std::vector<Locked> removed;
+        for (int k = 0; k < 5; ++k)
+            removed.push_back(all[std::size_t(unit(rng) * all.size()) % all.size()]);
+        index.removeObjects(removed);
+
+        for (int q = 0; q < 20; ++q) {
+            MapRect rect;
+            if (q % 5 == 0) {
+                // Across the antimeridian.
+                const double w = kMapWorldSize * 0.01 * (1 + q);
+                rect = R(kMapWorldSize - w / 2, kMapWorldSize / 2 - w, w, 2 * w);
+            } else {
+                const double w = kMapWorldSize * row.clusterSpread * unit(rng) * 0.5 + 1.0;
+                const double h = kMapWorldSize * row.clusterSpread * unit(rng) * 0.5 + 1.0;
+                rect = R(pos(rng) - w / 2, pos(rng) - h / 2, w, h);
+            }
+            std::vector<Locked> expected;
+            for (const auto &o : index.objects())
+                if (rect.containsWrapped(o->mapPoint()))
+                    expected.push_back(o);
+            EXPECT_EQ(index.objectsInMapRect(rect), expected) << "round " << round << " query " << q;
+            EXPECT_EQ(index.countInMapRect(rect), expected.size());
+        }
+        index.addObjects(removed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpatialIndex, MovingPointsTable,
+                         ::testing::Values(MovingRow{"sparseWholeWorld", 2000, 1.0, 1},
+                                           MovingRow{"denseCluster", 3000, 0.002, 2},
+                                           MovingRow{"regionalTraffic", 5000, 0.05, 3}),
+                         [](const auto &info) { return info.param.name; });
+
+} // namespace
