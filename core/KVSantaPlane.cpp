@@ -1,0 +1,13 @@
+#include "core/KVSantaPlane.h"
+
+KVSantaPlane::KVSantaPlane(const FeedRow &row)
+    : QUILPlane(row)
+{
+}
+
+std::shared_ptr<KVSantaPlane> KVSantaPlane::create(const FeedRow &row)
+{
+    std::shared_ptr<KVSantaPlane> plane(new KVSantaPlane(row));
+    finishCreation(plane);
+    return plane;
+}
