@@ -1,0 +1,130 @@
+// The live feed against the maker-service simulator, started in-process on a free port.
+#include "core/kvFeedParser.h"
+#include "core/kvLiveDataManager.h"
+#include "core/kvSettingsManager.h"
+#include "tests/core_feed/FeedTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/foundation/ServiceAddresses.h"
+#include "platform/foundation/TimerScheduler.h"
+
+#include "tools/feedsim/src/FeedSimServer.h"
+#include "tools/feedsim/src/Render.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+bool requested(const feedsim::FeedSimServer &server, const std::string &target)
+{
+    for (const auto &record : server.recentRequests()) {
+        if (record.method == "POST" && record.target == target && record.status == 200)
+            return true;
+    }
+    return false;
+}
+
+TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
+{
+    feedsim::ServerOptions options;
+    options.aircraft = 1500;
+    options.seed = 7;
+    options.logToStderr = false;
+    options.clock.mode = feedsim::ClockSettings::Mode::Frozen;
+    options.clock.frozenAt = 1700000000;
+    feedsim::FeedSimServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString();
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
+                                                       QString::fromStdString(server.baseUrl())));
+
+    auto clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock(clock);
+    auto &settings = kvSettingsManager::sharedInstance();
+    settings.setICAOType(1);
+    settings.setFAAData(1);
+    settings.setAutoRefresh(1);
+
+    kvLiveDataManager &feed = kvLiveDataManager::sharedInstance();
+    feedtest::NotificationRecorder notes;
+
+    // startTimer: the whole world at once.
+    feed.startTimer();
+    ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 1; }));
+    EXPECT_EQ(notes.count(kvLiveDataManager::kDataUpdateNotification), 1);
+    EXPECT_TRUE(requested(server, "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0"));
+    EXPECT_TRUE(feed.hasLoadedData());
+    EXPECT_TRUE(feed.firstLoadComplete());
+
+    // Every aircraft of the served world is in the store, with the served values.
+    const auto snapshot = server.snapshot();
+    ASSERT_TRUE(snapshot);
+    feedsim::FeedQuery world;
+    world.iata = true;
+    world.faa = true;
+    const std::string served = feedsim::renderFeed(*snapshot, world);
+    const auto expected = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
+    ASSERT_TRUE(expected);
+    ASSERT_GT(expected->count(), 500);
+    EXPECT_EQ(feed.planeCount(), expected->count());
+    for (qsizetype i = 0; i < expected->count(); i += 97) {
+        const FeedRow &row = expected->rows[size_t(i)];
+        const auto plane = feed.getPlaneObject(row.adsHex);
+        ASSERT_TRUE(plane) << row.adsHex.toStdString();
+        const FeedRow stored = plane->row();
+        EXPECT_EQ(stored.planeReg, row.planeReg);
+        EXPECT_EQ(stored.planeFlightNo, row.planeFlightNo);
+        EXPECT_EQ(stored.planeRoute, row.planeRoute);
+        EXPECT_DOUBLE_EQ(stored.lat, row.lat);
+        EXPECT_DOUBLE_EQ(stored.altitude, row.altitude);
+        EXPECT_EQ(stored.dataType, row.dataType);
+    }
+
+    // The 20 s tick asks for the map's bounds; a bounds reply removes nothing.
+    const FeedRow &centre = expected->rows[expected->rows.size() / 2];
+    const kvLiveDataManager::BoundsArray bounds{std::min(centre.lat + 5.0, 90.0), std::max(centre.lat - 5.0, -90.0),
+                                               std::min(centre.lon + 5.0, 180.0), std::max(centre.lon - 5.0, -180.0)};
+    feed.setMainBoundsArray(bounds);
+    const qsizetype before = feed.planeCount();
+    const QString boundsPath = feed.boundsPath(bounds);
+    clock->advance(20.0);
+    ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 2; }));
+    EXPECT_TRUE(requested(server, boundsPath.toStdString()));
+    EXPECT_EQ(feed.planeCount(), before);
+    EXPECT_TRUE(feed.getRemoveArray().isEmpty());
+    EXPECT_TRUE(feed.getPlaneObject(centre.adsHex));
+
+    // Malformed rows from the simulator are skipped and counted; the rest is merged.
+    feedsim::FaultSpec bad;
+    bad.badRows = true;
+    server.setFault(feedsim::Endpoint::Feed, bad);
+    korvane::test::clearCapturedLog();
+    feed.updateLiveDataFromServer();
+    ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 3; }));
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("feed rows that are not 13 values of the right kinds")));
+    const std::string badBody = feedsim::renderFeed(*server.snapshot(), world, true);
+    const auto badReply = kvFeedParser::parse(QByteArrayView(badBody.data(), qsizetype(badBody.size()))).planes;
+    ASSERT_TRUE(badReply);
+    EXPECT_GT(badReply->skippedRows, 0);
+    EXPECT_EQ(feed.planeCount(), badReply->count());
+    server.clearFaults();
+
+    feed.stopTimer();
+    server.stop();
+}
+
+} // namespace
