@@ -1,5 +1,9 @@
+#include "app/AppDelegate.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/ServiceAddresses.h"
+#include "platform/foundation/ServiceKeys.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -8,9 +12,13 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Korvane"));
-    window.resize(390, 844);
-    window.show();
+    const QStringList arguments = QApplication::arguments();
+    platform::ServiceAddresses::configure(arguments);
+    platform::ServiceKeys::configure(arguments);
+    platform::DeviceInfo::configure(arguments);
+
+    AppDelegate delegate;
+    if (!delegate.didFinishLaunchingWithOptions())
+        return 1;
     return app.exec();
 }

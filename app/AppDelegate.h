@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QMainWindow;
+
+namespace platform {
+class BookmarkStore;
+}
+
+// The application delegate: starts the application in its fixed order, follows the life cycle
+// with the live feed and the server clock, and owns the bookmark store and the window.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The delegate of the running application (the one most recently created), or null.
+    static AppDelegate *sharedDelegate();
+
+    // The launch order. `launchOptions` may hold "remoteNotification" (a push payload map).
+    bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
+
+    // Life-cycle hooks, connected to platform::AppLifecycle by the launch.
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+
+    // The bookmark store ("locationDB.sqlite" in the documents folder), opened on first use.
+    // When the file cannot be opened the store runs in memory, and the log says so.
+    platform::BookmarkStore *managedObjectContext();
+    QString applicationDocumentsDirectory() const;
+
+    QMainWindow *window() const { return m_window.get(); }
+
+    // The crash reporter's question: the e-mail address of the stored account, if any.
+    QString userEmailForCrashManager() const;
+
+    // The launch steps in the order they ran (diagnostics and tests).
+    QStringList launchSteps() const { return m_launchSteps; }
+
+private:
+    void step(const QString &name) { m_launchSteps.append(name); }
+
+    std::unique_ptr<platform::BookmarkStore> m_store;
+    std::unique_ptr<QMainWindow> m_window;
+    QStringList m_launchSteps;
+};
