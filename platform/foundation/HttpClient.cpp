@@ -105,7 +105,11 @@ HttpRequest HttpClient::get(const QString &path) const
 
 HttpRequest HttpClient::post(const QString &path) const
 {
-    return makeRequest(HttpMethod::Post, path);
+    // The query travels in the path; the empty body is still labelled as a form so that the
+    // network stack does not have to guess its type.
+    HttpRequest request = makeRequest(HttpMethod::Post, path);
+    request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    return request;
 }
 
 HttpRequest HttpClient::postForm(const QString &path, const HttpFormFields &fields) const
