@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/ui/UIGeometry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+// A text label: plain text (never rich text) in one font and colour, with an optional text
+// shadow, aligned within its frame and centred vertically like the platform's label. It takes
+// no mouse input; presses go to whatever holds it.
+class Label : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Label(QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+    QFont font() const { return QWidget::font(); }
+    void setFont(const QFont &font);
+
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor &color);
+
+    // An invalid colour means no shadow.
+    QColor shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const QColor &color);
+    QPointF shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(const QPointF &offset);
+
+    // Horizontal alignment: Qt::AlignLeft, Qt::AlignHCenter or Qt::AlignRight.
+    Qt::Alignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(Qt::Alignment alignment);
+
+    // 0 means as many lines as fit.
+    int numberOfLines() const { return m_lines; }
+    void setNumberOfLines(int lines);
+    LineBreakMode lineBreakMode() const { return m_lineBreak; }
+    void setLineBreakMode(LineBreakMode mode);
+
+    // Background fill; transparent by default.
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor &color);
+
+    // The size the text needs at most within the given size.
+    QSizeF sizeThatFits(const QSizeF &size) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void drawText(class QPainter &painter, const QRectF &rect, const QColor &color) const;
+
+    QString m_text;
+    QColor m_textColor = Qt::black;
+    QColor m_shadowColor;
+    QPointF m_shadowOffset{0, -1};
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    int m_lines = 1;
+    LineBreakMode m_lineBreak = LineBreakMode::TruncateTail;
+    QColor m_background = Qt::transparent;
+};
+
+} // namespace platform

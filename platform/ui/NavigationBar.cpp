@@ -1,0 +1,196 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform {
+
+namespace {
+
+// The plain bar button artwork of the platform: a rounded, lightly shaded capsule.
+Image barButtonBackground(bool pressed, bool back)
+{
+    const qreal scale = 2;
+    const QSizeF size(back ? 40 : 30, 30);
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r(0.5, 0.5, size.width() - 1, size.height() - 1);
+    if (back) {
+        path.moveTo(r.left(), r.center().y());
+        path.lineTo(r.left() + 11, r.top());
+        path.lineTo(r.right() - 5, r.top());
+        path.quadTo(r.right(), r.top(), r.right(), r.top() + 5);
+        path.lineTo(r.right(), r.bottom() - 5);
+        path.quadTo(r.right(), r.bottom(), r.right() - 5, r.bottom());
+        path.lineTo(r.left() + 11, r.bottom());
+        path.closeSubpath();
+    } else {
+        path.addRoundedRect(r, 5, 5);
+    }
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0, pressed ? QColor(104, 111, 124) : QColor(252, 252, 253));
+    fill.setColorAt(1, pressed ? QColor(72, 78, 90) : QColor(226, 229, 234));
+    p.fillPath(path, fill);
+    p.setPen(QPen(QColor(150, 156, 166), 1));
+    p.drawPath(path);
+    p.end();
+    Image result(image);
+    return back ? result.stretchable(14, 0) : result.stretchable(8, 0);
+}
+
+void styleBarButton(Button *button, bool back)
+{
+    button->setBackgroundImage(barButtonBackground(false, back), ControlStateNormal);
+    button->setBackgroundImage(barButtonBackground(true, back), ControlStateHighlighted);
+    button->titleLabel()->setFont(Fonts::boldSystemFont(12));
+    button->setTitleColor(QColor(70, 76, 90), ControlStateNormal);
+    button->setTitleColor(Qt::white, ControlStateHighlighted);
+    button->titleLabel()->setShadowOffset(QPointF(0, 1));
+    button->setTitleShadowColor(QColor(255, 255, 255, 128), ControlStateNormal);
+    button->setTitleShadowColor(QColor(40, 44, 52), ControlStateHighlighted);
+    if (back)
+        button->setTitleEdgeInsets(EdgeInsets{0, 6, 0, 0});
+}
+
+} // namespace
+
+NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
+{
+    m_title = new Label(this);
+    m_title->setFont(Fonts::boldSystemFont(17));
+    m_title->setTextAlignment(Qt::AlignHCenter);
+    m_title->setTextColor(QColor(45, 50, 60));
+    m_title->setShadowColor(QColor(255, 255, 255, 160));
+    m_title->setShadowOffset(QPointF(0, 1));
+    m_back = new Button(this);
+    styleBarButton(m_back, true);
+    m_left = new Button(this);
+    styleBarButton(m_left, false);
+    m_right = new Button(this);
+    styleBarButton(m_right, false);
+    m_back->hide();
+    m_left->hide();
+    m_right->hide();
+    m_back->addTarget(this, [this](Button *) { emit backPressed(); });
+    m_left->addTarget(this, [this](Button *) {
+        if (m_leftItem)
+            m_leftItem->trigger();
+    });
+    m_right->addTarget(this, [this](Button *) {
+        if (m_rightItem)
+            m_rightItem->trigger();
+    });
+    resize(320, kHeight);
+}
+
+void NavigationBar::configure(Button *button, BarButtonItem *item)
+{
+    if (!item) {
+        button->hide();
+        return;
+    }
+    button->setTitle(item->title(), ControlStateNormal);
+    button->setEnabled(item->isEnabled());
+    button->show();
+}
+
+void NavigationBar::display(const QString &backTitle, const QString &title, QWidget *titleView, BarButtonItem *left,
+                         BarButtonItem *right)
+{
+    if (m_titleView && m_titleView != titleView && m_titleView->parentWidget() == this)
+        m_titleView->hide();
+    m_titleView = titleView;
+    if (titleView) {
+        titleView->setParent(this);
+        titleView->show();
+    }
+    m_title->setText(titleView ? QString() : title);
+    m_leftItem = left;
+    m_rightItem = right;
+    configure(m_left, left && !left->customView() ? left : nullptr);
+    configure(m_right, right && !right->customView() ? right : nullptr);
+    for (BarButtonItem *item : {left, right}) {
+        if (item && item->customView()) {
+            item->customView()->setParent(this);
+            item->customView()->show();
+        }
+    }
+    m_back->setTitle(backTitle, ControlStateNormal);
+    m_back->setVisible(!backTitle.isEmpty() && !left);
+    layoutBar();
+    update();
+}
+
+void NavigationBar::layoutBar()
+{
+    const int w = width();
+    auto fit = [](Button *button, int minimum) {
+        const QSizeF text = TextMeasurer::shared().sizeWithFont(button->titleForState(ControlStateNormal),
+                                                                 button->titleLabel()->font());
+        return std::max(minimum, int(text.width()) + 20);
+    };
+    int leftEdge = 5;
+    int rightEdge = w - 5;
+    if (m_back->isVisible()) {
+        const int bw = std::min(fit(m_back, 50) + 6, w / 3);
+        m_back->setGeometry(5, 7, bw, 30);
+        leftEdge = 5 + bw + 5;
+    }
+    if (m_left->isVisible()) {
+        const int bw = std::min(fit(m_left, 44), w / 3);
+        m_left->setGeometry(5, 7, bw, 30);
+        leftEdge = 5 + bw + 5;
+    } else if (m_leftItem && m_leftItem->customView()) {
+        QWidget *v = m_leftItem->customView();
+        v->move(5, (kHeight - v->height()) / 2);
+        leftEdge = 5 + v->width() + 5;
+    }
+    if (m_right->isVisible()) {
+        const int bw = std::min(fit(m_right, 44), w / 3);
+        m_right->setGeometry(w - 5 - bw, 7, bw, 30);
+        rightEdge = w - 5 - bw - 5;
+    } else if (m_rightItem && m_rightItem->customView()) {
+        QWidget *v = m_rightItem->customView();
+        v->move(w - 5 - v->width(), (kHeight - v->height()) / 2);
+        rightEdge = w - 5 - v->width() - 5;
+    }
+    // The title stays centred in the bar while it clears the buttons.
+    const int margin = std::max(leftEdge, w - rightEdge);
+    const QRect titleRect(margin, 0, std::max(0, w - 2 * margin), kHeight);
+    if (m_titleView) {
+        m_titleView->move(titleRect.center().x() - m_titleView->width() / 2, (kHeight - m_titleView->height()) / 2);
+        m_title->hide();
+    } else {
+        m_title->setGeometry(titleRect);
+        m_title->show();
+    }
+}
+
+void NavigationBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, QColor(246, 247, 249));
+    fill.setColorAt(1, QColor(214, 218, 224));
+    p.fillRect(rect(), fill);
+    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(160, 166, 176));
+}
+
+void NavigationBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutBar();
+}
+
+} // namespace platform

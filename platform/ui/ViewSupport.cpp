@@ -1,0 +1,215 @@
+#include "platform/ui/ViewSupport.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+const char *const kMaskProperty = "platformAutoresizingMask";
+
+// The direct child of the given type (these helpers carry no meta-object, so no qobject_cast).
+template <typename T> T *childOfType(QObject *parent)
+{
+    for (QObject *child : parent->children())
+        if (auto *match = dynamic_cast<T *>(child))
+            return match;
+    return nullptr;
+}
+const char *const kAlphaAnimation = "platformAlphaAnimation";
+const char *const kFrameAnimation = "platformFrameAnimation";
+
+// Spreads a size change over the flexible parts of one axis.
+void resizeAxis(int delta, bool flexLow, bool flexSize, bool flexHigh, int &pos, int &size)
+{
+    const int parts = int(flexLow) + int(flexSize) + int(flexHigh);
+    if (parts == 0 || delta == 0)
+        return;
+    const double share = double(delta) / parts;
+    if (flexLow)
+        pos += int(std::lround(share));
+    if (flexSize)
+        size = std::max(0, size + int(std::lround(share)));
+}
+
+class AutoresizingFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static AutoresizingFilter *forParent(QWidget *parent)
+    {
+        auto *existing = childOfType<AutoresizingFilter>(parent);
+        if (existing)
+            return existing;
+        auto *filter = new AutoresizingFilter(parent);
+        filter->m_lastSize = parent->size();
+        parent->installEventFilter(filter);
+        return filter;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Resize)
+            return false;
+        auto *parent = static_cast<QWidget *>(watched);
+        // A hidden superview gets its resize event only when it shows, so the size is compared
+        // with the one last seen rather than with the event's old size.
+        const QSize size = static_cast<QResizeEvent *>(event)->size();
+        const int dw = size.width() - m_lastSize.width();
+        const int dh = size.height() - m_lastSize.height();
+        m_lastSize = size;
+        const auto children = parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            const unsigned mask = autoresizingMask(child);
+            if (mask == AutoresizingNone)
+                continue;
+            int x = child->x(), y = child->y(), w = child->width(), h = child->height();
+            resizeAxis(dw, mask & AutoresizingFlexibleLeftMargin, mask & AutoresizingFlexibleWidth,
+                       mask & AutoresizingFlexibleRightMargin, x, w);
+            resizeAxis(dh, mask & AutoresizingFlexibleTopMargin, mask & AutoresizingFlexibleHeight,
+                       mask & AutoresizingFlexibleBottomMargin, y, h);
+            child->setGeometry(x, y, w, h);
+        }
+        return false;
+    }
+
+private:
+    QSize m_lastSize;
+};
+
+// Watches a masked view so that the superview it moves to follows the mask too.
+class ParentWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange) {
+            auto *view = static_cast<QWidget *>(watched);
+            if (view->parentWidget())
+                AutoresizingFilter::forParent(view->parentWidget());
+        }
+        return false;
+    }
+};
+
+QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+    if (!effect && create) {
+        effect = new QGraphicsOpacityEffect(view);
+        effect->setOpacity(1.0);
+        view->setGraphicsEffect(effect);
+    }
+    return effect;
+}
+
+// Holds an animation's completion so that a replacing animation can complete it as unfinished.
+class AnimationCompletion : public QObject
+{
+public:
+    AnimationCompletion(QObject *parent, std::function<void(bool)> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    // Runs the completion on the next pass of the event loop, unless the context object has
+    // gone by then (so a completion never runs inside the animation's own signal).
+    void complete(QObject *context, bool finished)
+    {
+        auto fn = std::move(m_fn);
+        m_fn = nullptr;
+        if (fn && context)
+            QTimer::singleShot(0, context, [fn = std::move(fn), finished] { fn(finished); });
+    }
+
+private:
+    std::function<void(bool)> m_fn;
+};
+
+void runAnimation(QObject *owner, const char *slot, QPropertyAnimation *animation, double duration,
+                  std::function<void(bool)> completion)
+{
+    if (auto *old = qobject_cast<QPropertyAnimation *>(owner->property(slot).value<QObject *>())) {
+        auto *oldCompletion = childOfType<AnimationCompletion>(old);
+        old->stop();
+        old->deleteLater();
+        if (oldCompletion)
+            oldCompletion->complete(owner, false);
+    }
+    owner->setProperty(slot, QVariant::fromValue<QObject *>(animation));
+    auto *holder = new AnimationCompletion(animation, std::move(completion));
+    animation->setDuration(std::max(0, int(std::lround(duration * 1000))));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QPointer<QObject> ownerGuard(owner);
+    QObject::connect(animation, &QAbstractAnimation::finished, animation, [animation, holder, ownerGuard, slot] {
+        if (ownerGuard && ownerGuard->property(slot).value<QObject *>() == animation)
+            ownerGuard->setProperty(slot, QVariant());
+        animation->deleteLater();
+        holder->complete(ownerGuard, true);
+    });
+    animation->start();
+}
+
+} // namespace
+
+void setAutoresizingMask(QWidget *view, unsigned mask)
+{
+    if (!view)
+        return;
+    view->setProperty(kMaskProperty, mask);
+    if (mask == AutoresizingNone)
+        return;
+    if (!childOfType<ParentWatcher>(view))
+        view->installEventFilter(new ParentWatcher(view));
+    if (view->parentWidget())
+        AutoresizingFilter::forParent(view->parentWidget());
+}
+
+unsigned autoresizingMask(const QWidget *view)
+{
+    return view ? view->property(kMaskProperty).toUInt() : 0;
+}
+
+void setAlpha(QWidget *view, qreal alpha)
+{
+    if (!view)
+        return;
+    opacityEffect(view, true)->setOpacity(std::clamp<qreal>(alpha, 0.0, 1.0));
+}
+
+qreal alpha(const QWidget *view)
+{
+    if (!view)
+        return 0;
+    auto *effect = opacityEffect(const_cast<QWidget *>(view), false);
+    return effect ? effect->opacity() : 1.0;
+}
+
+void animateAlpha(QWidget *view, qreal to, double duration, std::function<void(bool)> completion)
+{
+    if (!view)
+        return;
+    auto *effect = opacityEffect(view, true);
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setStartValue(effect->opacity());
+    animation->setEndValue(std::clamp<qreal>(to, 0.0, 1.0));
+    runAnimation(view, kAlphaAnimation, animation, duration, std::move(completion));
+}
+
+void animateFrame(QWidget *view, const QRect &to, double duration, std::function<void(bool)> completion)
+{
+    if (!view)
+        return;
+    auto *animation = new QPropertyAnimation(view, "geometry", view);
+    animation->setStartValue(view->geometry());
+    animation->setEndValue(to);
+    runAnimation(view, kFrameAnimation, animation, duration, std::move(completion));
+}
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class RecordingController : public ViewController
+{
+public:
+    explicit RecordingController(QStringList *log, const QString &name) : m_log(log), m_name(name) {}
+    void viewDidLoad() override { *m_log << m_name + QStringLiteral(" load"); }
+    void viewWillAppear(bool) override { *m_log << m_name + QStringLiteral(" will appear"); }
+    void viewDidAppear(bool) override { *m_log << m_name + QStringLiteral(" did appear"); }
+    void viewWillDisappear(bool) override { *m_log << m_name + QStringLiteral(" will disappear"); }
+    void viewDidDisappear(bool) override { *m_log << m_name + QStringLiteral(" did disappear"); }
+
+private:
+    QStringList *m_log;
+    QString m_name;
+};
+
+} // namespace
+
+TEST(PlatformViewController, ViewLoadsOnFirstUse)
+{
+    QStringList log;
+    RecordingController controller(&log, QStringLiteral("a"));
+    EXPECT_FALSE(controller.isViewLoaded());
+    EXPECT_TRUE(log.isEmpty());
+    QWidget *view = controller.view();
+    EXPECT_TRUE(controller.isViewLoaded());
+    EXPECT_EQ(controller.view(), view);
+    EXPECT_EQ(log, QStringList{QStringLiteral("a load")});
+}
+
+TEST(PlatformNavigation, PushAndPopRunTheHooksInOrder)
+{
+    QStringList log;
+    auto *root = new RecordingController(&log, QStringLiteral("root"));
+    NavigationController navigation(root);
+    navigation.view()->resize(390, 600);
+    log.clear();
+
+    QPointer<RecordingController> pushed = new RecordingController(&log, QStringLiteral("next"));
+    navigation.pushViewController(pushed, false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("next load"), QStringLiteral("root will disappear"),
+                                QStringLiteral("next will appear"), QStringLiteral("root did disappear"),
+                                QStringLiteral("next did appear")}));
+    EXPECT_EQ(pushed->navigationController(), &navigation);
+    EXPECT_EQ(navigation.topViewController(), pushed.data());
+
+    log.clear();
+    navigation.popViewController(false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("next will disappear"), QStringLiteral("root will appear"),
+                                QStringLiteral("next did disappear"), QStringLiteral("root did appear")}));
+    EXPECT_EQ(navigation.viewControllers(), QList<ViewController *>{root});
+    EXPECT_EQ(navigation.popViewController(false), nullptr);
+    QTRY_VERIFY(pushed.isNull());
+}
+
+TEST(PlatformAutoresizing, FlexiblePartsShareTheChange)
+{
+    struct Case { const char *name; unsigned mask; QRect after; };
+    const Case cases[] = {
+        {"fixed", AutoresizingNone, QRect(10, 20, 100, 50)},
+        {"flexible width", AutoresizingFlexibleWidth, QRect(10, 20, 160, 50)},
+        {"flexible left", AutoresizingFlexibleLeftMargin, QRect(70, 20, 100, 50)},
+        {"left and right", AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin, QRect(40, 20, 100, 50)},
+        {"height and top", AutoresizingFlexibleHeight | AutoresizingFlexibleTopMargin, QRect(10, 40, 100, 70)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.resize(300, 400);
+        auto *child = new QWidget(&parent);
+        child->setGeometry(10, 20, 100, 50);
+        setAutoresizingMask(child, c.mask);
+        parent.show();
+        parent.resize(360, 440);
+        EXPECT_EQ(child->geometry(), c.after);
+    }
+}
+
+TEST(PlatformImage, StretchKeepsTheCaps)
+{
+    // 5 px red, 1 px green, 4 px blue: a left cap of 5 keeps red and blue at their size.
+    QImage source(10, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 4; ++y)
+            source.setPixelColor(x, y, x < 5 ? Qt::red : x == 5 ? Qt::green : Qt::blue);
+    const Image image = Image(source).stretchable(5, 0);
+    EXPECT_EQ(image.capInsets().left, 5);
+    EXPECT_EQ(image.capInsets().right, 4);
+
+    QImage target(40, 8, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+        QPainter painter(&target);
+        image.drawInRect(painter, QRectF(0, 0, 40, 8));
+    }
+    EXPECT_EQ(target.pixelColor(2, 4), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(20, 4), QColor(Qt::green));
+    EXPECT_EQ(target.pixelColor(38, 4), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(34, 4), QColor(Qt::green));
+}
+
+TEST(PlatformImage, SvgArtworkIsFoundByItsPngName)
+{
+    const Image image = Image::named(QStringLiteral("toolbar-bg.png"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSizeF(8, 44));
+    EXPECT_TRUE(Image::named(QStringLiteral("no-such-image.png")).isNull());
+}

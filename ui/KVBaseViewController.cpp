@@ -1,0 +1,67 @@
+#include "ui/KVBaseViewController.h"
+
+#include "platform/foundation/Localization.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+using namespace platform;
+
+KVBaseViewController::KVBaseViewController(QObject *parent) : ViewController(parent) {}
+
+void KVBaseViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setupNavigation();
+}
+
+void KVBaseViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    setupNavigation();
+}
+
+void KVBaseViewController::setupNavigation()
+{
+    NavigationController *navigation = navigationController();
+    if (!navigation || navigation->viewControllers().size() <= 1)
+        return;
+    auto *back = new BarButtonItem(localized(QStringLiteral("Back")), BarButtonItem::Style::Bordered, this,
+                                   [this] { backPress(); });
+    navigationItem()->setBackBarButtonItem(back);
+}
+
+void KVBaseViewController::backPress()
+{
+    if (NavigationController *navigation = navigationController())
+        navigation->popViewController(true);
+}
+
+void KVBaseViewController::closePress()
+{
+    dismissViewController(true);
+}
+
+bool KVBaseViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
+{
+    return true;
+}
+
+bool KVBaseViewController::shouldAutorotate() const
+{
+    return true;
+}
+
+unsigned KVBaseViewController::supportedInterfaceOrientations() const
+{
+    unsigned mask = 0;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft))
+        mask |= InterfaceOrientationMaskLandscapeLeft;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight))
+        mask |= InterfaceOrientationMaskLandscapeRight;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait))
+        mask |= InterfaceOrientationMaskPortrait;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown))
+        mask |= InterfaceOrientationMaskPortraitUpsideDown;
+    return mask;
+}
