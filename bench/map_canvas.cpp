@@ -3,6 +3,7 @@
 // A second case draws the same on the second engine's view with labelled marker icons.
 //
 //   build-map/bench/bench_map_canvas
+#include "platform/map/BaseMapData.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/GMarker.h"
 #include "platform/map/MapAnnotation.h"
@@ -201,6 +202,20 @@ void BM_GMapViewFrame300(benchmark::State &state)
     runFrames(state, map.canvas());
 }
 BENCHMARK(BM_GMapViewFrame300)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// Loading both levels of the shipped base map from disk (the canvas does it once at start).
+void BM_BaseMapLoad(benchmark::State &state)
+{
+    const QString low = BaseMapData::resourcePath(QStringLiteral("basemap-110m.kvb"));
+    const QString medium = BaseMapData::resourcePath(QStringLiteral("basemap-50m.kvb"));
+    for (auto _ : state) {
+        auto a = BaseMapData::loadFile(low);
+        auto b = BaseMapData::loadFile(medium);
+        benchmark::DoNotOptimize(a.get());
+        benchmark::DoNotOptimize(b.get());
+    }
+}
+BENCHMARK(BM_BaseMapLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

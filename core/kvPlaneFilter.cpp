@@ -186,5 +186,6 @@ bool kvPlaneFilter::matches(const FeedRow &row) const
 
 bool kvPlaneFilter::matches(const QUILPlane &plane) const
 {
-    return matchesFields(plane);
+    // One locked copy of the row (its texts are shared, not copied) instead of a lock per field.
+    return matches(plane.row());
 }

@@ -284,7 +284,7 @@ TEST(ManualExecutor, SerialQueueStaysInOrderWhateverStepRunsFirst)
 
 TEST(ManualExecutor, FeedMergeShapeRunsNotifyOnlyAfterEveryMerge)
 {
-    // The shape of Part 1.111: merge tasks on the serial queue in a group, completion on the
+    // The shape of the feed merge: merge tasks on the serial queue in a group, completion on the
     // global queue when the group is done, a main-queue observer after that.
     auto manual = std::make_shared<ManualExecutor>();
     ScopedExecutor scope(manual);

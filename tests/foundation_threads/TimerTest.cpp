@@ -117,7 +117,7 @@ TEST_F(TimerTest, ContextDestroyedStopsTheTimer)
 
 TEST_F(TimerTest, FeedTimersInVirtualTime)
 {
-    // Part 1.110: a 120 s timer and a 20 s timer; each 120 s tick replaces the 20 s timer.
+    // The live feed's timers: a 120 s timer and a 20 s timer; each 120 s tick replaces the 20 s timer.
     std::vector<QString> log;
     TimerPtr delta;
     auto armDelta = [&] {

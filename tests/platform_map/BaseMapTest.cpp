@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -17,16 +16,12 @@ using namespace platform;
 
 namespace {
 
-TEST(BaseMapData, loadsBothLevelsQuickly)
+TEST(BaseMapData, loadsBothLevels)
 {
-    QElapsedTimer timer;
-    timer.start();
     auto low = BaseMapData::loadFile(BaseMapData::resourcePath(QStringLiteral("basemap-110m.kvb")));
     auto medium = BaseMapData::loadFile(BaseMapData::resourcePath(QStringLiteral("basemap-50m.kvb")));
-    const qint64 ms = timer.elapsed();
     ASSERT_TRUE(low && low->isValid());
     ASSERT_TRUE(medium && medium->isValid());
-    EXPECT_LT(ms, 200); // a few milliseconds in a release build; generous for sanitizers
     for (auto layer : {BaseMapData::Layer::Land, BaseMapData::Layer::Coastline, BaseMapData::Layer::Border}) {
         EXPECT_FALSE(low->items(layer).empty());
         EXPECT_FALSE(medium->items(layer).empty());
