@@ -4,6 +4,7 @@
 #include "core/kvLiveDataManager.h"
 #include "core/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,14 +28,7 @@ QStringList hexWindow(int first, int count)
 // Runs the main event loop until `done` answers true (the merges hop between threads).
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return korvane::test::spinUntil(done, timeoutMs);
 }
 
 TEST(FeedConcurrency, MergesRunAgainstReadersAndTitleUpdates)

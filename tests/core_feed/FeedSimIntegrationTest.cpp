@@ -20,14 +20,7 @@ namespace {
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return korvane::test::spinUntil(done, timeoutMs);
 }
 
 bool requested(const feedsim::FeedSimServer &server, const std::string &target)

@@ -1,6 +1,7 @@
 // Dispatch queues, groups, after(), executors.
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TimerScheduler.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,7 @@ using namespace platform;
 
 namespace {
 
-// Runs the main event loop until `done` answers true or `ms` have passed.
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::yield();
-    }
-    return true;
-}
+using korvane::test::spinUntil;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Notification center: order, removal during and before delivery, queues, owners, threads.
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@ using namespace platform;
 
 namespace {
 
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using korvane::test::spinUntil;
 
 const QString kJson = QStringLiteral("com.quillmere.livedata.jsonupdated");
 

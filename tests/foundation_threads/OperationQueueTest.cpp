@@ -1,5 +1,6 @@
 // Operation queues: width one, order, cancel-all, asynchronous operations, manual executor.
 #include "platform/foundation/OperationQueue.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ using namespace platform;
 
 namespace {
 
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using korvane::test::spinUntil;
 
 // An asynchronous operation in the manner of an HTTP request: main() starts the work, a later
 // callback on the main queue finishes it; cancel stops it at once.

@@ -1,5 +1,6 @@
 // Timers on the main run loop, driven by virtual time where the test needs it.
 #include "platform/foundation/Timer.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,7 @@ using namespace platform;
 
 namespace {
 
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using korvane::test::spinUntil;
 
 class TimerTest : public ::testing::Test
 {

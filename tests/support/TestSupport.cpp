@@ -1,7 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
+
+#include <thread>
 
 namespace korvane::test {
 
@@ -38,6 +42,19 @@ void clearCapturedLog()
 {
     QMutexLocker lock(&g_logMutex);
     g_log.clear();
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 bool logContains(const QString &text)

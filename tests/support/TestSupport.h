@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <ostream>
 
 // Readable values in GoogleTest failure messages.
@@ -26,5 +27,10 @@ QString artifactsDir();
 QStringList capturedLog();
 void clearCapturedLog();
 bool logContains(const QString &text);
+
+// Runs the calling thread's event loop until `done` answers true or `timeoutMs` have passed;
+// answers whether `done` came true. For work that finishes on other threads or on the event
+// loop; nothing waits for a fixed time.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 } // namespace korvane::test
