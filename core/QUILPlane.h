@@ -125,6 +125,15 @@ public:
     // --- accessors (each answers a whole value) ----------------------------------------------
     Snapshot snapshot() const;
     FeedRow row() const;
+    // Runs `reader` on the feed values under the aircraft's lock, without copying them: for
+    // scans over every aircraft, where copying the texts would cost more than reading them.
+    // `reader` must not call back into this aircraft.
+    template <typename Reader>
+    auto readRow(Reader &&reader) const
+    {
+        std::lock_guard lock(m_lock);
+        return reader(static_cast<const FeedRow &>(m_row));
+    }
     QString adsHex() const;
     QString planeType() const;
     QString planeRoute() const;

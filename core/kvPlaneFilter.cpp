@@ -186,6 +186,6 @@ bool kvPlaneFilter::matches(const FeedRow &row) const
 
 bool kvPlaneFilter::matches(const QUILPlane &plane) const
 {
-    // One locked copy of the row (its texts are shared, not copied) instead of a lock per field.
-    return matches(plane.row());
+    // One lock and no copies: the scan reads the texts where they are.
+    return plane.readRow([this](const FeedRow &row) { return matches(row); });
 }
