@@ -62,9 +62,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     reporter.setCrashReportStatus(2);
     reporter.start();
 
-    // 4. Styling is applied by the interface kit's style sheet when the window is built.
-    step(QStringLiteral("styling"));
-
     // 5-6. Settings and filter values.
     step(QStringLiteral("settings"));
     kvSettingsManager::sharedInstance();
