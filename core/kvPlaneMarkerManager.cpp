@@ -182,7 +182,8 @@ void kvPlaneMarkerManager::storeImage(const QString &key, const QImage &image)
     m_memoryCache.insert(key, new QImage(image), static_cast<int>(image.sizeInBytes()));
     QDir().mkpath(m_cacheDirectory);
     QSaveFile file(diskPath(key));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    // The disk copy favours speed over size: the images are small and rewritten rarely.
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", 100) || !file.commit())
         platform::logWarning(QStringLiteral("Marker cache: cannot write %@"), file.fileName());
 }
 
@@ -197,6 +198,16 @@ void kvPlaneMarkerManager::invalidateCache()
 }
 
 QImage kvPlaneMarkerManager::loadBundleImage(const QString &fileName) const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    if (const auto it = m_sourceImages.constFind(fileName); it != m_sourceImages.constEnd())
+        return it.value();
+    const QImage image = readBundleImage(fileName);
+    m_sourceImages.insert(fileName, image); // a missing file is remembered as a null image
+    return image;
+}
+
+QImage kvPlaneMarkerManager::readBundleImage(const QString &fileName) const
 {
     // Prefer the drawing made for this scale; fall back to the plain file.
     if (m_deviceScale >= 2) {

@@ -64,7 +64,10 @@ public:
 private:
     kvPlaneMarkerManager();
 
+    // The artwork file at the current scale, read once for the life of the process (the
+    // shipped artwork does not change while it runs).
     QImage loadBundleImage(const QString &fileName) const;
+    QImage readBundleImage(const QString &fileName) const;
     QImage cachedImage(const QString &key);
     void storeImage(const QString &key, const QImage &image);
     QString diskPath(const QString &key) const;
@@ -75,4 +78,5 @@ private:
     QString m_cacheDirectory;
     mutable QMutex m_cacheMutex;
     QCache<QString, QImage> m_memoryCache;
+    mutable QHash<QString, QImage> m_sourceImages;
 };
