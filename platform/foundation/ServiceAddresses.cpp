@@ -1,5 +1,6 @@
 #include "platform/foundation/ServiceAddresses.h"
 
+#include "platform/foundation/CommandLine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UrlUtil.h"
 #include "platform/foundation/UserDefaults.h"
@@ -217,27 +218,6 @@ SourceValues environmentValues()
             values.perService.insert(static_cast<int>(names.service), qEnvironmentVariable(names.environment));
     }
     return values;
-}
-
-// The value of "--option value" or "--option=value"; the last occurrence wins.
-std::optional<QString> optionValue(const QStringList &arguments, const QString &option)
-{
-    std::optional<QString> found;
-    const QString withEquals = option + QLatin1Char('=');
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == option) {
-            if (i + 1 < arguments.size()) {
-                found = arguments.at(i + 1);
-                ++i;
-            } else {
-                logWarning(QStringLiteral("Missing value for %@"), option);
-            }
-        } else if (argument.startsWith(withEquals)) {
-            found = argument.mid(withEquals.size());
-        }
-    }
-    return found;
 }
 
 SourceValues commandLineValues(const QStringList &arguments)
