@@ -2,6 +2,7 @@
 
 #include "platform/map/GMarker.h"
 #include "platform/map/Geometry.h"
+#include "platform/map/MapAnnotation.h"
 
 #include <QImage>
 #include <QString>
@@ -17,17 +18,18 @@
 // changes happen on the main queue only; updateGMapMarker() may be called from any thread
 // because it only queues that task. A queued task whose object or marker is gone by the time
 // it runs does nothing.
-class QUILAnnotation : public std::enable_shared_from_this<QUILAnnotation>
+class QUILAnnotation : public platform::MapAnnotation,
+                       public std::enable_shared_from_this<QUILAnnotation>
 {
 public:
     virtual ~QUILAnnotation();
     QUILAnnotation(const QUILAnnotation &) = delete;
     QUILAnnotation &operator=(const QUILAnnotation &) = delete;
 
-    // The annotation interface.
-    virtual platform::Coordinate coordinate() const = 0;
-    virtual QString title() const = 0;
-    virtual QString subtitle() const = 0;
+    // The annotation interface, shown by the platform map view.
+    platform::Coordinate coordinate() const override = 0;
+    QString title() const override = 0;
+    QString subtitle() const override = 0;
 
     // The marker icon for the second engine; null in the base.
     virtual QImage annotationImage();
