@@ -1,7 +1,14 @@
 // Spatial index over 15,000 aircraft: view-sized rect queries, 12 x 12-point box queries and the
-// refresh of every position after a feed merge.
+// refresh of every position after a feed merge; first on a stand-in object, then on the map
+// adapter's backing index of real aircraft (QUILPlane).
 //
-//   build-map/bench/bench_spatial_index
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCH=ON
+//   cmake --build build-bench --target bench_spatial_index && build-bench/bench/bench_spatial_index
+#include "core/QUILPlane.h"
+#include "map/KVMapController.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchExecutor.h"
 #include "platform/map/MapViewport.h"
 #include "platform/map/SpatialIndex.h"
 
@@ -167,6 +174,118 @@ void BM_UpdateAllPositions(benchmark::State &state)
     state.counters["median_us"] = median(times);
 }
 BENCHMARK(BM_UpdateAllPositions);
+
+// ---- the adapter's backing index of real aircraft ----------------------------------------------
+
+// 15,000 aircraft positioned by a feed row each (the creation tasks of the main queue are held
+// back: only the feed position matters here).
+struct Fleet {
+    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
+    ScopedExecutor scopedMain{main, {DispatchQueue::Kind::Main}};
+    std::vector<std::shared_ptr<QUILPlane>> planes;
+    std::vector<FeedRow> rows;
+
+    explicit Fleet(unsigned seed)
+    {
+        const auto traffic = makeTraffic(seed);
+        planes.reserve(traffic.size());
+        rows.reserve(traffic.size());
+        int i = 0;
+        for (const auto &a : traffic) {
+            const Coordinate c = coordinateForMapPoint(a->mapPoint());
+            FeedRow row;
+            row.adsHex = QString::number(0x400000 + i++, 16).toUpper();
+            row.lat = c.latitude;
+            row.lon = c.longitude;
+            row.heading = 90;
+            row.speed = 450;
+            auto plane = QUILPlane::create(row);
+            plane->updateFromRow(row);
+            planes.push_back(std::move(plane));
+            rows.push_back(row);
+        }
+        main->clear();
+    }
+    // A feed merge: every aircraft moves a little (about 0.02 degrees east, then back).
+    void merge(double shift)
+    {
+        for (std::size_t k = 0; k < planes.size(); ++k) {
+            rows[k].lon += shift;
+            planes[k]->updateFromRow(rows[k]);
+        }
+    }
+};
+
+void BM_AdapterViewRectQuery(benchmark::State &state)
+{
+    Fleet fleet(1);
+    KVMapController adapter;
+    adapter.backingMapView().addObjects(fleet.planes);
+    adapter.backingMapView().refreshPositions();
+    const MapViewport vp = europeView(double(state.range(0)));
+    std::vector<double> times;
+    std::size_t found = 0;
+    int step = 0;
+    for (auto _ : state) {
+        MapRect r = vp.visibleMapRect().offset((step++ % 50) * 20000.0, 0.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        auto hits = adapter.backingMapView().objectsInMapRect(r);
+        const auto t1 = std::chrono::steady_clock::now();
+        found = hits.size();
+        benchmark::DoNotOptimize(hits);
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_AdapterViewRectQuery)->Arg(5)->Arg(6);
+
+void BM_AdapterBoxQuery12pt(benchmark::State &state)
+{
+    Fleet fleet(2);
+    KVMapController adapter;
+    adapter.backingMapView().addObjects(fleet.planes);
+    adapter.backingMapView().refreshPositions();
+    const MapRect box = europeView(double(state.range(0))).mapRectForRect(QRectF(0, 0, 12, 12));
+    std::vector<double> times;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const MapPoint p = fleet.planes[(i += 7919) % fleet.planes.size()]->mapPoint();
+        const MapRect r{{p.x - box.width() / 2, p.y - box.height() / 2}, box.size};
+        const auto t0 = std::chrono::steady_clock::now();
+        auto hits = adapter.backingMapView().objectsInMapRect(r);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hits);
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+}
+BENCHMARK(BM_AdapterBoxQuery12pt)->Arg(6)->Arg(10);
+
+// After a merge: the index reads all 15,000 positions again (under each aircraft's lock) and
+// rebuilds its grid.
+void BM_AdapterUpdateAllPositions(benchmark::State &state)
+{
+    Fleet fleet(3);
+    KVMapController adapter;
+    adapter.backingMapView().addObjects(fleet.planes);
+    adapter.backingMapView().refreshPositions();
+    std::vector<double> times;
+    double shift = 0.02;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fleet.merge(shift);
+        shift = -shift;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        adapter.backingMapView().positionsChanged();
+        adapter.backingMapView().refreshPositions();
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+}
+BENCHMARK(BM_AdapterUpdateAllPositions);
 
 } // namespace
 

@@ -153,7 +153,8 @@ CoordinateRegion MapView::region() const
     syncGeometry();
     if (m_pendingRegion)
         return m_pendingRegion->first;
-    return regionForMapRect(visibleMapRect());
+    // The view's own rect: a subclass may report a guarded visibleMapRect(), the region stays true.
+    return regionForMapRect(MapView::visibleMapRect());
 }
 
 CoordinateRegion MapView::regionThatFits(const CoordinateRegion &region) const
