@@ -37,6 +37,13 @@ int main(int argc, char **argv)
     QTemporaryDir cacheDir;
     qputenv("KORVANE_CACHE_DIR", cacheDir.path().toUtf8());
 
+    // Qt WebEngine (web views): no GPU offscreen, and no Chromium sandbox, which cannot start
+    // as root in a container. Read when the first page is made.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvaneTest"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));

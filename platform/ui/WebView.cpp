@@ -1,0 +1,276 @@
+#include "platform/ui/WebView.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <functional>
+
+namespace platform {
+
+namespace {
+
+// Bounds the bookkeeping lists: entries that the engine never follows up are dropped oldest
+// first.
+constexpr qsizetype kMaxRemembered = 32;
+
+// How long after the user's press a page's navigation still counts as a link click.
+constexpr qint64 kUserActionWindowMs = 1000;
+
+void remember(QList<QUrl> &list, const QUrl &url)
+{
+    list.append(url);
+    while (list.size() > kMaxRemembered)
+        list.removeFirst();
+}
+
+// Whether the engine loads addresses of this scheme in the page itself. Others (mailto:, an
+// application's own scheme) go to the system's handler once the delegate allows them; the engine
+// announces a load for them all the same, which the view keeps to itself.
+bool loadsInPage(const QUrl &url)
+{
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                        QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("blob"),
+                                        QStringLiteral("qrc")};
+    return schemes.contains(url.scheme().toLower());
+}
+
+WebViewNavigationType navigationType(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return WebViewNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return WebViewNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return WebViewNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return WebViewNavigationType::Reload;
+    case QWebEnginePage::NavigationTypeTyped:
+    case QWebEnginePage::NavigationTypeRedirect:
+    case QWebEnginePage::NavigationTypeOther:
+        break;
+    }
+    return WebViewNavigationType::Other;
+}
+
+// Notes the main-frame requests sent as POST, so that a later reload or history move to such a
+// page can be told apart as a form resubmission. Runs on the main thread.
+class PostRecorder : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit PostRecorder(std::function<void(const QUrl &)> onPost, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_onPost(std::move(onPost))
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+            && info.requestMethod().compare("POST", Qt::CaseInsensitive) == 0)
+            m_onPost(info.requestUrl());
+    }
+
+private:
+    std::function<void(const QUrl &)> m_onPost;
+};
+
+} // namespace
+
+// The engine page: every navigation request goes to the web view's delegate.
+class WebViewPage : public QWebEnginePage
+{
+public:
+    WebViewPage(WebView *owner, QObject *parent) : QWebEnginePage(parent), m_owner(owner) {}
+
+    void detach() { m_owner = nullptr; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (!m_owner)
+            return false;
+        WebViewNavigationType mapped = navigationType(type);
+        if (mapped == WebViewNavigationType::LinkClicked && !m_owner->takeUserAction())
+            mapped = WebViewNavigationType::Other;
+        else if (mapped == WebViewNavigationType::FormSubmitted)
+            m_owner->takeUserAction();
+        if ((mapped == WebViewNavigationType::Reload || mapped == WebViewNavigationType::BackForward)
+            && m_owner->m_posted.contains(url))
+            mapped = WebViewNavigationType::FormResubmitted;
+        return m_owner->askDelegate(url, mapped, isMainFrame);
+    }
+
+private:
+    WebView *m_owner;
+};
+
+WebView::WebView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_engine = new QWebEngineView(this);
+    // The engine's input goes to a child widget that it makes (and may remake); watch them all.
+    m_engine->installEventFilter(this);
+    for (QWidget *child : m_engine->findChildren<QWidget *>())
+        child->installEventFilter(this);
+    m_page = new WebViewPage(this, m_engine);
+    m_page->setUrlRequestInterceptor(new PostRecorder([this](const QUrl &url) { rememberPost(url); }, m_page));
+    m_engine->setPage(m_page);
+    layout->addWidget(m_engine);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebView::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebView::navigationStateChanged);
+}
+
+WebView::~WebView()
+{
+    m_delegate = nullptr;
+    m_page->detach();
+    disconnect(m_page, nullptr, this, nullptr);
+    // The page goes before the engine view that shows it (the view lets go of a deleted page).
+    delete m_page;
+    m_page = nullptr;
+}
+
+void WebView::loadRequest(const QUrl &url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return;
+    m_page->load(url);
+}
+
+void WebView::loadHTMLString(const QString &html, const QUrl &baseUrl)
+{
+    m_page->setHtml(html, baseUrl);
+}
+
+void WebView::stopLoading()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebView::reload()
+{
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+bool WebView::canGoBack() const
+{
+    return m_page->history()->canGoBack();
+}
+
+bool WebView::canGoForward() const
+{
+    return m_page->history()->canGoForward();
+}
+
+void WebView::goBack()
+{
+    if (canGoBack())
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebView::goForward()
+{
+    if (canGoForward())
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+QUrl WebView::url() const
+{
+    return m_page->url();
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_engine) {
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+        m_lastUserInput.start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool WebView::takeUserAction()
+{
+    const bool recent = m_lastUserInput.isValid() && m_lastUserInput.elapsed() <= kUserActionWindowMs;
+    m_lastUserInput.invalidate();
+    return recent;
+}
+
+bool WebView::askDelegate(const QUrl &url, WebViewNavigationType type, bool isMainFrame)
+{
+    if (!m_delegate)
+        return true;
+    const bool allowed = m_delegate->shouldStartLoadWithRequest(*this, url, type);
+    if (!allowed && isMainFrame)
+        remember(m_refused, url);
+    return allowed;
+}
+
+void WebView::rememberPost(const QUrl &url)
+{
+    if (!m_posted.contains(url))
+        remember(m_posted, url);
+}
+
+void WebView::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    const QUrl url = info.url();
+    if (!url.isEmpty() && !loadsInPage(url)) {
+        m_refused.removeOne(url);
+        return;
+    }
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        if (m_refused.removeOne(url)) {
+            remember(m_silenced, url);
+            return;
+        }
+        m_loading = true;
+        emit navigationStateChanged();
+        if (m_delegate)
+            m_delegate->webViewDidStartLoad(*this);
+        return;
+    }
+    if (m_silenced.removeOne(url))
+        return;
+    m_loading = false;
+    emit navigationStateChanged();
+    if (!m_delegate)
+        return;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_delegate->webViewDidFinishLoad(*this);
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_delegate->didFailLoadWithError(*this, QStringLiteral("cancelled"));
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_delegate->didFailLoadWithError(*this, info.errorString().isEmpty() ? QStringLiteral("failed")
+                                                                            : info.errorString());
+        break;
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        break;
+    }
+}
+
+} // namespace platform

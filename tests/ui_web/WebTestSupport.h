@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace platform {
+class WebView;
+}
+
+namespace webtest {
+
+// Pages for the web tests, served on a free loopback port from a thread of its own:
+//   /message   links to an outside page (/outside), to "mailto:" and "kvkorvane:" addresses and
+//              to /page2, a POST form to /posted and a GET form to /page3
+//   /page2     a link on to /page3;  /page3, /outside: plain pages
+//   /posted    (POST) the page a form post makes
+//   /redirect  a server redirect to /page2;  /auto: a script that moves on to /page2
+//   /slow      held until releaseSlow() (or the server stops)
+// Every request is recorded as "METHOD /path".
+class TestWebServer
+{
+public:
+    TestWebServer();
+    ~TestWebServer();
+
+    bool start();
+    int port() const { return m_port; }
+    QUrl url(const QString &path) const;
+
+    QStringList requests() const;
+    bool received(const QString &request) const { return requests().contains(request); }
+    void releaseSlow();
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_slowReleased;
+    bool m_released = false;
+    QStringList m_requests;
+};
+
+// A loopback address that refuses connections (a port that was free a moment ago).
+QUrl closedPortUrl();
+
+// Runs a script in the web view's page and answers its result (invalid after 10 s without one).
+QVariant runScript(platform::WebView &view, const QString &script);
+
+// Clicks the element with the id as the user does (a mouse press and release at its centre, so
+// the page sees a user gesture). Answers whether the element was found.
+bool clickElement(platform::WebView &view, const QString &id);
+
+// Spins the event loop until `done`, long enough for the web engine to start.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
+
+} // namespace webtest
