@@ -7,6 +7,7 @@
 #include "core/kvSettingsManager.h"
 #include "core/kvTimeManager.h"
 #include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/foundation/Paths.h"
@@ -14,17 +15,19 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMainWindow>
-#include <QScreen>
-
 namespace {
 QPointer<AppDelegate> g_delegate;
-constexpr int kDefaultWindowWidth = 390;
-constexpr int kDefaultWindowHeight = 844;
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -62,6 +65,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     reporter.setCrashReportStatus(2);
     reporter.start();
 
+    // 4. The look of bars, bar buttons, tab bars and switches.
+    step(QStringLiteral("customStyling"));
+    setupCustomStyling();
+
     // 5-6. Settings and filter values.
     step(QStringLiteral("settings"));
     kvSettingsManager::sharedInstance();
@@ -77,11 +84,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     step(QStringLiteral("bookmarkStore"));
     managedObjectContext();
 
-    // 9-11. The window; the root container and the map screen go into it.
+    // 9. The window, with the bounds of the main screen; the root container and the map screen
+    // go into it.
     step(QStringLiteral("window"));
-    m_window = std::make_unique<QMainWindow>();
+    m_window = std::make_unique<platform::Window>(platform::Screen::mainBounds().size().toSize());
     m_window->setWindowTitle(QStringLiteral("Korvane"));
-    m_window->resize(kDefaultWindowWidth, kDefaultWindowHeight);
 
     // 13. A launching push payload names an aircraft for the next feed reply.
     const QVariantMap payload = launchOptions.value(QStringLiteral("remoteNotification")).toMap();
@@ -106,12 +113,90 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     // 14. Show the window.
     step(QStringLiteral("showWindow"));
-    m_window->show();
+    m_window->makeKeyAndVisible();
 
     // 15. The rate prompt hears of the launch.
     step(QStringLiteral("ratePrompt"));
     platform::RatePrompt::sharedInstance().appLaunched(true);
     return true;
+}
+
+void AppDelegate::setupCustomStyling()
+{
+    using platform::BarMetrics;
+    using platform::Image;
+    using platform::TextAttributes;
+    if (platform::DeviceInfo::systemVersionNumber() < 5.0)
+        return;
+    auto &look = platform::Appearance::shared();
+    const QColor titleGrey(95, 97, 102);
+    const QColor white(Qt::white);
+    const QPointF offset(0, 1);
+    const auto named = [](const char *name) { return Image::named(QString::fromLatin1(name)); };
+
+    // 1. Navigation bar backgrounds.
+    look.setNavigationBarBackgroundImage(named("nav-bar-bg.png"), BarMetrics::Default);
+    look.setNavigationBarBackgroundImage(named("nav-bar-bg-h.png"), BarMetrics::LandscapePhone);
+
+    // 2. Navigation bar title.
+    look.setNavigationBarTitleTextAttributes(TextAttributes{std::nullopt, titleGrey, white, offset});
+
+    // 3. Bar button backgrounds.
+    look.setBarButtonBackgroundImage(named("navbar-button-normal.png").stretchable(4, 0),
+                                     platform::ControlStateNormal, BarMetrics::Default);
+    look.setBarButtonBackgroundImage(named("navbar-button-highlighted.png").stretchable(10, 0),
+                                     platform::ControlStateHighlighted, BarMetrics::Default);
+    look.setBarButtonBackgroundImage(named("navbar-button-normal-h.png").stretchable(4, 0),
+                                     platform::ControlStateNormal, BarMetrics::LandscapePhone);
+    look.setBarButtonBackgroundImage(named("navbar-button-highlighted-h.png").stretchable(10, 0),
+                                     platform::ControlStateHighlighted, BarMetrics::LandscapePhone);
+
+    // 4. Back button backgrounds.
+    look.setBackButtonBackgroundImage(named("navbar-back-button-normal.png").stretchable(15, 0),
+                                      platform::ControlStateNormal, BarMetrics::Default);
+    look.setBackButtonBackgroundImage(named("navbar-back-button-highlighted.png").stretchable(13, 0),
+                                      platform::ControlStateHighlighted, BarMetrics::Default);
+    look.setBackButtonBackgroundImage(named("navbar-back-button-normal-h.png").stretchable(15, 0),
+                                      platform::ControlStateNormal, BarMetrics::LandscapePhone);
+    look.setBackButtonBackgroundImage(named("navbar-back-button-highlighted-h.png").stretchable(13, 0),
+                                      platform::ControlStateHighlighted, BarMetrics::LandscapePhone);
+
+    // 5. Bar button titles.
+    look.setBarButtonTitleTextAttributes(TextAttributes{std::nullopt, titleGrey, white, offset},
+                                         platform::ControlStateNormal);
+    look.setBarButtonTitleTextAttributes(TextAttributes{std::nullopt, QColor(128, 128, 128), white, offset},
+                                         platform::ControlStateDisabled);
+    look.setBarButtonTitleTextAttributes(TextAttributes{std::nullopt, white, QColor(131, 134, 141), offset},
+                                         platform::ControlStateHighlighted);
+
+    // 6. Tab bar images.
+    look.setTabBarBackgroundImage(named("tabbar-bg.png"));
+    look.setTabBarSelectionIndicatorImage(named("tabbar-selected-bg.png"));
+
+    // 7. Tab bar item titles.
+    look.setTabBarItemTitleTextAttributes(
+        TextAttributes{platform::Fonts::boldSystemFont(10), QColor(215, 215, 217), QColor(37, 41, 49), offset},
+        platform::ControlStateNormal);
+    look.setTabBarItemTitleTextAttributes(
+        TextAttributes{platform::Fonts::boldSystemFont(10), white, QColor(27, 31, 36), offset},
+        platform::ControlStateSelected);
+
+    // 8. Switches.
+    look.setSwitchOnTintColor(QColor(82, 152, 215));
+    if (platform::Appearance::switchesAcceptTintColor())
+        look.setSwitchTintColor(QColor(229, 230, 236));
+
+    // 9. Shadow images, where bars have them: a bar made only to ask.
+    bool hasShadowImage = false;
+    {
+        platform::NavigationBar probe;
+        probe.setGeometry(0, 0, 0, 0);
+        hasShadowImage = probe.respondsToShadowImage();
+    }
+    if (hasShadowImage) {
+        look.setTabBarShadowImage(named("tabbar-shadow.png"));
+        look.setNavigationBarShadowImage(Image());
+    }
 }
 
 void AppDelegate::applicationWillResignActive()

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QMainWindow;
+#include "platform/ui/Window.h"
 
 namespace platform {
 class BookmarkStore;
@@ -28,6 +28,10 @@ public:
     // The launch order. `launchOptions` may hold "remoteNotification" (a push payload map).
     bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
 
+    // The application-wide look of navigation bars, bar buttons, tab bars and switches (through
+    // platform::Appearance); nothing at all on systems below 5.0.
+    void setupCustomStyling();
+
     // Life-cycle hooks, connected to platform::AppLifecycle by the launch.
     void applicationWillResignActive();
     void applicationDidEnterBackground();
@@ -40,7 +44,8 @@ public:
     platform::BookmarkStore *managedObjectContext();
     QString applicationDocumentsDirectory() const;
 
-    QMainWindow *window() const { return m_window.get(); }
+    // The window, made at launch with the main screen's bounds (platform::Screen).
+    platform::Window *window() const { return m_window.get(); }
 
     // The crash reporter's question: the e-mail address of the stored account, if any.
     QString userEmailForCrashManager() const;
@@ -52,6 +57,6 @@ private:
     void step(const QString &name) { m_launchSteps.append(name); }
 
     std::unique_ptr<platform::BookmarkStore> m_store;
-    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<platform::Window> m_window;
     QStringList m_launchSteps;
 };

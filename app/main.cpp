@@ -2,6 +2,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/ServiceKeys.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     platform::ServiceAddresses::configure(arguments);
     platform::ServiceKeys::configure(arguments);
     platform::DeviceInfo::configure(arguments);
+    platform::Window::configureDeviceSize(arguments);
 
     AppDelegate delegate;
     if (!delegate.didFinishLaunchingWithOptions())

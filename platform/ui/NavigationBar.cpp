@@ -1,10 +1,12 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/foundation/DeviceInfo.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -49,18 +51,48 @@ Image barButtonBackground(bool pressed, bool back)
     return back ? result.stretchable(14, 0) : result.stretchable(8, 0);
 }
 
-void styleBarButton(Button *button, bool back)
+// The look of a bar button: the application's appearance values where they are set, the
+// built-in artwork and colours otherwise.
+void styleBarButton(Button *button, bool back, BarMetrics metrics)
 {
-    button->setBackgroundImage(barButtonBackground(false, back), ControlStateNormal);
-    button->setBackgroundImage(barButtonBackground(true, back), ControlStateHighlighted);
+    const Appearance &look = Appearance::shared();
+    const bool styled = back ? look.hasBackButtonBackgroundImage(ControlStateNormal, BarMetrics::Default)
+                             : look.hasBarButtonBackgroundImage(ControlStateNormal, BarMetrics::Default);
+    for (unsigned state : {unsigned(ControlStateNormal), unsigned(ControlStateHighlighted)}) {
+        Image image;
+        if (styled)
+            image = back ? look.backButtonBackgroundImage(state, metrics)
+                         : look.barButtonBackgroundImage(state, metrics);
+        if (image.isNull())
+            image = barButtonBackground(state == ControlStateHighlighted, back);
+        button->setBackgroundImage(image, state);
+    }
     button->titleLabel()->setFont(Fonts::boldSystemFont(12));
     button->setTitleColor(QColor(70, 76, 90), ControlStateNormal);
     button->setTitleColor(Qt::white, ControlStateHighlighted);
+    button->setTitleColor(QColor(150, 154, 162), ControlStateDisabled);
     button->titleLabel()->setShadowOffset(QPointF(0, 1));
     button->setTitleShadowColor(QColor(255, 255, 255, 128), ControlStateNormal);
     button->setTitleShadowColor(QColor(40, 44, 52), ControlStateHighlighted);
+    button->setTitleShadowColor(QColor(255, 255, 255, 128), ControlStateDisabled);
+    for (unsigned state : {unsigned(ControlStateNormal), unsigned(ControlStateDisabled),
+                           unsigned(ControlStateHighlighted)}) {
+        const auto attributes = look.barButtonTitleTextAttributes(state);
+        if (!attributes)
+            continue;
+        if (attributes->textColor.isValid())
+            button->setTitleColor(attributes->textColor, state);
+        if (attributes->shadowColor.isValid())
+            button->setTitleShadowColor(attributes->shadowColor, state);
+        if (state == ControlStateNormal) {
+            button->titleLabel()->setShadowOffset(attributes->shadowOffset);
+            if (attributes->font)
+                button->titleLabel()->setFont(*attributes->font);
+        }
+    }
     if (back)
         button->setTitleEdgeInsets(EdgeInsets{0, 6, 0, 0});
+    button->update();
 }
 
 } // namespace
@@ -68,17 +100,12 @@ void styleBarButton(Button *button, bool back)
 NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
 {
     m_title = new Label(this);
-    m_title->setFont(Fonts::boldSystemFont(17));
     m_title->setTextAlignment(Qt::AlignHCenter);
-    m_title->setTextColor(QColor(45, 50, 60));
-    m_title->setShadowColor(QColor(255, 255, 255, 160));
-    m_title->setShadowOffset(QPointF(0, 1));
     m_back = new Button(this);
-    styleBarButton(m_back, true);
     m_left = new Button(this);
-    styleBarButton(m_left, false);
     m_right = new Button(this);
-    styleBarButton(m_right, false);
+    applyAppearance();
+    connect(&Appearance::shared(), &Appearance::changed, this, &NavigationBar::applyAppearance);
     m_back->hide();
     m_left->hide();
     m_right->hide();
@@ -134,6 +161,8 @@ void NavigationBar::display(const QString &backTitle, const QString &title, QWid
 
 void NavigationBar::layoutBar()
 {
+    if (barMetrics() != m_metrics)
+        applyAppearance();
     const int w = width();
     auto fit = [](Button *button, int minimum) {
         const QSizeF text = TextMeasurer::shared().sizeWithFont(button->titleForState(ControlStateNormal),
@@ -180,11 +209,55 @@ void NavigationBar::layoutBar()
 void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, QColor(246, 247, 249));
-    fill.setColorAt(1, QColor(214, 218, 224));
-    p.fillRect(rect(), fill);
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(160, 166, 176));
+    const Appearance &look = Appearance::shared();
+    const Image background = look.navigationBarBackgroundImage(barMetrics());
+    if (!background.isNull()) {
+        background.drawInRect(p, rect());
+    } else {
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(246, 247, 249));
+        fill.setColorAt(1, QColor(214, 218, 224));
+        p.fillRect(rect(), fill);
+    }
+    // The line along the bottom edge: the appearance's shadow image (none when it is empty),
+    // else the bar's own hairline.
+    if (const auto shadow = look.navigationBarShadowImage()) {
+        if (!shadow->isNull())
+            shadow->drawAsPattern(p, QRectF(0, height() - shadow->height(), width(), shadow->height()));
+    } else {
+        p.fillRect(QRect(0, height() - 1, width(), 1), QColor(160, 166, 176));
+    }
+}
+
+BarMetrics NavigationBar::barMetrics() const
+{
+    return Appearance::currentBarMetrics();
+}
+
+bool NavigationBar::respondsToShadowImage() const
+{
+    return DeviceInfo::systemVersionNumber() >= 6.0;
+}
+
+void NavigationBar::applyAppearance()
+{
+    m_metrics = barMetrics();
+    m_title->setFont(Fonts::boldSystemFont(17));
+    m_title->setTextColor(QColor(45, 50, 60));
+    m_title->setShadowColor(QColor(255, 255, 255, 160));
+    m_title->setShadowOffset(QPointF(0, 1));
+    if (const auto attributes = Appearance::shared().navigationBarTitleTextAttributes()) {
+        if (attributes->font)
+            m_title->setFont(*attributes->font);
+        if (attributes->textColor.isValid())
+            m_title->setTextColor(attributes->textColor);
+        m_title->setShadowColor(attributes->shadowColor);
+        m_title->setShadowOffset(attributes->shadowOffset);
+    }
+    styleBarButton(m_back, true, m_metrics);
+    styleBarButton(m_left, false, m_metrics);
+    styleBarButton(m_right, false, m_metrics);
+    update();
 }
 
 void NavigationBar::resizeEvent(QResizeEvent *event)

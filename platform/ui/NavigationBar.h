@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 
 #include <QPointer>
@@ -31,6 +32,16 @@ public:
     Button *leftButton() const { return m_left; }
     Button *rightButton() const { return m_right; }
 
+    // The metrics the bar draws with now (see Appearance::currentBarMetrics).
+    BarMetrics barMetrics() const;
+    // Whether the bar has a shadow image property (systems 6.0 and later, by DeviceInfo's
+    // system version); the start-up styling asks a bar before it sets shadow images.
+    bool respondsToShadowImage() const;
+
+    // Takes the application's appearance values (Appearance) for the title, the buttons and the
+    // background; runs at creation, whenever the values change and when the metrics change.
+    void applyAppearance();
+
 signals:
     void backPressed();
 
@@ -49,6 +60,7 @@ private:
     QPointer<QWidget> m_titleView;
     QPointer<BarButtonItem> m_leftItem;
     QPointer<BarButtonItem> m_rightItem;
+    BarMetrics m_metrics = BarMetrics::Default;
 };
 
 } // namespace platform

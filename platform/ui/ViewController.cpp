@@ -134,7 +134,10 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     QWidget *shown = controller->view();
     shown->setParent(host);
     const QRect target = host->rect();
-    shown->setGeometry(animated ? target.translated(0, target.height()) : target);
+    const bool dissolve = controller->m_transitionStyle == ModalTransitionStyle::CrossDissolve;
+    shown->setGeometry(animated && !dissolve ? target.translated(0, target.height()) : target);
+    if (dissolve || alpha(shown) != 1)
+        setAlpha(shown, animated && dissolve ? 0 : 1);
     setAutoresizingMask(shown, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     shown->raise();
     viewWillDisappear(animated);
@@ -151,7 +154,9 @@ void ViewController::presentViewController(ViewController *controller, bool anim
         if (completion)
             completion();
     };
-    if (animated)
+    if (animated && dissolve)
+        animateAlpha(shown, 1, kPresentationDuration, finish);
+    else if (animated)
         animateFrame(shown, target, kPresentationDuration, finish);
     else
         QTimer::singleShot(0, this, [finish] { finish(true); });
@@ -190,7 +195,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (completion)
             completion();
     };
-    if (animated && shownView->parentWidget())
+    if (animated && shown->m_transitionStyle == ModalTransitionStyle::CrossDissolve)
+        animateAlpha(shownView, 0, kPresentationDuration, finish);
+    else if (animated && shownView->parentWidget())
         animateFrame(shownView, shownView->geometry().translated(0, shownView->parentWidget()->height()),
                      kPresentationDuration, finish);
     else

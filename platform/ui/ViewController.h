@@ -16,6 +16,10 @@ namespace platform {
 class NavigationController;
 class NavigationItem;
 
+// How a presented controller comes in and goes away: sliding up from the bottom edge (cover
+// vertical, the default) or fading in over the presenter (cross dissolve).
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
+
 // A screen: a view loaded on first use (loadView, then viewDidLoad), the appearance hooks, a
 // navigation item, child controllers and modal presentation. The controller owns its view.
 class ViewController : public QObject
@@ -46,14 +50,17 @@ public:
     // The nearest navigation controller among this controller and its ancestors.
     NavigationController *navigationController() const;
 
-    // Modal presentation: the controller's view covers the presenting window (sliding up from
-    // the bottom when animated); the completion runs once it is in place. A presented
+    // Modal presentation: the controller's view covers the presenting window (when animated, by
+    // the presented controller's transition style); the completion runs once it is in place. A presented
     // controller without an owner is owned by its presenter and deleted when dismissed.
     void presentViewController(ViewController *controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller that this one presents or, when it presents none, the
     // presentation that this one (or an ancestor) is part of.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     ViewController *presentedViewController() const { return m_presented; }
+    // The transition used when this controller is presented and dismissed with animation.
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
     ViewController *presentingViewController() const;
 
     // Rotation.
@@ -79,6 +86,7 @@ private:
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
     bool m_loading = false;
+    ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::CoverVertical;
 };
 
 } // namespace platform

@@ -44,7 +44,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     EXPECT_EQ(delegate.launchSteps(),
-              (QStringList{"mapServiceKey", "analytics", "crashReporter", "settings", "filter",
+              (QStringList{"mapServiceKey", "analytics", "crashReporter", "customStyling", "settings", "filter",
                            "networkActivity", "bookmarkStore", "window", "showWindow", "ratePrompt"}));
     EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Google Maps authentication failed")));

@@ -1,0 +1,231 @@
+// The application against the simulator with a busy world, driven the way a user drives it:
+// drags across the map and wheel zooms in and out, for a minute by default. A watchdog thread
+// posts a stamped event to the main thread every 5 ms; the delay until the main thread runs it
+// is how long the main thread was unavailable. At the end it prints the longest stall, the
+// percentiles, the stalls over 50 ms, the aircraft in the store and on the map, and the resident
+// memory.
+//
+// Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1]
+// (offscreen unless a display is set; with a display the window is shown while it runs)
+#include "app/AppDelegate.h"
+
+#include "core/kvLiveDataManager.h"
+
+#include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/ServiceAddresses.h"
+#include "platform/map/MapCanvas.h"
+#include "platform/map/MapView.h"
+#include "platform/ui/Window.h"
+
+#include "tools/feedsim/src/FeedSimServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Measures main-thread availability from a second thread.
+class Watchdog
+{
+public:
+    explicit Watchdog(QObject *context) : m_context(context) {}
+    ~Watchdog() { stop(); }
+
+    void start()
+    {
+        m_running = true;
+        m_thread = std::thread([this] {
+            while (m_running) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(m_context, [this, posted] {
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    std::lock_guard lock(m_mutex);
+                    m_delays.push_back(ms);
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::vector<double> delays() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_delays;
+    }
+
+private:
+    QObject *m_context;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<double> m_delays;
+};
+
+// A scripted user: drags of 40 frames in changing directions, each followed by a few wheel
+// steps in or out, one event per frame at 60 frames a second.
+class Driver
+{
+public:
+    explicit Driver(platform::MapCanvas *canvas) : m_canvas(canvas) {}
+
+    void step()
+    {
+        if (!m_canvas)
+            return;
+        const QPointF centre(m_canvas->width() / 2.0, m_canvas->height() / 2.0);
+        const int phase = m_frame % 60;
+        if (phase < 40) {
+            const double angle = double(m_frame / 60) * 2.399963; // golden angle: new directions
+            const QPointF delta(std::cos(angle) * 6.0, std::sin(angle) * 6.0);
+            const QPointF at = centre + delta * (phase - 20);
+            if (phase == 0)
+                send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            else if (phase == 39)
+                send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+            else
+                send(QEvent::MouseMove, at, Qt::LeftButton);
+        } else if (phase % 5 == 0) {
+            // Zoom in for a while, then out, so the view sweeps from continents to airports.
+            const bool in = (m_frame / 600) % 2 == 0;
+            QWheelEvent wheel(centre, m_canvas->mapToGlobal(centre), QPoint(), QPoint(0, in ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_canvas, &wheel);
+        }
+        ++m_frame;
+    }
+
+private:
+    void send(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, m_canvas->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_canvas, &event);
+    }
+
+    platform::MapCanvas *m_canvas;
+    int m_frame = 0;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    qputenv("KORVANE_DATA_DIR", data.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("KORVANE_CACHE_DIR", data.filePath(QStringLiteral("cache")).toUtf8());
+
+    QApplication app(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    const int seconds = platform::optionValue(arguments, QStringLiteral("--seconds")).value_or(QString()).toInt();
+    const int aircraft = platform::optionValue(arguments, QStringLiteral("--aircraft")).value_or(QString()).toInt();
+    const int seed = platform::optionValue(arguments, QStringLiteral("--seed")).value_or(QString()).toInt();
+
+    feedsim::ServerOptions options;
+    options.aircraft = aircraft > 0 ? aircraft : 15000;
+    options.seed = seed > 0 ? unsigned(seed) : 1;
+    options.logToStderr = false;
+    feedsim::FeedSimServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "simulator: %s\n", server.errorString().c_str());
+        return 1;
+    }
+    platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi, QString::fromStdString(server.baseUrl()));
+
+    AppDelegate delegate;
+    if (!delegate.didFinishLaunchingWithOptions())
+        return 1;
+    platform::AppLifecycle::sharedInstance().becomeActive();
+
+    // Wait for the first whole-world reply before the minute starts.
+    QElapsedTimer waited;
+    waited.start();
+    while (!kvLiveDataManager::sharedInstance().hasLoadedData() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("first reply merged after %lld ms: %lld aircraft in the store\n",
+                static_cast<long long>(waited.elapsed()),
+                static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()));
+
+    platform::MapView *mapView = delegate.window() ? delegate.window()->findChild<platform::MapView *>() : nullptr;
+    if (!mapView)
+        std::printf("no map view in the window: measuring an idle main thread\n");
+    Driver driver(mapView ? mapView->canvas() : nullptr);
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, &app, [&driver] { driver.step(); });
+    frames.start(16);
+
+    Watchdog watchdog(&app);
+    watchdog.start();
+    size_t mostShown = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
+        if (mapView)
+            mostShown = std::max(mostShown, mapView->annotations().size());
+    });
+    sampler.start(1000);
+    QTimer::singleShot((seconds > 0 ? seconds : 60) * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    watchdog.stop();
+    frames.stop();
+
+    const std::vector<double> delays = watchdog.delays();
+    const double longest = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
+    const auto over50 = std::count_if(delays.begin(), delays.end(), [](double d) { return d > 50; });
+    std::printf("main thread: %zu samples, median %.2f ms, p99 %.2f ms, p99.9 %.2f ms, longest %.2f ms, "
+                "stalls over 50 ms: %lld\n",
+                delays.size(), percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 0.999),
+                longest, static_cast<long long>(over50));
+    std::printf("aircraft: %lld in the store, at most %zu annotations on the map\n",
+                static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()), mostShown);
+    std::printf("resident memory: %.1f MiB\n", double(residentKiB()) / 1024.0);
+    platform::AppLifecycle::sharedInstance().terminate();
+    return longest > 50 ? 2 : 0;
+}

@@ -1,0 +1,111 @@
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct TransitionCase
+{
+    const char *name;
+    ModalTransitionStyle style;
+    // Right after an animated presentation starts:
+    bool startsBelowTheWindow;
+    bool startsTransparent;
+};
+
+// Names the case in test listings.
+void PrintTo(const TransitionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ModalTransition : public ::testing::TestWithParam<TransitionCase>
+{
+};
+
+} // namespace
+
+TEST_P(ModalTransition, PresentsAndDismissesWithCompletion)
+{
+    const TransitionCase &c = GetParam();
+    ViewController root;
+    root.view()->resize(390, 844);
+    root.view()->show();
+
+    // The chart list comes wrapped in a navigation controller that carries the style.
+    QPointer<NavigationController> modal = new NavigationController(new ViewController);
+    modal->setModalTransitionStyle(c.style);
+    EXPECT_EQ(modal->modalTransitionStyle(), c.style);
+
+    bool presented = false;
+    root.presentViewController(modal, true, [&] { presented = true; });
+    QWidget *shown = modal->view();
+    EXPECT_EQ(shown->y() == 844, c.startsBelowTheWindow);
+    EXPECT_EQ(alpha(shown) == 0.0, c.startsTransparent);
+    EXPECT_FALSE(presented);
+
+    QTRY_VERIFY(presented);
+    EXPECT_EQ(shown->geometry(), QRect(0, 0, 390, 844));
+    EXPECT_EQ(alpha(shown), 1.0);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(root.presentedViewController(), modal.data());
+
+    bool dismissed = false;
+    root.dismissViewController(true, [&] { dismissed = true; });
+    EXPECT_FALSE(dismissed);
+    QTRY_VERIFY(dismissed);
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+    QTRY_VERIFY(modal.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ModalTransition,
+                         ::testing::Values(TransitionCase{"CoverVertical", ModalTransitionStyle::CoverVertical, true,
+                                                          false},
+                                           TransitionCase{"CrossDissolve", ModalTransitionStyle::CrossDissolve, false,
+                                                          true}),
+                         [](const ::testing::TestParamInfo<TransitionCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ModalTransitionDissolve, FadesOutInPlaceWhenDismissed)
+{
+    ViewController root;
+    root.view()->resize(390, 844);
+    root.view()->show();
+    auto *modal = new ViewController;
+    modal->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    bool presented = false;
+    root.presentViewController(modal, true, [&] { presented = true; });
+    QTRY_VERIFY(presented);
+
+    QWidget *shown = modal->view();
+    QPointer<QWidget> guard(shown);
+    bool dismissed = false;
+    modal->dismissViewController(true, [&] { dismissed = true; });
+    // Half way: still in place, partly transparent.
+    QTRY_VERIFY(guard.isNull() || alpha(shown) < 1.0);
+    if (guard) {
+        EXPECT_EQ(shown->geometry(), QRect(0, 0, 390, 844));
+    }
+    QTRY_VERIFY(dismissed);
+}
+
+TEST(ModalTransitionDissolve, UnanimatedPresentationIsOpaqueAtOnce)
+{
+    ViewController root;
+    root.view()->resize(390, 844);
+    root.view()->show();
+    auto *modal = new ViewController;
+    modal->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    bool presented = false;
+    root.presentViewController(modal, false, [&] { presented = true; });
+    EXPECT_EQ(alpha(modal->view()), 1.0);
+    EXPECT_EQ(modal->view()->geometry(), QRect(0, 0, 390, 844));
+    QTRY_VERIFY(presented);
+}
