@@ -8,6 +8,8 @@
 //  - resident size of the store;
 //  - estimateCoord for 100 aircraft.
 //
+// The parse-and-merge figures are this thread's CPU time (see Clock).
+//
 // Run: build-*/bench/bench_feed --benchmark_counters_tabular=true
 #include "core/kvFeedParser.h"
 #include "core/kvFilterManager.h"
@@ -37,11 +39,24 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The work of this thread, on its own CPU clock: every queue runs by hand on this thread, so
+// this is one core's work, and time the thread spends preempted by other processes on a busy
+// machine does not count.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 const QString kMainLabel = QStringLiteral("com.apple.main-thread");
 
@@ -140,7 +155,8 @@ FeedReplyPtr parseWithQJson(const QByteArray &body)
     const QJsonObject planes = planesValue.toObject();
     auto reply = std::make_shared<FeedReply>();
     reply->rows.reserve(size_t(planes.size()));
-    reply->indexByHex.reserve(planes.size());
+    QHash<QString, qsizetype> index;
+    index.reserve(planes.size());
     for (auto it = planes.constBegin(); it != planes.constEnd(); ++it) {
         const QJsonValue value = it.value();
         if (!value.isArray()) {
@@ -172,14 +188,15 @@ FeedReplyPtr parseWithQJson(const QByteArray &body)
         row.squawk = a.at(10).toString();
         row.dataType = platform::intValue(a.at(11).toDouble());
         row.planeActualFlightNo = a.at(12).toString();
-        const auto existing = reply->indexByHex.constFind(row.adsHex);
-        if (existing != reply->indexByHex.cend()) {
+        const auto existing = index.constFind(row.adsHex);
+        if (existing != index.cend()) {
             reply->rows[size_t(*existing)] = std::move(row);
             continue;
         }
-        reply->indexByHex.insert(row.adsHex, qsizetype(reply->rows.size()));
+        index.insert(row.adsHex, qsizetype(reply->rows.size()));
         reply->rows.push_back(std::move(row));
     }
+    reply->setIndexByHex(std::move(index));
     return reply;
 }
 

@@ -11,3 +11,10 @@ std::shared_ptr<KVSantaPlane> KVSantaPlane::create(const FeedRow &row)
     finishCreation(plane);
     return plane;
 }
+
+std::shared_ptr<KVSantaPlane> KVSantaPlane::create(const FeedRow &row, CreationBatch &batch)
+{
+    std::shared_ptr<KVSantaPlane> plane(new KVSantaPlane(row));
+    prepareCreation(plane, batch);
+    return plane;
+}

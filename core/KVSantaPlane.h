@@ -8,6 +8,8 @@ class KVSantaPlane : public QUILPlane
 {
 public:
     static std::shared_ptr<KVSantaPlane> create(const FeedRow &row);
+    // Its creation step goes into `batch` (see QUILPlane::create(row, batch)).
+    static std::shared_ptr<KVSantaPlane> create(const FeedRow &row, CreationBatch &batch);
 
 protected:
     explicit KVSantaPlane(const FeedRow &row);

@@ -26,6 +26,9 @@ constexpr int kScheduledDataType = 1;
 
 constexpr double kFeetToMetres = 0.3048;
 
+// Writes of feed values that do not come through the merge (see outsideRowWrites()).
+std::atomic<quint64> g_outsideRowWrites{0};
+
 std::mutex g_hooksLock;
 std::shared_ptr<const QUILPlane::MarkerImageHooks> g_hooks;
 
@@ -89,10 +92,118 @@ void QUILPlane::finishCreation(const std::shared_ptr<QUILPlane> &plane)
     });
 }
 
+QUILPlane::CreationBatch::CreationBatch()
+{
+    const auto &settings = kvSettingsManager::sharedInstance();
+    displayType = settings.DisplayType();
+    measureType = settings.MeasureType();
+}
+
+std::shared_ptr<QUILPlane> QUILPlane::create(const FeedRow &row, CreationBatch &batch)
+{
+    std::shared_ptr<QUILPlane> plane(new QUILPlane(row));
+    prepareCreation(plane, batch);
+    return plane;
+}
+
+void QUILPlane::prepareCreation(const std::shared_ptr<QUILPlane> &plane, CreationBatch &batch)
+{
+    // The aircraft is not shared yet: its row can be read without the lock.
+    CreationStep step;
+    step.plane = plane;
+    step.address = plane.get();
+    step.rowVersion = plane->m_rowVersion;
+    step.position = {plane->m_row.lat, plane->m_row.lon};
+    step.mapPoint = platform::mapPointForCoordinate(step.position);
+    step.titles = makeTitles(plane->m_row, batch.displayType, batch.measureType);
+    batch.steps.push_back(std::move(step));
+}
+
+void QUILPlane::finishCreations(CreationBatch batch)
+{
+    if (batch.steps.empty())
+        return;
+    platform::DispatchQueue::main()->async([steps = std::move(batch.steps)]() mutable {
+        // The aircraft were made a while ago and are cold: fetch the next ones' memory ahead.
+        constexpr size_t kAhead = 6;
+        const size_t n = steps.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const char *next = reinterpret_cast<const char *>(steps[i + kAhead].address);
+                for (size_t offset = 0; offset < sizeof(QUILPlane); offset += 64)
+                    __builtin_prefetch(next + offset, 1);
+            }
+            CreationStep &step = steps[i];
+            if (const auto plane = step.plane.lock())
+                plane->runCreationStep(step);
+            step.plane.reset(); // while its count is at hand
+        }
+    });
+}
+
+void QUILPlane::runCreationStep(CreationStep &step)
+{
+    bool current = false;
+    bool notify = false;
+    bool pushToMarker = false;
+    QString newTitle, newSubtitle;
+    {
+        std::lock_guard lock(m_lock);
+        current = m_rowVersion == step.rowVersion;
+        if (!current) {
+            // Written again since the step was prepared: as create()'s task, from the present
+            // values (titles below).
+            const platform::Coordinate position{m_row.lat, m_row.lon};
+            m_coordinate = position;
+            m_threadedCoordinate = position;
+            m_mapPoint = platform::mapPointForCoordinate(position);
+        } else {
+            m_coordinate = step.position;
+            m_threadedCoordinate = step.position;
+            m_mapPoint = step.mapPoint;
+            // updateTitles() with the prepared texts, moved in whole (the step is not used again).
+            bool changed = false;
+            if (step.titles.title && *step.titles.title != m_threadedTitle) {
+                m_threadedTitle = std::move(*step.titles.title);
+                changed = true;
+            }
+            if (step.titles.subtitle != m_threadedSubtitle) {
+                m_threadedSubtitle = std::move(step.titles.subtitle);
+                changed = true;
+            }
+            pushToMarker = !m_gMapMarker.expired() && m_addedAsAnnotation;
+            notify = changed && m_titleObservers && !m_titleObservers->empty();
+            if (notify) {
+                newTitle = m_threadedTitle;
+                newSubtitle = m_threadedSubtitle;
+            }
+        }
+    }
+    if (!current) {
+        updateTitles();
+        return;
+    }
+    if (notify)
+        notifyTitleObservers(newTitle, newSubtitle);
+    if (pushToMarker)
+        pushTitlesToMarker();
+}
+
+quint64 QUILPlane::outsideRowWrites()
+{
+    return g_outsideRowWrites.load(std::memory_order_acquire);
+}
+
+void QUILPlane::noteOutsideRowWrite()
+{
+    g_outsideRowWrites.fetch_add(1, std::memory_order_acq_rel);
+}
+
 // --- feed merge -------------------------------------------------------------------------------
 
 void QUILPlane::writeFeedValuesLocked(const FeedRow &row)
 {
+    ++m_rowVersion;
     m_row.planeType = row.planeType;
     m_row.planeRoute = row.planeRoute;
     m_row.planeReg = row.planeReg;
@@ -116,6 +227,50 @@ void QUILPlane::updateFromRow(const FeedRow &row)
     m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
 }
 
+namespace {
+
+// Equal texts of consecutive replies usually share their storage: compare that first.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// Assigns only a text that is not already shared: a merge of an unchanged row touches no
+// reference count.
+bool assignText(QString &target, const QString &value)
+{
+    if (target.constData() == value.constData() && target.size() == value.size()
+        && target.isNull() == value.isNull())
+        return false;
+    const bool changed = !sameText(target, value);
+    target = value;
+    return changed;
+}
+
+} // namespace
+
+bool QUILPlane::mergeRow(const FeedRow &row)
+{
+    std::lock_guard lock(m_lock);
+    ++m_rowVersion;
+    bool textsChanged = assignText(m_row.planeType, row.planeType);
+    textsChanged |= assignText(m_row.planeRoute, row.planeRoute);
+    assignText(m_row.planeReg, row.planeReg);
+    textsChanged |= assignText(m_row.planeFlightNo, row.planeFlightNo);
+    m_row.lat = row.lat;
+    m_row.lon = row.lon;
+    m_row.altitude = row.altitude;
+    m_row.heading = row.heading;
+    m_row.speed = row.speed;
+    m_row.mtime = row.mtime;
+    textsChanged |= assignText(m_row.squawk, row.squawk);
+    m_row.dataType = row.dataType;
+    textsChanged |= assignText(m_row.planeActualFlightNo, row.planeActualFlightNo);
+    m_threadedCoordinate = {m_row.lat, m_row.lon};
+    m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
+    return textsChanged;
+}
+
 void QUILPlane::updateThreadedCoord()
 {
     std::lock_guard lock(m_lock);
@@ -125,11 +280,14 @@ void QUILPlane::updateThreadedCoord()
 
 void QUILPlane::updatePlane(const FeedRow &row)
 {
-    std::lock_guard lock(m_lock);
-    writeFeedValuesLocked(row);
-    m_row.timestamp = row.timestamp;
-    m_threadedCoordinate = {m_row.lat, m_row.lon};
-    m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
+    {
+        std::lock_guard lock(m_lock);
+        writeFeedValuesLocked(row);
+        m_row.timestamp = row.timestamp;
+        m_threadedCoordinate = {m_row.lat, m_row.lon};
+        m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
+    }
+    noteOutsideRowWrite();
 }
 
 void QUILPlane::updateCoord()
@@ -222,67 +380,87 @@ double QUILPlane::planeAge() const
 
 // --- texts ------------------------------------------------------------------------------------
 
+QUILPlane::Titles QUILPlane::makeTitles(const FeedRow &row, int displayType, int measureType)
+{
+    Titles titles;
+    // "%@ %@" of two texts is the two texts joined by one space.
+    if (displayType == 2)
+        titles.title = row.planeReg + QLatin1Char(' ') + row.planeFlightNo;
+    else if (displayType == 0 || displayType == 1)
+        titles.title = row.planeReg + QLatin1Char(' ')
+            + (row.planeActualFlightNo.size() > 2 ? row.planeActualFlightNo : row.planeFlightNo);
+
+    if (measureType != 0) {
+        titles.subtitle = platform::format(QStringLiteral("%@ %.0fm %@°"), row.planeRoute,
+                                           row.altitude * kFeetToMetres, row.heading);
+    } else {
+        // "%@ %@ft %@°": numbers in their plain text form.
+        titles.subtitle = row.planeRoute + QLatin1Char(' ') + platform::numberText(row.altitude)
+            + QLatin1String("ft ") + platform::numberText(row.heading) + QChar(0x00B0);
+    }
+    return titles;
+}
+
 void QUILPlane::updateTitles()
 {
     const auto &settings = kvSettingsManager::sharedInstance();
     const int displayType = settings.DisplayType();
     const int measureType = settings.MeasureType();
 
-    QString reg, callsign, flightNo, route;
-    double altitude, heading;
+    FeedRow values;
     {
         std::lock_guard lock(m_lock);
-        reg = m_row.planeReg;
-        callsign = m_row.planeFlightNo;
-        flightNo = m_row.planeActualFlightNo;
-        route = m_row.planeRoute;
-        altitude = m_row.altitude;
-        heading = m_row.heading;
+        values.planeReg = m_row.planeReg;
+        values.planeFlightNo = m_row.planeFlightNo;
+        values.planeActualFlightNo = m_row.planeActualFlightNo;
+        values.planeRoute = m_row.planeRoute;
+        values.altitude = m_row.altitude;
+        values.heading = m_row.heading;
     }
+    applyTitles(makeTitles(values, displayType, measureType));
+}
 
-    std::optional<QString> title;
-    if (displayType == 2)
-        title = platform::format(QStringLiteral("%@ %@"), reg, callsign);
-    else if (displayType == 0 || displayType == 1)
-        title = platform::format(QStringLiteral("%@ %@"), reg, flightNo.size() > 2 ? flightNo : callsign);
-
-    const QString subtitle = measureType != 0
-        ? platform::format(QStringLiteral("%@ %.0fm %@°"), route, altitude * kFeetToMetres, heading)
-        : platform::format(QStringLiteral("%@ %@ft %@°"), route, altitude, heading);
-
+void QUILPlane::applyTitles(const Titles &titles)
+{
     bool changed = false;
     bool pushToMarker = false;
     QString newTitle, newSubtitle;
     {
         std::lock_guard lock(m_lock);
-        if (title && *title != m_threadedTitle) {
-            m_threadedTitle = *title;
+        if (titles.title && *titles.title != m_threadedTitle) {
+            m_threadedTitle = *titles.title;
             changed = true;
         }
-        if (subtitle != m_threadedSubtitle) {
-            m_threadedSubtitle = subtitle;
+        if (titles.subtitle != m_threadedSubtitle) {
+            m_threadedSubtitle = titles.subtitle;
             changed = true;
         }
-        newTitle = m_threadedTitle;
-        newSubtitle = m_threadedSubtitle;
         pushToMarker = !m_gMapMarker.expired() && m_addedAsAnnotation;
+        if (changed) {
+            newTitle = m_threadedTitle;
+            newSubtitle = m_threadedSubtitle;
+        }
     }
     if (changed)
         notifyTitleObservers(newTitle, newSubtitle);
 
-    if (pushToMarker) {
-        std::weak_ptr<QUILAnnotation> weak = weak_from_this();
-        platform::DispatchQueue::main()->async([weak] {
-            const auto self = std::static_pointer_cast<QUILPlane>(weak.lock());
-            if (!self)
-                return;
-            const auto marker = self->gMapMarker().lock();
-            if (!marker)
-                return;
-            marker->setTitle(self->threadedTitle());
-            marker->setSnippet(self->threadedSubtitle());
-        });
-    }
+    if (pushToMarker)
+        pushTitlesToMarker();
+}
+
+void QUILPlane::pushTitlesToMarker()
+{
+    std::weak_ptr<QUILAnnotation> weak = weak_from_this();
+    platform::DispatchQueue::main()->async([weak] {
+        const auto self = std::static_pointer_cast<QUILPlane>(weak.lock());
+        if (!self)
+            return;
+        const auto marker = self->gMapMarker().lock();
+        if (!marker)
+            return;
+        marker->setTitle(self->threadedTitle());
+        marker->setSnippet(self->threadedSubtitle());
+    });
 }
 
 QString QUILPlane::title() const
@@ -506,8 +684,12 @@ FeedRow QUILPlane::row() const
     }                                                                                              \
     void QUILPlane::setter(const Type &v)                                                          \
     {                                                                                              \
-        std::lock_guard lock(m_lock);                                                              \
-        m_row.field = v;                                                                           \
+        {                                                                                          \
+            std::lock_guard lock(m_lock);                                                          \
+            m_row.field = v;                                                                       \
+            ++m_rowVersion;                                                                        \
+        }                                                                                          \
+        noteOutsideRowWrite();                                                                     \
     }
 
 QUILPLANE_ROW_FIELD(QString, planeType, setPlaneType, planeType)
@@ -516,7 +698,6 @@ QUILPLANE_ROW_FIELD(QString, planeReg, setPlaneReg, planeReg)
 QUILPLANE_ROW_FIELD(QString, planeFlightNo, setPlaneFlightNo, planeFlightNo)
 QUILPLANE_ROW_FIELD(QString, squawk, setSquawk, squawk)
 QUILPLANE_ROW_FIELD(QString, planeActualFlightNo, setPlaneActualFlightNo, planeActualFlightNo)
-QUILPLANE_ROW_FIELD(QString, timestamp, setTimestamp, timestamp)
 
 #undef QUILPLANE_ROW_FIELD
 
@@ -528,8 +709,12 @@ QUILPLANE_ROW_FIELD(QString, timestamp, setTimestamp, timestamp)
     }                                                                                              \
     void QUILPlane::setter(Type v)                                                                 \
     {                                                                                              \
-        std::lock_guard lock(m_lock);                                                              \
-        m_row.field = v;                                                                           \
+        {                                                                                          \
+            std::lock_guard lock(m_lock);                                                          \
+            m_row.field = v;                                                                       \
+            ++m_rowVersion;                                                                        \
+        }                                                                                          \
+        noteOutsideRowWrite();                                                                     \
     }
 
 QUILPLANE_ROW_VALUE(double, lat, setLat, lat)
@@ -541,6 +726,19 @@ QUILPLANE_ROW_VALUE(double, mtime, setMtime, mtime)
 QUILPLANE_ROW_VALUE(int, dataType, setDataType, dataType)
 
 #undef QUILPLANE_ROW_VALUE
+
+// The display text of the position time is no feed value: the detail screen writes it.
+QString QUILPlane::timestamp() const
+{
+    std::lock_guard lock(m_lock);
+    return m_row.timestamp;
+}
+
+void QUILPlane::setTimestamp(const QString &v)
+{
+    std::lock_guard lock(m_lock);
+    m_row.timestamp = v;
+}
 
 QString QUILPlane::adsHex() const
 {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One tracked aircraft: the values of its latest feed row, the two positions the map engines
@@ -57,11 +58,54 @@ public:
     static std::shared_ptr<QUILPlane> create(const FeedRow &row);
     ~QUILPlane() override;
 
+    // --- creation by the feed merge ----------------------------------------------------------
+    // The titles updateTitles() makes from a row for the given settings (no title: the display
+    // type leaves the title as it was).
+    struct Titles {
+        std::optional<QString> title;
+        QString subtitle;
+    };
+    static Titles makeTitles(const FeedRow &row, int displayType, int measureType);
+
+    // The main-queue creation step of one new aircraft, worked out off the main thread.
+    struct CreationStep {
+        std::weak_ptr<QUILPlane> plane;
+        const void *address = nullptr; // where the aircraft lives; only ever prefetched
+        quint32 rowVersion = 0; // the feed values the step was worked out from
+        platform::Coordinate position;
+        platform::MapPoint mapPoint;
+        Titles titles;
+    };
+    // The new aircraft of one feed reply. The settings the titles depend on are read once, when
+    // the batch is made.
+    struct CreationBatch {
+        CreationBatch();
+        int displayType = 0;
+        int measureType = 0;
+        std::vector<CreationStep> steps;
+    };
+    // A new aircraft whose creation step (positions, map point, titles: the same values the
+    // task of create() sets) is prepared now and added to `batch` instead of being queued on its
+    // own. Until finishCreations() has run it, the aircraft reads as create()'s does before its
+    // task: zero coordinates and null texts.
+    static std::shared_ptr<QUILPlane> create(const FeedRow &row, CreationBatch &batch);
+    // Queues one main-queue task that runs the creation step of every aircraft of `batch`, in
+    // the order they were made. An aircraft already gone is skipped; one whose feed values were
+    // written again meanwhile gets its positions and titles from its present values.
+    static void finishCreations(CreationBatch batch);
+
     // --- feed merge --------------------------------------------------------------------------
     // Writes the row's 13 feed values (not the hex code, not `timestamp`) and then sets
     // `threadedCoordinate` and `mapPoint` from them, all under one lock. Titles, `coordinate`
     // and the marker are not touched.
     void updateFromRow(const FeedRow &row);
+    // The same; answers whether a text the aircraft filter reads (type, squawk, callsign,
+    // flight number, route) changed.
+    bool mergeRow(const FeedRow &row);
+    // Bumped after every write of a feed value that does not come through the merge (the
+    // setters, updatePlane()), so that a structure kept beside the store can tell that its copy
+    // of the values may be stale.
+    static quint64 outsideRowWrites();
     // `threadedCoordinate` = (lat, lon) and `mapPoint` from it.
     void updateThreadedCoord();
     // The 14-value update: the 13 feed values and `timestamp`, then updateThreadedCoord().
@@ -175,11 +219,19 @@ protected:
     // Queues the creation task on the main queue; called by the factories once the object is
     // owned by a shared_ptr.
     static void finishCreation(const std::shared_ptr<QUILPlane> &plane);
+    // Adds the creation step of `plane` to `batch`; called by the batch factories.
+    static void prepareCreation(const std::shared_ptr<QUILPlane> &plane, CreationBatch &batch);
 
 private:
     struct TitleObserverEntry;
     void notifyTitleObservers(const QString &title, const QString &subtitle);
     void writeFeedValuesLocked(const FeedRow &row);
+    // Stores the titles, tells the observers and hands them to the marker (updateTitles()).
+    void applyTitles(const Titles &titles);
+    void runCreationStep(CreationStep &step);
+    // One main-queue task that copies the threaded texts to the marker.
+    void pushTitlesToMarker();
+    static void noteOutsideRowWrite();
 
     FeedRow m_row;
     platform::Coordinate m_coordinate;
@@ -188,6 +240,7 @@ private:
     QString m_threadedSubtitle;
     QString m_searchCodeshare;
     int m_renderedHeading = -999;
+    quint32 m_rowVersion = 0; // bumped by every write of the feed values
 
     platform::ObserverToken m_updateToken;
     std::unique_ptr<std::vector<std::shared_ptr<TitleObserverEntry>>> m_titleObservers;

@@ -60,17 +60,6 @@ bool sameText(const QString &existing, std::string_view text)
     return true;
 }
 
-bool isShortAscii(std::string_view text, size_t limit)
-{
-    if (text.size() > limit)
-        return false;
-    for (unsigned char c : text) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 QString makeText(std::string_view text, const QString *previous)
 {
     if (previous && sameText(*previous, text))
@@ -163,34 +152,47 @@ kvFeedParser::Result readDocument(simdjson::dom::parser &parser, QByteArrayView 
         return result;
 
     auto reply = std::make_shared<FeedReply>();
+    reply->serial = FeedReply::nextSerial();
     const size_t expected = planes.size();
     reply->rows.reserve(expected);
-    reply->indexByHex.reserve(qsizetype(expected));
+    if (previous && previous->serial != 0) {
+        reply->previousSerial = previous->serial;
+        reply->previousIndex.reserve(expected);
+    }
+    const bool linked = reply->previousSerial != 0;
 
-    char16_t keyBuffer[64];
+    // A hex code given twice is found by its row in the previous reply when it has one (a hex
+    // code always finds the same row there), else by this table of the others.
+    std::vector<qint32> rowOfPrevious(previous ? previous->rows.size() : 0, -1);
+    QHash<QString, qsizetype> unlinked;
+    if (!previous)
+        unlinked.reserve(qsizetype(expected));
+
+    // Consecutive replies list mostly the same aircraft in mostly the same order: the row after
+    // the previous match is tried first, before a lookup by hex code.
+    size_t guess = 0;
     for (simdjson::dom::key_value_pair member : planes) {
         const std::string_view hexText = member.key;
 
-        // Look the hex code up in the previous reply without allocating (hex codes are short
-        // ASCII), and share its text when it is there.
+        // Find the hex code in the previous reply without allocating, and share its text when
+        // it is there.
         const FeedRow *previousRow = nullptr;
         QString hex;
         if (previous) {
-            if (isShortAscii(hexText, std::size(keyBuffer))) {
-                for (size_t i = 0; i < hexText.size(); ++i)
-                    keyBuffer[i] = char16_t(static_cast<unsigned char>(hexText[i]));
-                const QString probe = QString::fromRawData(reinterpret_cast<const QChar *>(keyBuffer),
-                                                           qsizetype(hexText.size()));
-                previousRow = previous->row(probe);
+            if (guess < previous->rows.size() && sameText(previous->rows[guess].adsHex, hexText)) {
+                previousRow = &previous->rows[guess];
             } else {
-                hex = QString::fromUtf8(hexText.data(), qsizetype(hexText.size()));
-                previousRow = previous->row(hex);
+                previousRow = previous->rowForUtf8(hexText);
             }
         }
-        if (previousRow)
+        qint32 link = -1;
+        if (previousRow) {
             hex = previousRow->adsHex;
-        else if (hex.isNull())
+            link = qint32(previousRow - previous->rows.data());
+            guess = size_t(link) + 1;
+        } else if (hex.isNull()) {
             hex = QString::fromUtf8(hexText.data(), qsizetype(hexText.size()));
+        }
 
         FeedRow row;
         if (!readRow(member.value, row, previousRow)) {
@@ -199,16 +201,31 @@ kvFeedParser::Result readDocument(simdjson::dom::parser &parser, QByteArrayView 
         }
         row.adsHex = hex;
 
-        const qsizetype before = reply->indexByHex.size();
-        qsizetype &slot = reply->indexByHex[hex];
-        if (reply->indexByHex.size() == before) {
+        qsizetype existing = -1;
+        if (link >= 0) {
+            existing = rowOfPrevious[size_t(link)];
+            if (existing < 0)
+                rowOfPrevious[size_t(link)] = qint32(reply->rows.size());
+        } else {
+            const qsizetype before = unlinked.size();
+            qsizetype &slot = unlinked[hex];
+            if (unlinked.size() == before)
+                existing = slot;
+            else
+                slot = qsizetype(reply->rows.size());
+        }
+        if (existing >= 0) {
             // A hex code given twice: the later row wins, as in a dictionary.
-            reply->rows[size_t(slot)] = std::move(row);
+            reply->rows[size_t(existing)] = std::move(row);
             continue;
         }
-        slot = qsizetype(reply->rows.size());
         reply->rows.push_back(std::move(row));
+        if (linked)
+            reply->previousIndex.push_back(link);
     }
+    // Without a previous reply every row is in the table: it is the reply's index.
+    if (!previous)
+        reply->setIndexByHex(std::move(unlinked));
 
     result.planes = std::move(reply);
     return result;

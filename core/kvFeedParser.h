@@ -18,6 +18,8 @@
 // - When `previous` is given (the reply before this one), a text equal to the one that the same
 //   hex code carried there shares its storage instead of being allocated again; this keeps the
 //   steady-state parse nearly free of allocations and lets the store and the replies share texts.
+//   The reply also records, for each row, the row of the same hex code in `previous`
+//   (FeedReply::previousIndex), which lets the store's merge find its aircraft without a lookup.
 class kvFeedParser
 {
 public:

@@ -72,8 +72,26 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> hasGotGlobalData{false};
 
     // --- the store: serial queue only ---
-    QHash<QString, PlanePtr> staticDictionary;
+    // Hex code -> slot; `planes` and `filterKeys` are parallel, dense arrays (a removal moves
+    // the last slot into the freed one), so that a filtered scan reads the compact keys one
+    // after the other and touches an aircraft only when it passes.
+    QHash<QString, qsizetype> slotByHex;
+    std::vector<PlanePtr> planes;
+    std::vector<kvPlaneFilter::Key> filterKeys;
+    std::vector<QString> hexOfSlot;
+    // The reply being merged: slot -> its row there (-1: not in it) and row -> slot. After the
+    // merge `slotOfRow` is kept for the next reply, whose rows name their row in this one
+    // (FeedReply::previousIndex), so that the merge finds most aircraft without a lookup.
+    std::vector<qint32> rowOfSlot;
+    std::vector<qint32> slotOfRow;
+    std::vector<qint32> mergingSlotOfRow;
+    quint64 lastMergedSerial = 0;
+    bool mergingLinked = false;
+    // QUILPlane::outsideRowWrites() when the keys were last known to match the aircraft.
+    quint64 keysInStepWith = 0;
     QList<PlanePtr> removeArray;
+    // New aircraft of the reply being merged, finished together on the main queue.
+    std::optional<QUILPlane::CreationBatch> creations;
 
     // --- parse queue only: the last reply read, whose texts the next one shares ---
     FeedReplyPtr parseReference;
@@ -300,15 +318,16 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         const DispatchQueuePtr &queue = serialQueue();
         platform::DispatchGroup group;
         Impl *store = this;
-        const FeedRow *rows = reply->rows.data();
+        const FeedReply *rows = reply.get();
+        // `reply` and this object outlive these tasks: the removal pass below holds both and
+        // runs after them on the same serial queue.
+        group.async(queue, [store, rows] { store->beginMerge(*rows); });
         const size_t count = reply->rows.size();
         for (size_t first = 0; first < count; first += kMergeRowsPerTask) {
             const size_t end = std::min(count, first + kMergeRowsPerTask);
-            // `reply` and this object outlive these tasks: the removal pass below holds both
-            // and runs after them on the same serial queue.
             group.async(queue, [store, rows, first, end] {
                 for (size_t i = first; i < end; ++i)
-                    store->mergeRow(rows[i]);
+                    store->mergeRow(*rows, i);
             });
         }
         std::shared_ptr<Impl> self = shared_from_this();
@@ -324,41 +343,154 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
             hasGotGlobalData = true;
     }
 
-    // Serial queue: one aircraft of a reply. A new aircraft is stored by this same task, so a
-    // later task for the same hex code (of this reply or the next) finds it.
-    void mergeRow(const FeedRow &row)
+    // Serial queue: the first task of a reply's merge. The settings the new aircraft's titles
+    // depend on are read here.
+    void beginMerge(const FeedReply &reply)
     {
-        const auto it = staticDictionary.constFind(row.adsHex);
-        if (it != staticDictionary.cend()) {
-            (*it)->updateFromRow(row);
-            return;
-        }
-        PlanePtr plane;
-        if (row.dataType == 99)
-            plane = KVSantaPlane::create(row);
-        else
-            plane = QUILPlane::create(row);
-        staticDictionary.insert(row.adsHex, std::move(plane));
+        creations.emplace();
+        rowOfSlot.assign(planes.size(), -1);
+        mergingSlotOfRow.assign(reply.rows.size(), -1);
+        mergingLinked = reply.previousSerial != 0 && reply.previousSerial == lastMergedSerial
+            && reply.previousIndex.size() == reply.rows.size();
     }
 
-    // Serial queue, right after the reply's merge tasks.
-    void removalPass(const FeedReply &reply, bool keepMissing)
+    static bool sameHex(const QString &a, const QString &b)
     {
-        removeArray.clear();
-        if (keepMissing)
-            return;
-        for (auto it = staticDictionary.cbegin(); it != staticDictionary.cend(); ++it) {
-            if (!reply.contains(it.key()))
-                removeArray.append(it.value());
-        }
-        for (const PlanePtr &plane : std::as_const(removeArray)) {
-            try {
-                staticDictionary.remove(plane->adsHex());
-            } catch (const std::exception &error) {
-                platform::log(QStringLiteral("catching %@ reason %@"),
-                              QString::fromLatin1(typeid(error).name()), QString::fromUtf8(error.what()));
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
+    // Serial queue: the slot of the row's aircraft, or -1.
+    qsizetype findSlot(const FeedReply &reply, size_t index) const
+    {
+        const QString &hex = reply.rows[index].adsHex;
+        if (mergingLinked) {
+            const qint32 previous = reply.previousIndex[index];
+            if (previous >= 0 && size_t(previous) < slotOfRow.size()) {
+                const qint32 slot = slotOfRow[size_t(previous)];
+                if (slot >= 0 && size_t(slot) < planes.size() && sameHex(hexOfSlot[size_t(slot)], hex))
+                    return slot;
             }
         }
+        const auto it = slotByHex.constFind(hex);
+        return it == slotByHex.cend() ? -1 : *it;
+    }
+
+    // Serial queue: one aircraft of a reply. A new aircraft is stored by this same task, so a
+    // later task for the same hex code (of this reply or the next) finds it. Its main-queue
+    // creation step (positions, titles) is prepared here and queued with the reply's other new
+    // aircraft, in one task, before the reply's notifications are posted.
+    void mergeRow(const FeedReply &reply, size_t index)
+    {
+        const FeedRow &row = reply.rows[index];
+        const qsizetype found = findSlot(reply, index);
+        if (found >= 0) {
+            const size_t slot = size_t(found);
+            kvPlaneFilter::Key &key = filterKeys[slot];
+            if (planes[slot]->mergeRow(row))
+                key.setTexts(row);
+            key.setNumbers(row);
+            rowOfSlot[slot] = qint32(index);
+            mergingSlotOfRow[index] = qint32(slot);
+            return;
+        }
+        if (!creations)
+            creations.emplace();
+        PlanePtr plane;
+        if (row.dataType == 99)
+            plane = KVSantaPlane::create(row, *creations);
+        else
+            plane = QUILPlane::create(row, *creations);
+        const qint32 slot = qint32(planes.size());
+        slotByHex.insert(row.adsHex, slot);
+        planes.push_back(std::move(plane));
+        filterKeys.emplace_back(row);
+        hexOfSlot.push_back(row.adsHex);
+        rowOfSlot.push_back(qint32(index));
+        mergingSlotOfRow[index] = slot;
+    }
+
+    // Serial queue: queues the creation step of the aircraft made since the last call.
+    void finishCreations()
+    {
+        if (creations) {
+            QUILPlane::finishCreations(std::move(*creations));
+            creations.reset();
+        }
+    }
+
+    // Serial queue: takes the aircraft out of slot `slot`, moving the last one into it.
+    void removeSlot(size_t slot)
+    {
+        const size_t last = planes.size() - 1;
+        slotByHex.remove(hexOfSlot[slot]);
+        if (slot != last) {
+            planes[slot] = std::move(planes[last]);
+            filterKeys[slot] = filterKeys[last];
+            hexOfSlot[slot] = std::move(hexOfSlot[last]);
+            rowOfSlot[slot] = rowOfSlot[last];
+            if (rowOfSlot[slot] >= 0)
+                mergingSlotOfRow[size_t(rowOfSlot[slot])] = qint32(slot);
+            slotByHex.insert(hexOfSlot[slot], qsizetype(slot));
+        }
+        planes.pop_back();
+        filterKeys.pop_back();
+        hexOfSlot.pop_back();
+        rowOfSlot.pop_back();
+    }
+
+    // Serial queue, right after the reply's merge tasks: queues the new aircraft's creation
+    // step, then removes (unless keep missing) every stored aircraft the reply does not list.
+    void removalPass(const FeedReply &reply, bool keepMissing)
+    {
+        finishCreations();
+        removeArray.clear();
+        if (!keepMissing) {
+            for (size_t slot = 0; slot < planes.size(); ++slot) {
+                if (rowOfSlot[slot] < 0)
+                    removeArray.append(planes[slot]);
+            }
+            for (const PlanePtr &plane : std::as_const(removeArray)) {
+                try {
+                    const auto it = slotByHex.constFind(plane->adsHex());
+                    if (it != slotByHex.cend())
+                        removeSlot(size_t(*it));
+                } catch (const std::exception &error) {
+                    platform::log(QStringLiteral("catching %@ reason %@"),
+                                  QString::fromLatin1(typeid(error).name()), QString::fromUtf8(error.what()));
+                }
+            }
+        }
+        slotOfRow.swap(mergingSlotOfRow);
+        mergingSlotOfRow.clear();
+        lastMergedSerial = reply.serial;
+    }
+
+    // Serial queue: brings the filter keys up to date after feed values were written outside
+    // the merge (which keeps them up to date itself).
+    void refreshFilterKeys()
+    {
+        const quint64 writes = QUILPlane::outsideRowWrites();
+        if (writes == keysInStepWith)
+            return;
+        for (size_t i = 0; i < planes.size(); ++i)
+            filterKeys[i] = kvPlaneFilter::Key(planes[i]->row());
+        keysInStepWith = writes;
+    }
+
+    // The aircraft that pass `filter`: the scan runs on the serial queue over the compact keys,
+    // so only the aircraft that pass are copied out.
+    QList<PlanePtr> filteredPlanes(const kvPlaneFilter &filter)
+    {
+        QList<PlanePtr> passed;
+        serialQueue()->sync([&] {
+            refreshFilterKeys();
+            const size_t n = planes.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (filter.matches(filterKeys[i], *planes[i]))
+                    passed.append(planes[i]);
+            }
+        });
+        return passed;
     }
 
     // Global queue: after the reply's merge and removal pass.
@@ -391,26 +523,26 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
 
     QList<PlanePtr> allPlanes() const
     {
-        QList<PlanePtr> planes;
-        serialQueue()->sync([&] {
-            planes.reserve(staticDictionary.size());
-            for (auto it = staticDictionary.cbegin(); it != staticDictionary.cend(); ++it)
-                planes.append(it.value());
-        });
-        return planes;
+        QList<PlanePtr> all;
+        serialQueue()->sync([&] { all = QList<PlanePtr>(planes.cbegin(), planes.cend()); });
+        return all;
     }
 
     PlanePtr plane(const QString &adsHex) const
     {
         PlanePtr found;
-        serialQueue()->sync([&] { found = staticDictionary.value(adsHex); });
+        serialQueue()->sync([&] {
+            const auto it = slotByHex.constFind(adsHex);
+            if (it != slotByHex.cend())
+                found = planes[size_t(*it)];
+        });
         return found;
     }
 
     bool doesPlaneExist(const QString &adsHex) const
     {
         bool found = false;
-        serialQueue()->sync([&] { found = staticDictionary.contains(adsHex); });
+        serialQueue()->sync([&] { found = slotByHex.contains(adsHex); });
         return found;
     }
 
@@ -528,17 +660,10 @@ void kvLiveDataManager::processLaunchWithFlightNo(const QString &flightNo)
 
 QList<kvLiveDataManager::PlanePtr> kvLiveDataManager::getPlaneArray() const
 {
-    QList<PlanePtr> planes = d->allPlanes();
     const kvPlaneFilter filter = kvPlaneFilter::current();
     if (!filter.hasClauses())
-        return planes;
-    QList<PlanePtr> passed;
-    passed.reserve(planes.size());
-    for (PlanePtr &plane : planes) {
-        if (filter.matches(*plane))
-            passed.append(std::move(plane));
-    }
-    return passed;
+        return d->allPlanes();
+    return d->filteredPlanes(filter);
 }
 
 kvLiveDataManager::PlanePtr kvLiveDataManager::getPlaneObject(const QString &adsHex) const
@@ -629,7 +754,7 @@ platform::TimerPtr kvLiveDataManager::deltaTimer() const { return d->deltaTimer;
 qsizetype kvLiveDataManager::planeCount() const
 {
     qsizetype count = 0;
-    d->serialQueue()->sync([&] { count = d->staticDictionary.size(); });
+    d->serialQueue()->sync([&] { count = qsizetype(d->planes.size()); });
     return count;
 }
 

@@ -25,17 +25,25 @@
 //
 // Replies: the body is read off the main thread (kvFeedParser, on the queue
 // "com.quillmere.feedparse", so replies are read in the order they arrived) into validated rows;
-// the main thread then hands them to parseLiveData(), which queues one merge task per aircraft
-// on the serial queue "com.quillmere.serialqueue", followed by the reply's removal pass, all in
-// one dispatch group; when the group is done a task on the global queue posts
+// the main thread then hands them to parseLiveData(), which queues the reply's merge tasks on
+// the serial queue "com.quillmere.serialqueue", followed by its removal pass, all in one
+// dispatch group; when the group is done a task on the global queue posts
 // "com.quillmere.livedata.jsonupdated" and "com.quillmere.dataupdate" and reports a waiting push
 // or launch flight. Because every reply's tasks and its removal pass are queued in turn, replies
 // merge strictly one after the other, and a new aircraft is stored by its own merge task, so two
 // replies back to back never make two objects for one hex code.
 //
-// The store is touched on the serial queue only; readers take their snapshot there
-// synchronously and filter it on the caller's thread. Timers, request building and the reply
-// handlers run on the main thread.
+// New aircraft: the merge works out their creation step (positions, map point, titles) on the
+// serial queue, and the removal pass queues one main-queue task for all of the reply's new
+// aircraft, ahead of the reply's notifications, so that the main thread's share of a
+// whole-world reply stays small.
+//
+// The store is touched on the serial queue only. Beside each aircraft it keeps the aircraft's
+// filter key (kvPlaneFilter::Key), brought up to date by every merge: a filtered
+// getPlaneArray() scans these compact keys on the serial queue and copies out only the
+// aircraft that pass; the other readers take their snapshot there synchronously and work on it
+// on the caller's thread. Timers, request building and the reply handlers run on the main
+// thread.
 class kvLiveDataManager
 {
 public:

@@ -44,6 +44,63 @@ kvPlaneFilter::kvPlaneFilter(const kvFilterManager::Values &values, int measureT
     m_maxAltitude = wholeBound(values.maxHeight, measureType, kFeetPerMetre);
     m_minSpeed = wholeBound(values.minSpeed, measureType, kKnotsPerKmh);
     m_maxSpeed = wholeBound(values.maxSpeed, measureType, kKnotsPerKmh);
+    noteKeyUse();
+}
+
+void kvPlaneFilter::noteKeyUse()
+{
+    auto note = [this](const Needle &needle) {
+        if (!needle.ascii)
+            m_keyUsable = false;
+    };
+    auto noteAll = [&](const std::optional<Needles> &needles, std::initializer_list<Key::Text> texts) {
+        if (!needles)
+            return;
+        for (const Needle &n : *needles)
+            note(n);
+        for (Key::Text t : texts)
+            m_keyTexts |= uint8_t(1u << t);
+    };
+    noteAll(m_types, {Key::Type});
+    if (m_squawk) {
+        note(*m_squawk);
+        m_keyTexts |= uint8_t(1u << Key::Squawk);
+    }
+    noteAll(m_airlines, {Key::Callsign, Key::FlightNo});
+    noteAll(m_routes, {Key::Route});
+}
+
+void kvPlaneFilter::Key::setText(Text t, const QString &value)
+{
+    const uint8_t bit = uint8_t(1u << t);
+    const qsizetype n = value.size();
+    if (n > kCapacity[t]) {
+        keptMask &= uint8_t(~bit);
+        length[t] = 0;
+        return;
+    }
+    const QChar *chars = value.constData();
+    char *out = text + kOffset[t];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = chars[i].unicode();
+        if (u >= 0x80) {
+            keptMask &= uint8_t(~bit);
+            length[t] = 0;
+            return;
+        }
+        out[i] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+    }
+    length[t] = uint8_t(n);
+    keptMask |= bit;
+}
+
+void kvPlaneFilter::Key::setTexts(const FeedRow &row)
+{
+    setText(Type, row.planeType);
+    setText(Squawk, row.squawk);
+    setText(Callsign, row.planeFlightNo);
+    setText(FlightNo, row.planeActualFlightNo);
+    setText(Route, row.planeRoute);
 }
 
 kvPlaneFilter kvPlaneFilter::current()
@@ -123,6 +180,69 @@ bool kvPlaneFilter::containsAny(const QString &haystack, const Needles &needles)
             return true;
     }
     return false;
+}
+
+bool kvPlaneFilter::keyContains(const Key &key, Key::Text t, const Needle &needle)
+{
+    // The same test as containsText() for an ASCII needle on an ASCII text.
+    const qsizetype nn = needle.asciiLower.size();
+    if (nn == 0)
+        return false;
+    const char *h = key.data(t);
+    const qsizetype hn = key.length[t];
+    const char *n = needle.asciiLower.constData();
+    for (qsizetype i = 0; i + nn <= hn; ++i) {
+        if (h[i] != n[0])
+            continue;
+        qsizetype j = 1;
+        while (j < nn && h[i + j] == n[j])
+            ++j;
+        if (j == nn)
+            return true;
+    }
+    return false;
+}
+
+bool kvPlaneFilter::keyContainsAny(const Key &key, Key::Text t, const Needles &needles)
+{
+    for (const Needle &needle : needles) {
+        if (keyContains(key, t, needle))
+            return true;
+    }
+    return false;
+}
+
+bool kvPlaneFilter::matches(const Key &key, const QUILPlane &plane) const
+{
+    if (!m_keyUsable || (key.keptMask & m_keyTexts) != m_keyTexts)
+        return matches(plane);
+    // Cheapest first: the numbers, then the texts.
+    if (m_minAltitude && !(key.altitude > double(*m_minAltitude)))
+        return false;
+    if (m_maxAltitude && !(key.altitude < double(*m_maxAltitude)))
+        return false;
+    if (m_minSpeed && !(key.speed > double(*m_minSpeed)))
+        return false;
+    if (m_maxSpeed && !(key.speed < double(*m_maxSpeed)))
+        return false;
+    if (m_types && !keyContainsAny(key, Key::Type, *m_types))
+        return false;
+    if (m_squawk && !keyContains(key, Key::Squawk, *m_squawk))
+        return false;
+    if (m_airlines) {
+        bool found = false;
+        for (const Needle &piece : *m_airlines) {
+            if (keyContains(key, Key::Callsign, piece) || keyContains(key, Key::FlightNo, piece)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    if (m_routes && !keyContainsAny(key, Key::Route, *m_routes))
+        return false;
+    return true;
 }
 
 template <typename Fields>

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,39 @@ class QUILPlane;
 class kvPlaneFilter
 {
 public:
+    // The values the filter reads of one aircraft, in one small record that the aircraft store
+    // keeps beside each aircraft and updates with every merge, so that a scan over the whole
+    // store reads these records one after the other instead of every aircraft's texts behind
+    // its lock. Texts are kept lower-cased (A-Z only) when they are ASCII and short enough;
+    // one that is not is marked, and an aircraft whose filtered text is marked is matched on
+    // its own values instead.
+    struct Key {
+        enum Text : uint8_t { Type, Squawk, Callsign, FlightNo, Route, TextCount };
+        static constexpr uint8_t kOffset[TextCount] = {0, 12, 20, 32, 44};
+        static constexpr uint8_t kCapacity[TextCount] = {12, 8, 12, 12, 20};
+        static constexpr int kBytes = 64;
+
+        double altitude = 0.0;
+        double speed = 0.0;
+        char text[kBytes] = {};
+        uint8_t length[TextCount] = {};
+        uint8_t keptMask = 0; // bit per Text: held here (ASCII, within its capacity)
+
+        Key() = default;
+        explicit Key(const FeedRow &row) { setTexts(row); setNumbers(row); }
+        void setTexts(const FeedRow &row);
+        void setNumbers(const FeedRow &row)
+        {
+            altitude = row.altitude;
+            speed = row.speed;
+        }
+        bool kept(Text t) const { return keptMask & (1u << t); }
+        const char *data(Text t) const { return text + kOffset[t]; }
+
+    private:
+        void setText(Text t, const QString &value);
+    };
+
     kvPlaneFilter() = default; // no clause: every aircraft passes
     kvPlaneFilter(const kvFilterManager::Values &values, int measureType);
 
@@ -42,6 +76,10 @@ public:
     bool matches(const FeedRow &row) const;
     // The same on a live aircraft: each field is read (whole) only when a clause needs it.
     bool matches(const QUILPlane &plane) const;
+    // The same on the aircraft's key, which must hold the aircraft's present values; the
+    // aircraft itself is read only when the key cannot answer (a marked text or a piece of
+    // text that is not ASCII).
+    bool matches(const Key &key, const QUILPlane &plane) const;
 
     // The whole-number bounds in feet and knots (absent when that clause was not made).
     std::optional<int> minAltitude() const { return m_minAltitude; }
@@ -63,6 +101,9 @@ private:
     static Needles makeNeedles(const QString &text);
     static bool containsText(const QString &haystack, const Needle &needle);
     static bool containsAny(const QString &haystack, const Needles &needles);
+    static bool keyContains(const Key &key, Key::Text t, const Needle &needle);
+    static bool keyContainsAny(const Key &key, Key::Text t, const Needles &needles);
+    void noteKeyUse();
     template <typename Fields>
     bool matchesFields(const Fields &fields) const;
 
@@ -74,4 +115,6 @@ private:
     std::optional<int> m_maxAltitude;
     std::optional<int> m_minSpeed;
     std::optional<int> m_maxSpeed;
+    uint8_t m_keyTexts = 0;     // Key::Text bits the text clauses read
+    bool m_keyUsable = true;    // every piece of text is ASCII
 };

@@ -119,6 +119,73 @@ TEST_F(FeedMerge, ANewAircraftCarriesItsRowAndPosition)
     EXPECT_DOUBLE_EQ(plane->threadedCoordinate().longitude, -73.7781);
 }
 
+TEST_F(FeedMerge, NewAircraftAreFinishedByOneMainQueueTaskBeforeTheNotificationsReachTheMainQueue)
+{
+    const QString mainLabel = QStringLiteral("com.apple.main-thread");
+    // What a map screen sees when the notification reaches it on the main queue.
+    struct Seen {
+        int deliveries = 0;
+        bool allFinished = true;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(kJson, platform::DispatchQueue::main(), [this, seen](const auto &) {
+        ++seen->deliveries;
+        for (const auto &plane : feed.getPlaneArray()) {
+            const auto s = plane->snapshot();
+            const platform::Coordinate position{s.row.lat, s.row.lon};
+            if (s.coordinate != position || s.threadedCoordinate != position
+                || s.mapPoint != platform::mapPointForCoordinate(position) || s.threadedTitle.isNull()
+                || s.threadedSubtitle.isNull())
+                seen->allFinished = false;
+        }
+    });
+
+    feed.setMainDictionary(feedtest::parsedFixture(QStringLiteral("whole_world.json")));
+    feed.parseLiveData(false, true);
+    // Everything but the main queue: the merge, the removal pass and the completion.
+    for (bool ran = true; ran;) {
+        ran = false;
+        const QStringList labels = world.executor->pendingLabels();
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (labels[i] != mainLabel) {
+                ran = world.executor->runAt(std::size_t(i));
+                break;
+            }
+        }
+    }
+    // Four new aircraft, one creation task, queued ahead of the notification's delivery.
+    EXPECT_EQ(world.executor->pendingLabels(), (QStringList{mainLabel, mainLabel}));
+    const auto plane = feed.getPlaneObject(QStringLiteral("A1B2C3"));
+    ASSERT_TRUE(plane);
+    EXPECT_TRUE(plane->threadedTitle().isNull());
+    EXPECT_EQ(plane->coordinate(), platform::Coordinate{});
+
+    world.drain();
+    center.removeObserver(token);
+    EXPECT_EQ(seen->deliveries, 1);
+    EXPECT_TRUE(seen->allFinished);
+    EXPECT_EQ(plane->title(), QStringLiteral("N12345 AA12"));
+    EXPECT_EQ(plane->coordinate(), (platform::Coordinate{40.6413, -73.7781}));
+}
+
+TEST_F(FeedMerge, ACreationStepAfterALaterReplyTakesTheLaterValues)
+{
+    // The main queue lags behind two replies: the aircraft ends at the second reply's position
+    // and with titles from its values.
+    feed.setMainDictionary(feedtest::parsedBody(feedtest::replyWithHexes({"ABCDEF"}, 1000.0)));
+    feed.parseLiveData(true, false);
+    world.executor->runAll(QStringLiteral("com.quillmere.serialqueue"));
+    feed.setMainDictionary(feedtest::parsedBody(feedtest::replyWithHexes({"ABCDEF"}, 2000.0)));
+    feed.parseLiveData(true, false);
+    world.executor->runAll(QStringLiteral("com.quillmere.serialqueue"));
+    world.drain();
+    const auto plane = feed.getPlaneObject(QStringLiteral("ABCDEF"));
+    ASSERT_TRUE(plane);
+    EXPECT_TRUE(plane->subtitle().contains(QStringLiteral("2000ft"))) << plane->subtitle().toStdString();
+    EXPECT_EQ(plane->coordinate(), (platform::Coordinate{plane->lat(), plane->lon()}));
+}
+
 // --- notifications and flags ----------------------------------------------------------------------
 
 TEST_F(FeedMerge, ANonEmptyReplyPostsJsonUpdatedThenDataUpdate)
@@ -412,6 +479,46 @@ TEST_F(FeedMerge, GetPlaneArrayAppliesTheFilterOnlyWhenItIsOn)
     filter.setKvMinHeight(QStringLiteral("13000"));
     filter.setKvAirlineFilter(QStringLiteral("lh,'"));
     EXPECT_EQ(storedHexes(feed), (QStringList{"3C6444"}));
+    filter.setKvFilterSet(false);
+}
+
+TEST_F(FeedMerge, TheFilterSeesValuesWrittenOutsideTheMerge)
+{
+    merge(Kind::WholeWorld, QStringLiteral("whole_world.json"));
+    auto &filter = kvFilterManager::sharedInstance();
+    filter.setKvFilterSet(true);
+    filter.setKvTypeFilter(QStringLiteral("zz9"));
+    EXPECT_EQ(storedHexes(feed), QStringList{});
+    feed.getPlaneObject(QStringLiteral("C0FFEE"))->setPlaneType(QStringLiteral("ZZ99"));
+    EXPECT_EQ(storedHexes(feed), (QStringList{"C0FFEE"}));
+    filter.setKvTypeFilter(QString());
+    filter.setKvMaxSpeed(QStringLiteral("5"));
+    feed.getPlaneObject(QStringLiteral("400A1B"))->setSpeed(4);
+    EXPECT_EQ(storedHexes(feed), (QStringList{"400A1B"}));
+    filter.setKvMaxSpeed(QString());
+    filter.setKvFilterSet(false);
+}
+
+TEST_F(FeedMerge, TheFilterMatchesTextsItCannotKeepCompactly)
+{
+    // Long and non-ASCII texts, and pieces of text that are not ASCII, are matched on the
+    // aircraft's own values with the same rules.
+    const QString longRoute = QStringLiteral("EGLL-LFPG-LIRF-LGAV-LLBG-OMDB");
+    merge(Kind::WholeWorld,
+          feedtest::replyJson({{"AAAAA1", feedtest::rowJson("A320", longRoute, "G-AAAA", "BAW1", 51, 0, 30000, 90,
+                                                         400, 1700000000, "1234", 0, "BA1")},
+                               {"AAAAA2", feedtest::rowJson(QStringLiteral("Ä320"), "EDDM-EDDH", "D-ÄÖÜ", "DLH2",
+                                                         48, 11, 30000, 0, 400, 1700000000, "2345", 0, "LH2")}}));
+    auto &filter = kvFilterManager::sharedInstance();
+    filter.setKvFilterSet(true);
+    filter.setKvRouteFilter(QStringLiteral("lgav-llbg"));
+    EXPECT_EQ(storedHexes(feed), (QStringList{"AAAAA1"}));
+    filter.setKvRouteFilter(QString());
+    filter.setKvTypeFilter(QStringLiteral("ä32"));
+    EXPECT_EQ(storedHexes(feed), (QStringList{"AAAAA2"}));
+    filter.setKvTypeFilter(QStringLiteral("320"));
+    EXPECT_EQ(storedHexes(feed), (QStringList{"AAAAA1", "AAAAA2"}));
+    filter.setKvTypeFilter(QString());
     filter.setKvFilterSet(false);
 }
 

@@ -124,8 +124,9 @@ TEST_P(FeedParserBodies, BodiesWithoutAPlanesObjectAreEmptyReplies)
     const auto result = kvFeedParser::parse(c.body);
     EXPECT_EQ(result.parsed, c.parsed) << c.name;
     EXPECT_EQ(bool(result.planes), c.hasPlanes) << c.name;
-    if (!c.parsed)
+    if (!c.parsed) {
         EXPECT_FALSE(result.errorText.isEmpty()) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

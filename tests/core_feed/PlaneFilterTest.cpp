@@ -1,5 +1,6 @@
 // The aircraft filter of getPlaneArray(): clauses built from the filter values, evaluated on
 // the aircraft's values as plain text and numbers.
+#include "core/QUILPlane.h"
 #include "core/kvPlaneFilter.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ const FeedRow kA320 = aircraft("A320", "7421", "BAW304", "BA304", "EGLL-LFPG", 1
 const FeedRow kB738 = aircraft("B738", "2217", "AAL12", "AA12", "KJFK-KBOS", 3000, 250);
 const FeedRow kB744 = aircraft("b744", "1000", "DLH430", "LH430", "EDDF-KORD", 36000, 480);
 const FeedRow kQuote = aircraft("A320", "7000", "O'HARE1", "", "KORD-KMDW", 5000, 200);
+// Texts too long or not ASCII for the store's compact key.
+const FeedRow kLong = aircraft("A320NEO-LONGTYPE", "7421", "BAW304LONGCALL", "BA304", "EGLL-LFPG-LIRF-LGAV-LLBG",
+                               12000, 310);
+const FeedRow kUmlaut = aircraft(QStringLiteral("Ä320"), "7421", QStringLiteral("DLHÖ1"), "LH1", "EDDM-EDDH", 12000, 310);
 
 struct FilterCase {
     const char *name;
@@ -55,6 +60,9 @@ TEST_P(PlaneFilterClauses, EachClauseMatchesAsItsRuleSays)
     c.set(values);
     const kvPlaneFilter filter(values, c.measureType);
     EXPECT_EQ(filter.matches(c.row), c.passes) << c.name;
+    // The store's compact key answers the same.
+    const auto plane = QUILPlane::create(c.row);
+    EXPECT_EQ(filter.matches(kvPlaneFilter::Key(c.row), *plane), c.passes) << c.name;
 }
 
 using V = kvFilterManager::Values;
@@ -83,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Route.
         FilterCase{"routeContains", [](V &v) { v.route = "kjfk"; }, 0, kB738, true},
         FilterCase{"routeOther", [](V &v) { v.route = "EGLL-KJFK,LFPG-EGLL"; }, 0, kA320, false},
+        // Texts the compact key cannot hold, and pieces that are not ASCII.
+        FilterCase{"longRouteLastPiece", [](V &v) { v.route = "lgav-llbg"; }, 0, kLong, true},
+        FilterCase{"longTypeMiss", [](V &v) { v.type = "B73"; }, 0, kLong, false},
+        FilterCase{"longCallsign", [](V &v) { v.airline = "longcall"; }, 0, kLong, true},
+        FilterCase{"umlautTypeFolds", [](V &v) { v.type = QStringLiteral("ä32"); }, 0, kUmlaut, true},
+        FilterCase{"umlautPieceOnAsciiType", [](V &v) { v.type = QStringLiteral("ä32"); }, 0, kA320, false},
+        FilterCase{"asciiPieceOnUmlautCallsign", [](V &v) { v.airline = "dlh"; }, 0, kUmlaut, true},
         // Text with characters that would break a query is just text.
         FilterCase{"quoteInValueMatchesText", [](V &v) { v.airline = "O'HARE"; }, 0, kQuote, true},
         FilterCase{"quoteInValueNoMatch", [](V &v) { v.type = "A3'20"; }, 0, kA320, false},

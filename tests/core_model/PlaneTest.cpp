@@ -60,6 +60,58 @@ TEST_F(Plane, ANewAircraftHasZeroPositionsAndNoTextsUntilItsMainQueueTaskRuns)
     EXPECT_EQ(plane->title(), QStringLiteral("G-ABCD BA12"));
 }
 
+TEST_F(Plane, AircraftMadeInABatchAreFinishedByOneMainQueueTask)
+{
+    QUILPlane::CreationBatch batch;
+    FeedRow second = baseRow();
+    second.adsHex = QStringLiteral("400A1B");
+    second.lat = 40.0;
+    second.lon = -73.0;
+    second.planeActualFlightNo = QStringLiteral("BA");
+    FeedRow gone = baseRow();
+    gone.adsHex = QStringLiteral("000001");
+    FeedRow rewritten = baseRow();
+    rewritten.adsHex = QStringLiteral("000002");
+    const auto first = QUILPlane::create(baseRow(), batch);
+    const auto other = QUILPlane::create(second, batch);
+    QUILPlane::create(gone, batch); // let go before the task runs
+    const auto santa = KVSantaPlane::create(rewritten, batch);
+    // Written again before the task runs: the task takes the present values.
+    FeedRow moved = rewritten;
+    moved.lat = 10.0;
+    moved.lon = 20.0;
+    moved.altitude = 2000;
+    santa->mergeRow(moved);
+
+    EXPECT_EQ(main->pending(), 0u);
+    EXPECT_TRUE(first->threadedTitle().isNull());
+    EXPECT_EQ(first->coordinate(), platform::Coordinate{});
+    QUILPlane::finishCreations(std::move(batch));
+    ASSERT_EQ(main->runAll(), 1u);
+
+    EXPECT_EQ(first->coordinate(), (platform::Coordinate{51.47, -0.45}));
+    EXPECT_EQ(first->threadedCoordinate(), (platform::Coordinate{51.47, -0.45}));
+    EXPECT_EQ(first->mapPoint(), platform::mapPointForCoordinate({51.47, -0.45}));
+    EXPECT_EQ(first->title(), QStringLiteral("G-ABCD BA12"));
+    EXPECT_EQ(first->subtitle(), QStringLiteral("EGLL-KJFK 10000ft 270°"));
+    EXPECT_EQ(other->title(), QStringLiteral("G-ABCD BAW12"));
+    EXPECT_EQ(other->coordinate(), (platform::Coordinate{40.0, -73.0}));
+    EXPECT_EQ(santa->coordinate(), (platform::Coordinate{10.0, 20.0}));
+    EXPECT_EQ(santa->mapPoint(), platform::mapPointForCoordinate({10.0, 20.0}));
+    EXPECT_EQ(santa->subtitle(), QStringLiteral("EGLL-KJFK 2000ft 270°"));
+}
+
+TEST_F(Plane, ABatchTellsTitleObserversAndTheMarkerAsUpdateTitlesDoes)
+{
+    QUILPlane::CreationBatch batch;
+    const auto plane = QUILPlane::create(baseRow(), batch);
+    QStringList told;
+    plane->addTitleObserver([&](const QString &title, const QString &) { told.append(title); });
+    QUILPlane::finishCreations(std::move(batch));
+    main->runAll();
+    EXPECT_EQ(told, QStringList{QStringLiteral("G-ABCD BA12")});
+}
+
 TEST_F(Plane, ACreationTaskForAnAircraftAlreadyGoneDoesNothing)
 {
     QUILPlane::create(baseRow());
