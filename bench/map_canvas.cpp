@@ -1,8 +1,16 @@
 // One frame of the platform map view, offscreen into an image: the base map and 300 aircraft
-// markers with label boxes, 390 x 844 points at scale 2, the map panning between frames.
-// A second case draws the same on the second engine's view with labelled marker icons.
+// markers with label boxes drawn by the aircraft annotation views, 390 x 844 points at scale 2,
+// the map panning between frames. BM_MapViewFrameRedraw300 also redraws every marker view in
+// each frame (as after a settings change or a feed update that turns every aircraft). A third
+// case draws the same traffic on the second engine's view with labelled marker icons.
 //
-//   build-map/bench/bench_map_canvas
+//   build-annot/bench/bench_map_canvas --benchmark_filter=MapView
+#include "core/FeedRow.h"
+#include "core/QUILPlane.h"
+#include "core/kvPlaneMarkerManager.h"
+#include "core/kvSettingsManager.h"
+#include "map/kvPlaneAnnotationView.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/map/BaseMapData.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/GMarker.h"
@@ -17,26 +25,16 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 
 using namespace platform;
 
 namespace {
-
-class Plane : public MapAnnotation {
-public:
-    Plane(Coordinate c, QString label) : m_c(c), m_label(std::move(label)) {}
-    Coordinate coordinate() const override { return m_c; }
-    QString title() const override { return m_label; }
-    QString label() const { return m_label; }
-
-private:
-    Coordinate m_c;
-    QString m_label;
-};
 
 QImage planeIcon()
 {
@@ -72,36 +70,16 @@ QImage planeIcon()
     return icon;
 }
 
-// Draws like the aircraft view: icon at the top, a red label box below it.
-class PlaneView : public MapAnnotationView {
-public:
-    using MapAnnotationView::MapAnnotationView;
-
-protected:
-    void draw(QPainter &p) override
-    {
-        const auto plane = std::static_pointer_cast<Plane>(annotation());
-        QFont font;
-        font.setPixelSize(10);
-        p.setFont(font);
-        const double w = std::min(50.0, QFontMetricsF(font).horizontalAdvance(plane->label()) + 10.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::red);
-        p.drawRoundedRect(QRectF(25 - w / 2, 22, w, 10), 5, 5);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 20.5, 50, 10), Qt::AlignCenter, plane->label());
-        p.drawImage(QPointF(10, 0), planeIcon());
-    }
-};
-
+// Hands out aircraft views as the platform-map screen does: reused by identifier.
 struct Delegate : MapViewDelegate {
     std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView &map, const std::shared_ptr<MapAnnotation> &a) override
     {
         auto v = map.dequeueReusableAnnotationView(QStringLiteral("PlanePinID"));
         if (!v)
-            v = std::make_shared<PlaneView>(a, QStringLiteral("PlanePinID"));
+            v = std::make_shared<kvPlaneAnnotationView>(a, QStringLiteral("PlanePinID"));
         v->setAnnotation(a);
-        v->setSize(QSizeF(50, 32));
+        v->setCanShowCallout(true);
+        v->setCalloutOffset(QPointF(0, 5));
         return v;
     }
 };
@@ -122,7 +100,8 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void runFrames(benchmark::State &state, MapCanvas *canvas)
+// Renders frames while panning; `beforeFrame` runs inside the timed part of each frame.
+void runFrames(benchmark::State &state, MapCanvas *canvas, const std::function<void()> &beforeFrame = {})
 {
     std::vector<double> times;
     std::vector<double> land, lines, base;
@@ -133,6 +112,8 @@ void runFrames(benchmark::State &state, MapCanvas *canvas)
         canvas->panBy(QPointF((step % 40) < 20 ? -3.0 : 3.0, (step % 20) < 10 ? 2.0 : -2.0));
         ++step;
         const auto t0 = std::chrono::steady_clock::now();
+        if (beforeFrame)
+            beforeFrame();
         canvas->renderInto(frame, 2.0);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(frame.constBits());
@@ -149,26 +130,91 @@ void runFrames(benchmark::State &state, MapCanvas *canvas)
     state.counters["p90_ms"] = times.empty() ? 0.0 : times[times.size() * 9 / 10];
 }
 
-void BM_MapViewFrame300(benchmark::State &state)
+const char *const kTypes[] = {"B738", "A320", "B744", "A388", "E190", "B77W", "A333", "DH8D", "C172", "B763",
+                               "A346", "CRJ9", "B788", "LJ45", "GLF5", "MD11"};
+
+// 300 aircraft of mixed types, headings and labels around the map's centre.
+std::vector<std::shared_ptr<MapAnnotation>> makeAircraft()
 {
+    std::vector<std::shared_ptr<MapAnnotation>> planes;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> heading(0.0, 360.0);
+    int i = 0;
+    for (const Coordinate c : traffic(300)) {
+        FeedRow row;
+        row.adsHex = QStringLiteral("4C%1").arg(i, 4, 16, QLatin1Char('0'));
+        row.planeType = QString::fromLatin1(kTypes[i % 16]);
+        row.planeReg = QStringLiteral("D-A%1").arg(QChar('A' + i % 26)).append(QChar('A' + i / 26 % 26));
+        row.planeFlightNo = QStringLiteral("KVR%1").arg(1000 + i);
+        row.planeActualFlightNo = QStringLiteral("KV%1").arg(100 + i);
+        row.lat = c.latitude;
+        row.lon = c.longitude;
+        row.altitude = 30000;
+        row.speed = 420;
+        row.heading = heading(rng);
+        row.dataType = i % 9 == 0 ? 1 : 0;
+        planes.push_back(QUILPlane::create(row));
+        ++i;
+    }
+    // The new aircraft get their coordinates on the main queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return planes;
+}
+
+void mapViewFrames(benchmark::State &state, bool redrawEveryMarker)
+{
+    auto &settings = kvSettingsManager::sharedInstance();
+    settings.setShowFlightNo(1);
+    settings.setDisplayType(int(state.range(2)));
+    settings.setPlaneColour(0);
     Delegate delegate;
     MapView map;
     map.resize(390, 844);
     map.setDelegate(&delegate);
     map.setMapType(MapType(state.range(1)));
     map.setRegion({{50.0, 8.0}, {0.0, 360.0 / std::exp2(double(state.range(0))) * 390.0 / 256.0}}, false);
-    std::vector<std::shared_ptr<MapAnnotation>> planes;
-    int i = 0;
-    for (const Coordinate c : traffic(300))
-        planes.push_back(std::make_shared<Plane>(c, QStringLiteral("KVR%1").arg(1000 + i++)));
+    const auto planes = makeAircraft();
     map.addAnnotations(planes);
-    map.renderImage(2.0); // first frame draws the markers' backing images
-    runFrames(state, map.canvas());
+    map.renderImage(2.0); // the first frame draws every marker view (and fills the image cache)
+
+    int labelled = 0;
+    for (const auto &view : map.annotationViewsInDrawingOrder()) {
+        const auto *planeView = dynamic_cast<const kvPlaneAnnotationView *>(view.get());
+        labelled += planeView && planeView->lastDrawing() && planeView->lastDrawing()->label ? 1 : 0;
+    }
+    const auto views = map.annotationViewsInDrawingOrder();
+    if (redrawEveryMarker) {
+        runFrames(state, map.canvas(), [&] {
+            for (const auto &view : views)
+                view->setNeedsDisplay();
+        });
+    } else {
+        runFrames(state, map.canvas());
+    }
     state.counters["annotations_in_view"] = double(map.annotationsInMapRect(map.visibleMapRect()).size());
+    state.counters["labelled_markers"] = labelled;
     map.setDelegate(nullptr);
 }
-// Zoom 6 over Europe, standard and hybrid (labels) styles; zoom 2 (low detail, graticule).
-BENCHMARK(BM_MapViewFrame300)->Args({6, 0})->Args({6, 2})->Args({8, 0})->Args({2, 0})->Unit(benchmark::kMillisecond);
+
+void BM_MapViewFrame300(benchmark::State &state)
+{
+    mapViewFrames(state, false);
+}
+// Zoom 6 over Europe, standard and hybrid (labels) styles; zoom 8; zoom 2 (low detail,
+// graticule). Third argument: the label's display type (0 registration, 2 callsign).
+BENCHMARK(BM_MapViewFrame300)
+    ->Args({6, 0, 0})
+    ->Args({6, 2, 0})
+    ->Args({8, 0, 2})
+    ->Args({2, 0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MapViewFrameRedraw300(benchmark::State &state)
+{
+    mapViewFrames(state, true);
+}
+BENCHMARK(BM_MapViewFrameRedraw300)->Args({6, 0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_GMapViewFrame300(benchmark::State &state)
 {
@@ -223,7 +269,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Private settings and marker cache, so that the benchmark never touches the user's.
+    QTemporaryDir data;
+    QTemporaryDir cache;
+    qputenv("KORVANE_DATA_DIR", data.path().toUtf8());
+    qputenv("KORVANE_CACHE_DIR", cache.path().toUtf8());
     QApplication app(argc, argv);
+    platform::DeviceInfo::setScreenScale(2.0); // the markers are drawn for a scale-2 screen
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

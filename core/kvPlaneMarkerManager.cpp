@@ -8,11 +8,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +30,18 @@ constexpr const char *kCacheName = "kvMarkerCacheV340";
 constexpr const char *kDefaultIcon = "Generic_2";
 constexpr const char *kNoRegistration = "z.NO-REG";
 constexpr qint64 kMemoryCacheBytes = 48 * 1024 * 1024;
+constexpr const char *kDiskQueueLabel = "com.quillmere.markercache";
+
+// The label font: the system font at 10 points.
+const QFont &labelFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(10);
+        return f;
+    }();
+    return font;
+}
 
 QString colourLetter(int planeColour, int dataType)
 {
@@ -65,6 +80,10 @@ kvPlaneMarkerManager::kvPlaneMarkerManager()
     m_cacheDirectory = QDir(platform::cacheDirectory()).filePath(QString::fromLatin1(kCacheName));
     QDir().mkpath(m_cacheDirectory);
     m_memoryCache.setMaxCost(kMemoryCacheBytes);
+    m_diskQueue = platform::DispatchQueue::create(QString::fromLatin1(kDiskQueueLabel));
+    // Finish the queued disk writes while the application object (and the image writers
+    // behind it) still exists.
+    qAddPostRoutine([] { kvPlaneMarkerManager::sharedInstance().m_diskQueue->sync([] {}); });
     setDeviceScale();
     populateDictionaries();
 }
@@ -157,10 +176,23 @@ QString kvPlaneMarkerManager::diskPath(const QString &key) const
     return QDir(m_cacheDirectory).filePath(QString::fromLatin1(hash) + QStringLiteral(".png"));
 }
 
+bool kvPlaneMarkerManager::diskIndexContains(const QString &path) const
+{
+    // Called with m_cacheMutex held.
+    if (!m_diskIndexLoaded) {
+        const QStringList files = QDir(m_cacheDirectory).entryList({QStringLiteral("*.png")}, QDir::Files);
+        m_diskIndex = QSet<QString>(files.cbegin(), files.cend());
+        m_diskIndexLoaded = true;
+    }
+    return m_diskIndex.contains(QFileInfo(path).fileName());
+}
+
 bool kvPlaneMarkerManager::cacheContains(const QString &key) const
 {
     QMutexLocker lock(&m_cacheMutex);
-    return m_memoryCache.contains(key) || QFileInfo::exists(diskPath(key));
+    if (m_memoryCache.contains(key) || m_pendingWrites.contains(key))
+        return true;
+    return m_pendingClears == 0 && diskIndexContains(diskPath(key)) && QFileInfo::exists(diskPath(key));
 }
 
 QImage kvPlaneMarkerManager::cachedImage(const QString &key)
@@ -168,8 +200,21 @@ QImage kvPlaneMarkerManager::cachedImage(const QString &key)
     QMutexLocker lock(&m_cacheMutex);
     if (const QImage *image = m_memoryCache.object(key))
         return *image;
-    QImage image;
-    if (!image.load(diskPath(key), "PNG"))
+    // Drawn, but its disk copy is still queued (the memory cache may have let it go already).
+    if (const auto it = m_pendingWrites.constFind(key); it != m_pendingWrites.constEnd())
+        return it->image;
+    // A queued clear is about to remove the disk copies: they no longer count.
+    if (m_pendingClears > 0)
+        return {};
+    const QString path = diskPath(key);
+    if (!diskIndexContains(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, "PNG");
+    QImage image = reader.read();
+    if (image.isNull())
         return {};
     image.setDevicePixelRatio(m_deviceScale);
     m_memoryCache.insert(key, new QImage(image), static_cast<int>(image.sizeInBytes()));
@@ -178,23 +223,98 @@ QImage kvPlaneMarkerManager::cachedImage(const QString &key)
 
 void kvPlaneMarkerManager::storeImage(const QString &key, const QImage &image)
 {
-    QMutexLocker lock(&m_cacheMutex);
-    m_memoryCache.insert(key, new QImage(image), static_cast<int>(image.sizeInBytes()));
-    QDir().mkpath(m_cacheDirectory);
-    QSaveFile file(diskPath(key));
-    // The disk copy favours speed over size: the images are small and rewritten rarely.
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", 100) || !file.commit())
-        platform::logWarning(QStringLiteral("Marker cache: cannot write %@"), file.fileName());
+    QString path;
+    quint64 writeId = 0;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_memoryCache.insert(key, new QImage(image), static_cast<int>(image.sizeInBytes()));
+        writeId = m_nextWriteId++;
+        m_pendingWrites.insert(key, PendingWrite{writeId, image});
+        path = diskPath(key);
+    }
+    m_diskQueue->async([this, key, path, image, writeId] { writeDiskCopy(key, path, image, writeId); });
 }
 
-void kvPlaneMarkerManager::invalidateCache()
+void kvPlaneMarkerManager::writeDiskCopy(const QString &key, const QString &path, const QImage &image,
+                                         quint64 writeId)
 {
+    QDir().mkpath(m_cacheDirectory);
+    QSaveFile file(path);
+    // The disk copy favours speed over size: the images are small and rewritten rarely.
+    const bool written = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG", 100) && file.commit();
+    if (!written)
+        platform::logWarning(QStringLiteral("Marker cache: cannot write %@"), file.fileName());
     QMutexLocker lock(&m_cacheMutex);
-    m_memoryCache.clear();
+    if (written && m_diskIndexLoaded)
+        m_diskIndex.insert(QFileInfo(path).fileName());
+    // A clear or a newer drawing of the same key may have replaced the entry meanwhile.
+    if (const auto it = m_pendingWrites.constFind(key); it != m_pendingWrites.constEnd() && it->id == writeId)
+        m_pendingWrites.erase(it);
+}
+
+void kvPlaneMarkerManager::removeDiskCopies()
+{
     QDir dir(m_cacheDirectory);
     const QStringList files = dir.entryList({QStringLiteral("*.png")}, QDir::Files);
     for (const QString &file : files)
         dir.remove(file);
+    // Normally nothing is left; a file that could not be removed stays indexed.
+    const QStringList left = dir.entryList({QStringLiteral("*.png")}, QDir::Files);
+    QMutexLocker lock(&m_cacheMutex);
+    m_diskIndex = QSet<QString>(left.cbegin(), left.cend());
+    m_diskIndexLoaded = true;
+    --m_pendingClears;
+}
+
+void kvPlaneMarkerManager::invalidateCache()
+{
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_memoryCache.clear();
+        // Writes already queued still run (before the clear, which then removes their files).
+        m_pendingWrites.clear();
+        ++m_pendingClears;
+    }
+    m_diskQueue->async([this] { removeDiskCopies(); });
+}
+
+void kvPlaneMarkerManager::setMemoryCacheLimit(qint64 bytes)
+{
+    QMutexLocker lock(&m_cacheMutex);
+    m_memoryCache.setMaxCost(static_cast<int>(std::clamp<qint64>(bytes, 0, std::numeric_limits<int>::max())));
+}
+
+int kvPlaneMarkerManager::pendingDiskWrites() const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    return static_cast<int>(m_pendingWrites.size());
+}
+
+double kvPlaneMarkerManager::labelBoxWidth(const QString &text)
+{
+    // Font metrics are not shared between threads; each thread keeps its own.
+    thread_local const QFontMetricsF metrics(labelFont());
+    const double measured = std::min(metrics.horizontalAdvance(text), 50.0);
+    return std::min(measured + 10.0, 50.0);
+}
+
+QRectF kvPlaneMarkerManager::drawLabelBox(QPainter &painter, const QString &text, bool highVisibility,
+                                          double viewWidth, double boxWidth)
+{
+    const QColor boxColour = highVisibility ? QColor(255, 255, 0) : QColor(255, 0, 0);
+    const QColor textColour = highVisibility ? QColor(Qt::black) : QColor(Qt::white);
+    const QRectF boxRect(viewWidth / 2.0 - boxWidth / 2.0, 22.0, boxWidth, 10.0);
+    QPainterPath box;
+    box.addRoundedRect(boxRect, 5.0, 5.0);
+    painter.fillPath(box, boxColour);
+    painter.save();
+    painter.setFont(labelFont());
+    painter.setPen(textColour);
+    const QRectF textRect(0.0, 20.5, viewWidth, 10.0);
+    painter.setClipRect(textRect, Qt::IntersectClip);
+    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.restore();
+    return boxRect;
 }
 
 QImage kvPlaneMarkerManager::loadBundleImage(const QString &fileName) const
@@ -244,6 +364,10 @@ QImage kvPlaneMarkerManager::rotatedImageNamed(const QString &name, int rotation
     const QSizeF shadowSize = shadow.deviceIndependentSize();
     const QImage image = imageForSizeAtScale(bodySize.width(), bodySize.height(), false, m_deviceScale,
                                              [&](QPainter &painter) {
+        // Bilinear filtering without edge antialiasing: the artwork's border is transparent, so
+        // the quad's edges show nothing, and the antialiased path of a turned image costs
+        // several times as much.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         const double halfWidth = std::floor(bodySize.width() / 2.0);
         const double halfHeight = std::floor(bodySize.height() / 2.0);
         painter.translate(halfWidth, halfHeight);
@@ -268,6 +392,20 @@ QVariantList kvPlaneMarkerManager::planeImageArray(const QUILPlane &plane) const
     return {iconNameForType(row.planeType), colour, heading};
 }
 
+QString kvPlaneMarkerManager::annotationLabelText(const FeedRow &row, int displayType)
+{
+    QString label;
+    switch (displayType) {
+    case 2: label = row.planeFlightNo; break;
+    case 1: label = row.planeActualFlightNo.size() > 2 ? row.planeActualFlightNo : row.planeFlightNo; break;
+    case 0: label = row.planeReg; break;
+    default: return {};
+    }
+    if (label.isEmpty() || (displayType == 0 && row.planeReg == QLatin1String(kNoRegistration)))
+        return {};
+    return label;
+}
+
 QImage kvPlaneMarkerManager::annotationImage(QUILPlane &plane)
 {
     const QVariantList array = planeImageArray(plane);
@@ -282,39 +420,12 @@ QImage kvPlaneMarkerManager::annotationImage(QUILPlane &plane)
     if (showFlightNo == 0)
         return icon;
 
-    const FeedRow row = plane.row();
-    const int displayType = settings.DisplayType();
-    QString label;
-    switch (displayType) {
-    case 2: label = row.planeFlightNo; break;
-    case 1: label = row.planeActualFlightNo.size() > 2 ? row.planeActualFlightNo : row.planeFlightNo; break;
-    case 0: label = row.planeReg; break;
-    default: break;
-    }
-    const bool drawLabel = !label.isEmpty()
-        && (displayType != 0 || row.planeReg != QLatin1String(kNoRegistration));
-
-    const QColor boxColour = showFlightNo == 2 ? QColor(255, 255, 0) : QColor(255, 0, 0);
-    const QColor textColour = showFlightNo == 2 ? QColor(Qt::black) : QColor(Qt::white);
+    const QString label = annotationLabelText(plane.row(), settings.DisplayType());
+    const bool drawLabel = !label.isNull();
 
     return imageForSizeAtScale(50, 32, false, m_deviceScale, [&](QPainter &painter) {
-        if (drawLabel) {
-            QFont font;
-            font.setPixelSize(10);
-            painter.setFont(font);
-            const QFontMetricsF metrics(font);
-            const double measured = std::min(metrics.horizontalAdvance(label), 50.0);
-            const double boxWidth = std::min(measured + 10.0, 50.0);
-            QPainterPath box;
-            box.addRoundedRect(QRectF(25.0 - boxWidth / 2.0, 22.0, boxWidth, 10.0), 5.0, 5.0);
-            painter.fillPath(box, boxColour);
-            painter.setPen(textColour);
-            const QRectF textRect(0.0, 20.5, 50.0, 10.0);
-            painter.save();
-            painter.setClipRect(textRect);
-            painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
-            painter.restore();
-        }
+        if (drawLabel)
+            drawLabelBox(painter, label, showFlightNo == 2, 50.0, labelBoxWidth(label));
         if (!icon.isNull()) {
             const QSizeF size = icon.deviceIndependentSize();
             painter.drawImage(QRectF(QPointF(25.0 - size.width() / 2.0, 0.0), size), icon);

@@ -2,6 +2,8 @@
 #include "core/kvPlaneMarkerManager.h"
 #include "core/kvSettingsManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchExecutor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace {
 
@@ -33,6 +37,17 @@ int alphaAt(const QImage &image, double x, double y)
 {
     const double scale = image.devicePixelRatio();
     return qAlpha(image.pixel(int(x * scale), int(y * scale)));
+}
+
+QStringList diskFiles(const kvPlaneMarkerManager &manager)
+{
+    return QDir(manager.cacheDirectory()).entryList({QStringLiteral("*.png")}, QDir::Files);
+}
+
+// Waits until the disk queue has run everything queued so far.
+void drainDiskQueue(kvPlaneMarkerManager &manager)
+{
+    manager.diskQueue()->sync([] {});
 }
 
 QColor colourAt(const QImage &image, double x, double y)
@@ -93,16 +108,82 @@ TEST_F(MarkerTest, RotatedImageIsCachedUnderItsStepAndSurvivesOnDisk)
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(manager.cacheContains(QStringLiteral("B737_R.png_270")));
     EXPECT_FALSE(manager.cacheContains(QStringLiteral("B737_R.png_273")));
-    EXPECT_EQ(QDir(manager.cacheDirectory()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
+    drainDiskQueue(manager);
+    EXPECT_EQ(diskFiles(manager).size(), 1);
     // Disk names come from a hash of the key, not the key.
     EXPECT_FALSE(QDir(manager.cacheDirectory()).entryList().join(' ').contains(QStringLiteral("B737")));
 
     const QImage again = manager.rotatedImageNamed(QStringLiteral("B737"), 268, QStringLiteral("R"));
     EXPECT_EQ(again, image);
 
+    // With no image in memory, the disk copy is read back.
+    manager.setMemoryCacheLimit(0);
+    const QImage fromDisk = manager.rotatedImageNamed(QStringLiteral("B737"), 270, QStringLiteral("R"));
+    EXPECT_EQ(fromDisk.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(fromDisk.devicePixelRatio(), image.devicePixelRatio());
+
     manager.invalidateCache();
     EXPECT_FALSE(manager.cacheContains(QStringLiteral("B737_R.png_270")));
-    EXPECT_TRUE(QDir(manager.cacheDirectory()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+    drainDiskQueue(manager);
+    EXPECT_TRUE(diskFiles(manager).isEmpty());
+}
+
+// The disk copy of a new image is written on the disk queue, never on the calling thread, and a
+// clear waits in the same queue behind the writes queued before it. Until its file exists an
+// image is served from memory, even when the memory cache has let it go, and from any thread;
+// while a clear waits, files it is about to remove are never served.
+TEST_F(MarkerTest, DiskWritesAndClearsRunInOrderOnTheDiskQueue)
+{
+    auto manual = std::make_shared<platform::ManualExecutor>();
+    manager.diskQueue()->setExecutor(manual);
+    manager.invalidateCache();
+    manual->runAll();
+    ASSERT_TRUE(diskFiles(manager).isEmpty());
+    const QString key90 = QStringLiteral("B737_R.png_90");
+    const QString key180 = QStringLiteral("B737_R.png_180");
+
+    const QImage east = manager.rotatedImageNamed(QStringLiteral("B737"), 90, QStringLiteral("R"));
+    ASSERT_FALSE(east.isNull());
+    EXPECT_TRUE(diskFiles(manager).isEmpty());
+    EXPECT_EQ(manager.pendingDiskWrites(), 1);
+    EXPECT_TRUE(manager.cacheContains(key90));
+
+    manager.setMemoryCacheLimit(0);
+    QImage fromOtherThread;
+    std::thread reader([&] {
+        fromOtherThread = manager.rotatedImageNamed(QStringLiteral("B737"), 92, QStringLiteral("R"));
+    });
+    reader.join();
+    EXPECT_EQ(fromOtherThread.cacheKey(), east.cacheKey()) << "served the pending image, not a new drawing";
+
+    // Clear while the write waits, then draw another image: write, clear, write.
+    manager.invalidateCache();
+    EXPECT_FALSE(manager.cacheContains(key90));
+    EXPECT_EQ(manager.pendingDiskWrites(), 0);
+    const QImage south = manager.rotatedImageNamed(QStringLiteral("B737"), 180, QStringLiteral("R"));
+    EXPECT_EQ(manager.diskQueue()->pendingCount(), 3u);
+
+    // The first write lands, but its file is due for removal and is not served.
+    ASSERT_TRUE(manual->runNext());
+    EXPECT_EQ(diskFiles(manager).size(), 1);
+    EXPECT_FALSE(manager.cacheContains(key90));
+    EXPECT_TRUE(manager.cacheContains(key180));
+    const QImage redrawn = manager.rotatedImageNamed(QStringLiteral("B737"), 90, QStringLiteral("R"));
+    EXPECT_NE(redrawn.cacheKey(), east.cacheKey()) << "drawn again, not read from the doomed file";
+
+    // The clear removes it; the writes queued after the clear stay.
+    manual->runAll();
+    EXPECT_EQ(manager.diskQueue()->pendingCount(), 0u);
+    EXPECT_EQ(manager.pendingDiskWrites(), 0);
+    EXPECT_EQ(diskFiles(manager).size(), 2);
+    EXPECT_TRUE(manager.cacheContains(key90));
+    EXPECT_TRUE(manager.cacheContains(key180));
+    const QImage southFromDisk = manager.rotatedImageNamed(QStringLiteral("B737"), 180, QStringLiteral("R"));
+    EXPECT_EQ(southFromDisk.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              south.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    manager.diskQueue()->setExecutor(nullptr);
 }
 
 TEST_F(MarkerTest, RotationTurnsTheNoseClockwise)
