@@ -1,0 +1,227 @@
+// The live marker cycle of the platform-map screen with 15,000 aircraft in the store:
+// - BM_LiveDataDiff: the background step of a feed update's diff (the feed's filtered list read
+//   and compared with a copy of the backing index; 300 aircraft left, 300 new);
+// - BM_LiveDataDiffApply: its main-thread step (index updated, stale icons removed, relocation
+//   queued, count label);
+// - BM_FillTick: one fill tick over a view holding 400 aircraft with nothing shown yet (grid,
+//   overlap boxes, 90 icons added with their views);
+// - BM_MovePlanes100: one dead-reckoning move of the 100 aircraft shown in view (animated);
+// - BM_PlaneCountLabel: the count label update.
+//
+//   build-apple/bench/bench_map_screen
+#include "map/KVAppleMapViewController.h"
+#include "map/KVLiveDataDiff.h"
+#include "map/KVMapController.h"
+#include "map/kvMapView.h"
+
+#include "core/FeedReply.h"
+#include "core/kvLiveDataManager.h"
+#include "core/kvSettingsManager.h"
+#include "core/kvTimeManager.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchExecutor.h"
+#include "platform/foundation/TimerScheduler.h"
+#include "platform/map/MapCanvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kStoreSize = 15000;
+
+FeedRow row(int i, double lat, double lon)
+{
+    FeedRow r;
+    r.adsHex = QStringLiteral("%1").arg(i, 6, 16, QLatin1Char('0'));
+    r.planeType = QStringLiteral("A320");
+    r.planeRoute = QStringLiteral("EDDF-EGLL");
+    r.planeReg = QStringLiteral("D-A%1").arg(i % 1000);
+    r.planeFlightNo = QStringLiteral("DLH%1").arg(i);
+    r.lat = lat;
+    r.lon = lon;
+    r.altitude = 30000.0;
+    r.heading = double((i * 37) % 360);
+    r.speed = 440.0;
+    r.mtime = kvTimeManager::localTime() - 30.0;
+    r.squawk = QStringLiteral("1000");
+    r.planeActualFlightNo = QStringLiteral("LH%1").arg(i);
+    return r;
+}
+
+// The world of the benchmarks: `inView` aircraft around (50, 10) inside a 2 x 3 degree view,
+// the rest spread over the world away from it.
+std::vector<FeedRow> world(int inView, int total, int firstId = 0)
+{
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> near(-0.9, 0.9), lat(-60.0, 70.0), lon(-180.0, 180.0);
+    std::vector<FeedRow> rows;
+    rows.reserve(size_t(total));
+    for (int i = 0; i < inView; ++i)
+        rows.push_back(row(firstId + i, 50.0 + near(rng) * 0.9, 10.0 + near(rng) * 1.4));
+    while (int(rows.size()) < total) {
+        const double la = lat(rng), lo = lon(rng);
+        if (std::abs(la - 50.0) < 8.0 && std::abs(lo - 10.0) < 12.0)
+            continue;
+        rows.push_back(row(firstId + int(rows.size()), la, lo));
+    }
+    return rows;
+}
+
+struct Bench {
+    std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
+    platform::ScopedExecutor scopedExecutor{executor};
+    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock{clock};
+    kvLiveDataManager feed;
+    KVAppleMapViewController *screen = nullptr;
+
+    explicit Bench(int inView)
+    {
+        auto &settings = kvSettingsManager::sharedInstance();
+        settings.setMoveShips(1);
+        settings.setHideAirports(1);
+        feed.setOperationFactory([](const platform::HttpRequest &, platform::HttpCompletion) {
+            return platform::OperationPtr();
+        });
+        feed.setMainBoundsArray(QList<double>{51.0, 49.0, 11.5, 8.5});
+        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        screen->setLiveDataManager(&feed);
+        screen->view()->resize(390, 844);
+        screen->view()->show();
+        screen->mapView()->setRegion({{50.0, 10.0}, {2.0, 3.0}}, false);
+        screen->mapView()->canvas()->finishAnimation();
+        screen->viewDidAppear(false);
+        merge(world(inView, kStoreSize));
+    }
+    ~Bench()
+    {
+        screen->cleanup();
+        delete screen;
+        executor->runAll();
+    }
+    void merge(const std::vector<FeedRow> &rows)
+    {
+        auto reply = std::make_shared<FeedReply>();
+        reply->rows = rows;
+        feed.setMainDictionary(reply);
+        feed.parseLiveData(false, true);
+        executor->runAll();
+    }
+    std::vector<std::shared_ptr<QUILPlane>> list() const
+    {
+        const auto l = feed.getPlaneArray();
+        return {l.begin(), l.end()};
+    }
+};
+
+void BM_LiveDataDiff(benchmark::State &state)
+{
+    Bench bench(100);
+    // The index as it was before a reply that dropped 300 aircraft and brought 300 new ones.
+    std::vector<std::shared_ptr<QUILPlane>> backing = bench.list();
+    std::vector<std::shared_ptr<QUILPlane>> older(backing.begin() + 300, backing.end());
+    for (int i = 0; i < 300; ++i)
+        older.push_back(QUILPlane::create(row(900000 + i, 0.0, 0.0)));
+    bench.executor->runAll();
+    for (auto _ : state) {
+        const auto l = bench.feed.getPlaneArray();
+        const std::vector<std::shared_ptr<QUILPlane>> planes(l.begin(), l.end());
+        auto diff = KVLiveDataDiff::compute(planes, older);
+        benchmark::DoNotOptimize(diff);
+    }
+}
+BENCHMARK(BM_LiveDataDiff)->Unit(benchmark::kMillisecond);
+
+void BM_LiveDataDiffApply(benchmark::State &state)
+{
+    Bench bench(100);
+    for (int i = 0; i < 5; ++i) {
+        bench.clock->advance(0.1);
+        bench.executor->runAll();
+    }
+    // Two lists that differ in 300 aircraft; each apply turns the index into the other.
+    const auto full = bench.list();
+    const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
+    bool toLess = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto &target = toLess ? less : full;
+        const auto diff = KVLiveDataDiff::compute(target, bench.screen->mapController()->backingMapView().snapshot());
+        const auto ticket = bench.screen->diffGeneration().begin();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(bench.screen->applyLiveDataDiff(ticket, diff));
+        state.PauseTiming();
+        bench.executor->clear(); // the queued relocation is not part of the apply
+        toLess = !toLess;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LiveDataDiffApply)->Unit(benchmark::kMillisecond);
+
+void BM_FillTick(benchmark::State &state)
+{
+    Bench bench(400);
+    kvMapView *map = bench.screen->mapView();
+    auto *mc = bench.screen->mapController();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mc->removeAnnotations(mc->annotations().empty() ? KVMapController::Annotations{}
+                                                        : [&] {
+                                                              KVMapController::Annotations all;
+                                                              for (const auto &a : map->annotations())
+                                                                  if (auto o = std::dynamic_pointer_cast<QUILAnnotation>(a))
+                                                                      all.push_back(o);
+                                                              return all;
+                                                          }());
+        state.ResumeTiming();
+        bench.screen->addAdditionalAnnotations();
+    }
+    state.counters["added"] = double(map->annotations().size());
+}
+BENCHMARK(BM_FillTick)->Unit(benchmark::kMillisecond);
+
+void BM_MovePlanes100(benchmark::State &state)
+{
+    Bench bench(100);
+    for (int i = 0; i < 5; ++i) {
+        bench.clock->advance(0.1);
+        bench.executor->runAll();
+    }
+    bench.screen->updatePlaneCountLabel();
+    state.counters["inView"] = bench.screen->visiblePlaneCount();
+    for (auto _ : state)
+        bench.screen->movePlanes();
+}
+BENCHMARK(BM_MovePlanes100)->Unit(benchmark::kMillisecond);
+
+void BM_PlaneCountLabel(benchmark::State &state)
+{
+    Bench bench(100);
+    bench.screen->updateScreen(false);
+    for (auto _ : state)
+        bench.screen->updatePlaneCountLabel();
+}
+BENCHMARK(BM_PlaneCountLabel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data, cache;
+    qputenv("KORVANE_DATA_DIR", data.path().toUtf8());
+    qputenv("KORVANE_CACHE_DIR", cache.path().toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

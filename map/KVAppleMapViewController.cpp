@@ -1,0 +1,1134 @@
+#include "map/KVAppleMapViewController.h"
+
+#include "map/KVMapController.h"
+#include "map/KVMarkerCull.h"
+#include "map/KVMarkerFill.h"
+#include "map/KVPushAlertMessage.h"
+#include "map/KVSantaPlaneAnnotationView.h"
+#include "map/QUILAirportAnnotationView.h"
+#include "map/QUILOverlayLine.h"
+#include "map/QUILOverlayLineView.h"
+#include "map/kvMapView.h"
+#include "map/kvPlaneAnnotationView.h"
+
+#include "core/KVSantaPlane.h"
+#include "core/QUILAirport.h"
+#include "core/QUILPlane.h"
+#include "core/kvFlightPathDataManager.h"
+#include "core/kvLiveDataManager.h"
+#include "core/kvSettingsManager.h"
+#include "core/kvTimeManager.h"
+
+#include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/map/GMapView.h"
+#include "platform/map/MapPolygon.h"
+#include "platform/map/MapPolygonView.h"
+#include "platform/services/LocationManager.h"
+#include "platform/ui/Button.h"
+
+#include "ui/KVToolbar.h"
+#include "ui/KVToolbarItem.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+#include <mutex>
+
+using platform::Coordinate;
+using platform::CoordinateRegion;
+using platform::DispatchQueue;
+using platform::MapRect;
+using platform::MapSize;
+using PlanePtr = std::shared_ptr<QUILPlane>;
+using AirportPtr = std::shared_ptr<QUILAirport>;
+using AnnotationPtr = std::shared_ptr<platform::MapAnnotation>;
+
+namespace {
+
+std::mutex &hookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+KVAppleMapViewController::PushState &pushStateStore()
+{
+    static KVAppleMapViewController::PushState s;
+    return s;
+}
+std::function<void(bool)> &idleTimerHandlerStore()
+{
+    static std::function<void(bool)> h;
+    return h;
+}
+bool &idleTimerDisabledStore()
+{
+    static bool disabled = false;
+    return disabled;
+}
+KVAppleMapViewController::VolcanoPolygonSource &volcanoSourceStore()
+{
+    static KVAppleMapViewController::VolcanoPolygonSource s;
+    return s;
+}
+
+bool moveShipsOn() { return kvSettingsManager::sharedInstance().MoveShips() == 1; }
+
+KVMapController::Annotations toObjects(const std::vector<AnnotationPtr> &list)
+{
+    KVMapController::Annotations out;
+    out.reserve(list.size());
+    for (const AnnotationPtr &a : list) {
+        if (auto o = std::dynamic_pointer_cast<QUILAnnotation>(a))
+            out.push_back(std::move(o));
+    }
+    return out;
+}
+
+} // namespace
+
+// --- process-wide hooks ------------------------------------------------------------------------
+
+void KVAppleMapViewController::setPushState(PushState state)
+{
+    std::lock_guard lock(hookMutex());
+    pushStateStore() = std::move(state);
+}
+
+void KVAppleMapViewController::setIdleTimerHandler(std::function<void(bool)> handler)
+{
+    std::lock_guard lock(hookMutex());
+    idleTimerHandlerStore() = std::move(handler);
+}
+
+bool KVAppleMapViewController::idleTimerDisabled()
+{
+    std::lock_guard lock(hookMutex());
+    return idleTimerDisabledStore();
+}
+
+void KVAppleMapViewController::setVolcanoPolygonSource(VolcanoPolygonSource source)
+{
+    std::lock_guard lock(hookMutex());
+    volcanoSourceStore() = std::move(source);
+}
+
+// --- construction --------------------------------------------------------------------------------
+
+KVAppleMapViewController::KVAppleMapViewController(QObject *parent)
+    : KVMapBaseViewController(parent)
+{
+    commonInit();
+}
+
+KVAppleMapViewController::KVAppleMapViewController(const QString &selectedPlaneADSHEX, int zoomLevel,
+                                                   Coordinate centreCoordinate, QObject *parent)
+    : KVMapBaseViewController(selectedPlaneADSHEX, zoomLevel, centreCoordinate, parent)
+{
+    commonInit();
+}
+
+void KVAppleMapViewController::commonInit() {}
+
+KVAppleMapViewController::~KVAppleMapViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeAllObservers(this);
+    QObject::disconnect(m_activeNotifier);
+    if (m_timer)
+        m_timer->invalidate();
+    if (m_annotationTimer)
+        m_annotationTimer->invalidate();
+    if (m_mapView) {
+        m_mapView->setDelegate(nullptr);
+        m_mapView->cleanup();
+    }
+    if (auto *mc = mapController()) {
+        if (mc->controller() == this)
+            mc->setController(nullptr);
+    }
+}
+
+kvLiveDataManager &KVAppleMapViewController::liveData() const
+{
+    return m_feed ? *m_feed : kvLiveDataManager::sharedInstance();
+}
+
+kvFlightPathDataManager &KVAppleMapViewController::flightPaths() const
+{
+    return m_paths ? *m_paths : kvFlightPathDataManager::sharedInstance();
+}
+
+MapSize KVAppleMapViewController::mapSizeForPoints(double points) const
+{
+    if (!m_mapView)
+        return {};
+    const MapRect r = m_mapView->mapRectForRect(QRectF(0.0, 0.0, points, points));
+    return {std::abs(r.width()), std::abs(r.height())};
+}
+
+// --- view set-up -----------------------------------------------------------------------------------
+
+void KVAppleMapViewController::loadView()
+{
+    auto *root = new QWidget;
+    root->setGeometry(0, 0, 0, 0);
+
+    auto *map = new kvMapView(root);
+    map->setDelegate(this);
+    m_mapView = map;
+
+    struct Item {
+        const char *title;
+        const char *image;
+        const char *highlighted;
+        void (KVAppleMapViewController::*action)(platform::Button *);
+    };
+    const Item items[] = {
+        {"Search", "search-icon.png", "search-icon-highlighted.png", &KVAppleMapViewController::searchPress},
+        {"Settings", "settings-icon.png", "settings-icon-highlighted.png", &KVAppleMapViewController::settingsPress},
+        {"Bookmarks", "favourite-icon.png", "favourite-icon-highlighted.png", &KVAppleMapViewController::favPress},
+        {"Filters", "filter-icon.png", "filter-icon-highlighted.png", &KVAppleMapViewController::filterPress},
+        {"More", "more-icon.png", "more-icon-highlighted.png", &KVAppleMapViewController::morePress},
+    };
+    QList<KVToolbarItem *> toolbarItems;
+    for (const Item &item : items) {
+        const auto action = item.action;
+        QPointer<KVAppleMapViewController> self(this);
+        toolbarItems.append(new KVToolbarItem(
+            platform::localized(QString::fromLatin1(item.title)),
+            platform::Image::named(QString::fromLatin1(item.image)),
+            platform::Image::named(QString::fromLatin1(item.highlighted)), this,
+            [self, action](platform::Button *sender) {
+                if (self)
+                    (self.data()->*action)(sender);
+            }));
+    }
+    auto *bar = new KVToolbar(toolbarItems, QRect(0, 0, root->width(), 44), root);
+    setToolbar(bar);
+    root->installEventFilter(this);
+    setView(root);
+
+    auto controller = std::make_shared<KVMapController>();
+    controller->setMapView(map);
+    controller->setController(this);
+    setMapController(controller);
+
+    parseAirportList();
+    layoutRootView();
+}
+
+void KVAppleMapViewController::layoutRootView()
+{
+    QWidget *root = isViewLoaded() ? view() : nullptr;
+    if (!root)
+        return;
+    if (m_mapView)
+        m_mapView->setGeometry(root->rect());
+    if (KVToolbar *bar = toolbar()) {
+        bar->setGeometry(0, 0, root->width(), 44);
+        bar->raise();
+    }
+}
+
+bool KVAppleMapViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutRootView();
+    return KVMapBaseViewController::eventFilter(watched, event);
+}
+
+void KVAppleMapViewController::setRegionFitted(const CoordinateRegion &region, bool animated)
+{
+    if (m_mapView)
+        m_mapView->setRegion(KVMarkerCycleRules::fittedToWorld(region), animated);
+}
+
+void KVAppleMapViewController::setFirstRegion()
+{
+    if (isFirstLoad()) {
+        const kvHomeRegion home = kvSettingsManager::sharedInstance().getRegionForHomeLocation();
+        setRegionFitted({{home.centerLatitude, home.centerLongitude}, {home.latitudeSpan, home.longitudeSpan}},
+                        true);
+    } else {
+        setRegionFitted(KVMarkerCycleRules::swapRegion(swappedCenterCoord(), liveData().mainBoundsArray()), true);
+    }
+}
+
+void KVAppleMapViewController::viewDidLoad()
+{
+    KVMapBaseViewController::viewDidLoad();
+    m_lastZoom = 0;
+
+    if (!beginLocationFlowIfNeeded()) {
+        setFirstRegion();
+        if (m_mapView)
+            m_mapView->updateZoomScale();
+        startFeedIfCannotMultitask();
+        scheduleFastStart();
+    }
+    setMapIsMoving(false);
+    startObservers();
+    startTimers();
+}
+
+void KVAppleMapViewController::startObservers()
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto main = DispatchQueue::main();
+    QPointer<KVAppleMapViewController> self(this);
+    const auto observe = [&](const QString &name, void (KVAppleMapViewController::*handler)()) {
+        return center.addObserver(
+            name, main,
+            [self, handler](const platform::Notification &) {
+                if (self && !self->m_cleanupDone)
+                    (self.data()->*handler)();
+            },
+            this);
+    };
+    const auto refreshFeed = [](KVAppleMapViewController *screen) { screen->liveData().updateLiveDataFromServer(); };
+    m_kvSettingsNotifier = center.addObserver(
+        kSettingsChangeNotification, main,
+        [self, refreshFeed](const platform::Notification &) {
+            if (self && !self->m_cleanupDone)
+                refreshFeed(self.data());
+        },
+        this);
+    m_jsonNotifier = observe(kvLiveDataManager::kJsonUpdatedNotification, &KVAppleMapViewController::liveDataUpdated);
+    m_pathNotifier = observe(kvFlightPathDataManager::kPathUpdatedNotification, &KVAppleMapViewController::pathUpdated);
+    m_apnsNotifier = observe(kvLiveDataManager::kAPNSProcessedNotification, &KVAppleMapViewController::pushAlertProcessed);
+    m_purgeNotifier = observe(kvLiveDataManager::kPurgePlanesNotification, &KVAppleMapViewController::purgeOldPlanes);
+    m_volcanoNotifier = observe(kVolcanoOverlayChangeNotification, &KVAppleMapViewController::volcanoOverlayChanged);
+    m_apnsNotPresentNotifier =
+        observe(kvLiveDataManager::kAPNSNotPresentNotification, &KVAppleMapViewController::pushAlertNotPresent);
+    m_launchProcessedNotifier =
+        observe(kvLiveDataManager::kLaunchProcessedNotification, &KVAppleMapViewController::launchProcessed);
+    // The application's become-active signal is delivered on the main thread, where it is sent.
+    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
+                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
+                                            if (!m_cleanupDone)
+                                                updateScreen(true);
+                                        });
+}
+
+void KVAppleMapViewController::startTimers()
+{
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer = platform::Timer::scheduledTimer(KVMarkerCycleRules::kMoveInterval, true, this,
+                                              [this](platform::Timer &) { movePlanes(); });
+    if (m_annotationTimer)
+        m_annotationTimer->invalidate();
+    m_annotationTimer = platform::Timer::scheduledTimer(KVMarkerCycleRules::figures(slowDevice()).fillInterval,
+                                                        true, this,
+                                                        [this](platform::Timer &) { addAdditionalAnnotations(); });
+}
+
+void KVAppleMapViewController::viewDidAppear(bool animated)
+{
+    KVMapBaseViewController::viewDidAppear(animated);
+    liveData().startTimer();
+    kvTimeManager::sharedInstance().getAndSetOffset();
+    updateScreen(false);
+}
+
+// --- live data diff --------------------------------------------------------------------------------
+
+void KVAppleMapViewController::liveDataUpdated()
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc)
+        return;
+    // The backing index is a main-thread object: its copy is taken here. The feed's list is
+    // read on the global queue (its reader takes the store's snapshot on the feed's queue).
+    const KVLiveDataDiff::Generation::Ticket ticket = m_diffGeneration.begin();
+    std::vector<PlanePtr> backing = mc->backingMapView().snapshot();
+    kvLiveDataManager *feed = &liveData();
+    QPointer<KVAppleMapViewController> self(this);
+    DispatchQueue::global()->async([self, ticket, feed, backing = std::move(backing)] {
+        const QList<PlanePtr> list = feed->getPlaneArray();
+        const std::vector<PlanePtr> planes(list.begin(), list.end());
+        auto diff = std::make_shared<KVLiveDataDiff::Result>(KVLiveDataDiff::compute(planes, backing));
+        DispatchQueue::main()->async([self, ticket, diff] {
+            if (self)
+                self->applyLiveDataDiff(ticket, *diff);
+        });
+    });
+}
+
+bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket,
+                                                 const KVLiveDataDiff::Result &diff)
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView || !diff.listed)
+        return false;
+    if (!m_diffGeneration.canApply(ticket)) {
+        // Its lists describe an index that has changed since. When nothing newer is on its
+        // way, a fresh diff brings the latest feed state.
+        if (m_diffGeneration.isNewest(ticket))
+            liveDataUpdated();
+        return false;
+    }
+    m_diffGeneration.markApplied();
+
+    auto &backing = mc->backingMapView();
+    backing.removeObjects(diff.toRemove);
+    backing.addObjects(diff.toAdd);
+    backing.positionsChanged();
+
+    const auto selectedBefore = selectedMarker();
+    // Icons of aircraft that left the list, found on the map as it is now.
+    const auto stale = toObjects(KVLiveDataDiff::stale(mc->annotations(), *diff.listed));
+    if (!stale.empty())
+        mc->removeAnnotations(stale);
+    dropSelectionIfGone(selectedBefore, *diff.listed);
+
+    updatePlaneLocationsUsingThreadedCoord(true);
+    updatePlaneCountLabel();
+
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker())) {
+        const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
+        if (plane->dataType() == 99)
+            mc->setCenterCoordinate(plane->threadedCoordinate());
+        if (settings.HistLine() == 1)
+            flightPaths().getPathFromServer(plane->adsHex());
+        if (isVisible() && settings.FollowPlane() == 1)
+            mc->setCenterCoordinate(plane->threadedCoordinate());
+    }
+    return true;
+}
+
+void KVAppleMapViewController::dropSelectionIfGone(const std::shared_ptr<QUILAnnotation> &selectedBefore,
+                                                   const std::unordered_set<const platform::MapAnnotation *> &listed)
+{
+    // `selectedBefore`: the selection before the stale icons left the map (removing the
+    // selected icon has already ended the map's selection by then).
+    auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedBefore);
+    if (!plane || listed.count(static_cast<const platform::MapAnnotation *>(plane.get())))
+        return;
+    // The selected aircraft has left the store (or the filter): no selection, no track.
+    if (m_mapView && m_mapView->containsAnnotation(plane.get()))
+        m_mapView->deselectAnnotation(plane, false);
+    if (selectedMarker() == plane)
+        deselectAnnotation(plane);
+    removeFlightPath();
+}
+
+void KVAppleMapViewController::purgeOldPlanes()
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc)
+        return;
+    // Any diff still on its way was computed against the index before this rebuild.
+    m_diffGeneration.markApplied();
+    const QList<PlanePtr> list = liveData().getPlaneArray();
+    std::unordered_set<const platform::MapAnnotation *> listed;
+    listed.reserve(std::size_t(list.size()) * 2 + 1);
+    for (const PlanePtr &p : list)
+        listed.insert(static_cast<const platform::MapAnnotation *>(p.get()));
+
+    const auto selectedBefore = selectedMarker();
+    const auto stale = toObjects(KVLiveDataDiff::stale(mc->annotations(), listed));
+    if (!stale.empty())
+        mc->removeAnnotations(stale);
+
+    auto &backing = mc->backingMapView();
+    backing.removeAllObjects();
+    backing.addObjects(list);
+    dropSelectionIfGone(selectedBefore, listed);
+}
+
+// --- fill --------------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::addAdditionalAnnotations()
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView || mapIsMoving())
+        return;
+    const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
+
+    KVMarkerFill::Input input;
+    input.visibleRect = m_mapView->visibleMapRect();
+    input.overlapBox = mapSizeForPoints(KVMarkerCycleRules::kOverlapBoxPoints);
+    input.zoomLevel = m_mapView->zoomLevel();
+    input.hideAirports = settings.hideAirports() != 0;
+    input.slowDevice = slowDevice();
+
+    KVMarkerFill::Sources sources;
+    const auto shown = m_mapView->annotations();
+    sources.shownPoints.reserve(shown.size());
+    for (const AnnotationPtr &a : shown)
+        sources.shownPoints.push_back(platform::mapPointForCoordinate(a->coordinate()));
+    sources.backingPlanesInRect = [mc](const MapRect &r) { return mc->backingMapView().objectsInMapRect(r); };
+    sources.backingAirportsInRect = [mc](const MapRect &r) { return mc->backingAirportMapView().objectsInMapRect(r); };
+
+    const KVMarkerFill::Plan plan = KVMarkerFill::plan(input, sources);
+
+    if (plan.removeAllAirports && !airports().isEmpty()) {
+        // Taken off the map view directly; their flags stay as they are.
+        std::vector<AnnotationPtr> list(airports().begin(), airports().end());
+        m_mapView->removeAnnotations(list);
+    }
+    const bool move = settings.MoveShips() == 1;
+    KVMapController::Annotations toAdd;
+    toAdd.reserve(plan.airportsToAdd.size() + plan.planesToAdd.size());
+    for (const AirportPtr &a : plan.airportsToAdd)
+        toAdd.push_back(a);
+    for (const PlanePtr &p : plan.planesToAdd) {
+        if (move)
+            p->updateLocation(p->estimateCoord());
+        toAdd.push_back(p);
+    }
+    if (!toAdd.empty())
+        mc->addAnnotations(toAdd);
+}
+
+// --- dead-reckoning moves ------------------------------------------------------------------------------
+
+void KVAppleMapViewController::movePlanes()
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView)
+        return;
+    if (!KVMarkerCycleRules::shouldMovePlanes(moveShipsOn(), mapIsMoving(), isVisible(), visiblePlaneCount(),
+                                              slowDevice()))
+        return;
+    const MapRect g = KVMarkerCycleRules::grownRect(m_mapView->visibleMapRect(),
+                                                    mapSizeForPoints(KVMarkerCycleRules::kMarginPoints));
+    std::vector<PlanePtr> shown;
+    for (const AnnotationPtr &a : m_mapView->annotationsInMapRect(g)) {
+        if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
+            shown.push_back(std::move(p));
+    }
+    const auto moveShown = [&shown] {
+        for (const PlanePtr &p : shown)
+            p->updateLocation(p->estimateCoord());
+    };
+    if (slowDevice())
+        moveShown();
+    else
+        m_mapView->animateAnnotationMoves(KVMarkerCycleRules::kMoveAnimationSeconds, moveShown);
+
+    mc->backingMapView().forEachInMapRect(g, [](const PlanePtr &p) {
+        if (!p->addedAsAnnotation())
+            p->updateLocation(p->estimateCoord());
+    });
+}
+
+// --- relocation --------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force)
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView)
+        return;
+    const MapRect g = KVMarkerCycleRules::grownRect(m_mapView->visibleMapRect(),
+                                                    mapSizeForPoints(KVMarkerCycleRules::kMarginPoints));
+    // The index answers the rect query from its grid in a fraction of a millisecond; the moves
+    // themselves run as a later main-queue task.
+    std::vector<PlanePtr> planes = mc->backingMapView().objectsInMapRect(g);
+    if (planes.empty())
+        return;
+    QPointer<KVAppleMapViewController> self(this);
+    dispatchOnMain([self, planes = std::move(planes), force] {
+        if (self)
+            self->relocatePlanes(planes, force);
+    });
+}
+
+void KVAppleMapViewController::relocatePlanes(const std::vector<PlanePtr> &planes, bool force)
+{
+    if (m_cleanupDone || !m_mapView)
+        return;
+    const bool move = moveShipsOn();
+    bool redrawn = false;
+    for (const PlanePtr &p : planes) {
+        const bool onMap = p->addedAsAnnotation();
+        if (onMap && !force)
+            continue;
+        p->updateLocation(move ? p->estimateCoord() : p->actualCoord());
+        if (!onMap)
+            continue;
+        if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(p.get()))) {
+            if (view->requiresRedraw()) {
+                view->setNeedsDisplay();
+                redrawn = true;
+            }
+        }
+    }
+    if (redrawn)
+        m_mapView->update();
+}
+
+// --- region change ----------------------------------------------------------------------------------
+
+void KVAppleMapViewController::regionWillChange(platform::MapView &, bool)
+{
+    setMapIsMoving(true);
+    // Chart tiles: the tile image cache pauses its network requests here once chart overlays
+    // are part of the map (nothing to pause until then).
+}
+
+void KVAppleMapViewController::regionDidChange(platform::MapView &, bool)
+{
+    if (m_cleanupDone || !m_mapView)
+        return;
+    m_mapView->updateZoomScale();
+    m_lastZoom = m_mapView->zoomLevel();
+    // Chart tiles: the tile image cache resumes here (see regionWillChange).
+    QPointer<KVAppleMapViewController> self(this);
+    dispatchOnMain([self] {
+        if (self)
+            self->regionChangeHandler();
+    });
+    updatePlaneCountLabel();
+    updatePlaneLocationsUsingThreadedCoord(false);
+    setMapIsMoving(false);
+}
+
+void KVAppleMapViewController::regionChangeHandler()
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView)
+        return;
+
+    // a. Bounds check.
+    kvLiveDataManager &feed = liveData();
+    switch (KVMarkerCycleRules::boundsAction(feed.mainBoundsArray(), mc->centerCoordinate())) {
+    case KVMarkerCycleRules::BoundsAction::None:
+        break;
+    case KVMarkerCycleRules::BoundsAction::Store:
+        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
+        break;
+    case KVMarkerCycleRules::BoundsAction::StoreAndPoll:
+        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
+        feed.updateLiveDataFromServerWithCurrentBounds();
+        break;
+    }
+
+    // b. Relocation of the aircraft in view.
+    const MapRect visible = m_mapView->visibleMapRect();
+    const std::vector<AnnotationPtr> inView = m_mapView->annotationsInMapRect(visible);
+    if (inView.size() < std::size_t(KVMarkerCycleRules::figures(slowDevice()).relocationLimit)) {
+        const bool move = moveShipsOn();
+        for (const AnnotationPtr &a : inView) {
+            if (auto *p = dynamic_cast<QUILPlane *>(a.get()))
+                p->updateLocation(move ? p->estimateCoord() : p->actualCoord());
+        }
+    }
+
+    // c. Objects that left the view go to the removal queue (the selected aircraft stays).
+    std::unordered_set<const platform::MapAnnotation *> inViewSet;
+    inViewSet.reserve(inView.size() * 2 + 1);
+    for (const AnnotationPtr &a : inView)
+        inViewSet.insert(a.get());
+    const auto selectedPlane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker());
+    KVMapController::Annotations leaving;
+    for (const AnnotationPtr &a : m_mapView->annotations()) {
+        if (inViewSet.count(a.get()) || (selectedPlane && a.get() == selectedPlane.get()))
+            continue;
+        if (dynamic_cast<QUILPlane *>(a.get()) || dynamic_cast<QUILAirport *>(a.get())) {
+            if (auto o = std::dynamic_pointer_cast<QUILAnnotation>(a))
+                leaving.push_back(std::move(o));
+        }
+    }
+    if (!leaving.empty())
+        m_mapView->queueAnnotationsForRemoval(leaving);
+
+    // d. Cull pass.
+    cullPlanesInMapRect(visible);
+}
+
+std::vector<AnnotationPtr> KVAppleMapViewController::annotationsOverAnnotation(const QUILAnnotation &object) const
+{
+    if (!m_mapView)
+        return {};
+    const MapRect box = KVMarkerCycleRules::boxAround(object.mapPoint(),
+                                                      mapSizeForPoints(KVMarkerCycleRules::kOverlapBoxPoints));
+    return m_mapView->annotationsInMapRect(box);
+}
+
+void KVAppleMapViewController::cullPlanesInMapRect(const MapRect &rect)
+{
+    KVMapController *mc = mapController();
+    if (!mc || !m_mapView)
+        return;
+    KVMarkerCull::Input input;
+    input.zoomLevel = m_mapView->zoomLevel();
+    input.slowDevice = slowDevice();
+    const auto selected = std::dynamic_pointer_cast<QUILPlane>(selectedMarker());
+    input.selected = selected.get();
+    if (input.zoomLevel > KVMarkerCycleRules::kCullMaxZoom)
+        return;
+    input.backingPlanesInRect = mc->backingMapView().countInMapRect(rect);
+    if (!KVMarkerCull::applies(input))
+        return;
+
+    std::vector<PlanePtr> shownPlanes;
+    for (const AnnotationPtr &a : m_mapView->annotationsInMapRect(rect)) {
+        if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
+            shownPlanes.push_back(std::move(p));
+    }
+    const auto remove = KVMarkerCull::plan(input, shownPlanes, [this](const QUILPlane &plane) {
+        return toObjects(annotationsOverAnnotation(plane));
+    });
+    if (!remove.empty())
+        mc->removeAnnotations(remove);
+}
+
+// --- screen refresh ------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::updateScreen(bool relocate)
+{
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !mc || !m_mapView)
+        return;
+    const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
+
+    // 1. Screen sleep.
+    const bool disableIdle = settings.IdleTimer() == 0;
+    std::function<void(bool)> idleHandler;
+    {
+        std::lock_guard lock(hookMutex());
+        idleTimerDisabledStore() = disableIdle;
+        idleHandler = idleTimerHandlerStore();
+    }
+    if (idleHandler)
+        idleHandler(disableIdle);
+
+    // 2. Map type and user location.
+    mc->setMapType(settings.MapType());
+    mc->setShowUserLocation(settings.UserLocation() != 0);
+
+    // 3. Count label and filter warning.
+    setupOverlays(m_mapView);
+
+    // 4. Relocation.
+    if (relocate)
+        updatePlaneLocationsUsingThreadedCoord(true);
+
+    // 5. Redraw the aircraft in view.
+    for (const AnnotationPtr &a : mc->annotationsInMapRect(mc->visibleMapRect())) {
+        if (!dynamic_cast<QUILPlane *>(a.get()))
+            continue;
+        if (auto view = m_mapView->viewForAnnotation(a.get()))
+            view->setNeedsDisplay();
+    }
+    m_mapView->update();
+
+    // 6. Volcanic ash: the overlay manager's check comes with the volcanic-ash overlay; until
+    //    then only the removal when the setting is off applies.
+    if (settings.ShowVolcanoOverlay() != 1)
+        purgeVolcanoOverlays();
+
+    // 7. Tile image cache: cancels its pending requests once chart overlays exist (no-op now).
+
+    // 8. Chart catalogue: requested here once the chart manager exists; its success replaces
+    //    the chart tile overlays and shows the chart warning (no-op now, the map keeps the
+    //    filter warning of step 3).
+}
+
+void KVAppleMapViewController::volcanoOverlayChanged()
+{
+    if (!m_mapView || kvSettingsManager::sharedInstance().ShowVolcanoOverlay() != 1)
+        return;
+    VolcanoPolygonSource source;
+    {
+        std::lock_guard lock(hookMutex());
+        source = volcanoSourceStore();
+    }
+    std::vector<std::shared_ptr<platform::MapOverlay>> old;
+    for (const auto &o : m_mapView->overlays()) {
+        if (std::dynamic_pointer_cast<platform::MapPolygon>(o))
+            old.push_back(o);
+    }
+    if (!old.empty())
+        m_mapView->removeOverlays(old);
+    if (!source)
+        return;
+    for (const auto &polygon : source()) {
+        if (polygon)
+            m_mapView->addOverlay(polygon);
+    }
+}
+
+void KVAppleMapViewController::purgeVolcanoOverlays()
+{
+    if (!m_mapView || kvSettingsManager::sharedInstance().ShowVolcanoOverlay() != 0)
+        return;
+    std::vector<std::shared_ptr<platform::MapOverlay>> old;
+    for (const auto &o : m_mapView->overlays()) {
+        if (std::dynamic_pointer_cast<platform::MapPolygon>(o))
+            old.push_back(o);
+    }
+    if (!old.empty())
+        m_mapView->removeOverlays(old);
+}
+
+// --- path line -------------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::removeFlightPath()
+{
+    if (m_flightPathLine && m_mapView)
+        m_mapView->removeOverlay(m_flightPathLine);
+    m_flightPathLine.reset();
+    m_flightPathLineView.reset();
+}
+
+void KVAppleMapViewController::pathUpdated()
+{
+    if (!m_mapView)
+        return;
+    const kvFlightPathDataManager::Path path = flightPaths().getPath();
+    // Only the track of the aircraft selected now is drawn: a reply that was asked for an
+    // aircraft selected before is left alone.
+    const auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker());
+    if (!plane || path.adsHex.isEmpty() || path.adsHex.compare(plane->adsHex(), Qt::CaseInsensitive) != 0)
+        return;
+    removeFlightPath();
+    auto line = QUILOverlayLine::create(path.points, path.heights);
+    if (!line)
+        return;
+    m_flightPathLine = line;
+    m_mapView->addOverlay(line);
+    if (auto view = m_flightPathLineView.lock())
+        view->setHidden(false);
+    m_mapView->update();
+}
+
+// --- push alerts and launch --------------------------------------------------------------------------------
+
+void KVAppleMapViewController::pushAlertProcessed()
+{
+    PushState push;
+    {
+        std::lock_guard lock(hookMutex());
+        push = pushStateStore();
+    }
+    const bool needsLoading = push.needsLoading && push.needsLoading();
+    if (!needsLoading) {
+        selectPlane(liveData().getAlertObject());
+        return;
+    }
+    const QVariantMap aps = push.lastCustom ? push.lastCustom() : QVariantMap();
+    const std::optional<QString> message = KVPushAlertMessage::message(aps.value(QStringLiteral("alert")));
+    if (!message)
+        return; // a plain-text alert shows nothing; needsLoading stays set
+    showAlert(platform::localized(QStringLiteral("Alert")), *message, platform::localized(QStringLiteral("Cancel")),
+              {platform::localized(QStringLiteral("View"))}, kPushAlertTag);
+    playBong();
+    if (push.setNeedsLoading)
+        push.setNeedsLoading(false);
+}
+
+void KVAppleMapViewController::pushAlertNotPresent()
+{
+    showInformationPanel(platform::localized(QStringLiteral("Alert!")),
+                         platform::localized(QStringLiteral("This aircraft is no longer visible.")));
+}
+
+void KVAppleMapViewController::showInformationPanel(const QString &title, const QString &subtitle)
+{
+    if (!isViewLoaded())
+        return;
+    if (m_informationPanel)
+        delete m_informationPanel.data();
+    auto *panel = new QLabel(view());
+    panel->setTextFormat(Qt::PlainText);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setText(title + QLatin1Char('\n') + subtitle);
+    panel->setStyleSheet(QStringLiteral("background-color: rgba(160, 20, 20, 230); color: white; padding: 6px;"));
+    panel->setGeometry(0, 44, view()->width(), 52);
+    panel->show();
+    panel->raise();
+    m_informationPanel = panel;
+    QPointer<QLabel> weak(panel);
+    dispatchAfter(kInformationPanelSeconds, [weak] {
+        if (weak)
+            weak->deleteLater();
+    });
+}
+
+void KVAppleMapViewController::launchProcessed()
+{
+    selectPlane(liveData().getFlightnoObject());
+}
+
+// --- annotation views -----------------------------------------------------------------------------------------
+
+std::shared_ptr<platform::MapAnnotationView> KVAppleMapViewController::viewForAnnotation(
+    platform::MapView &mapView, const AnnotationPtr &annotation)
+{
+    std::shared_ptr<platform::MapAnnotationView> view;
+    bool isPlane = false;
+    if (dynamic_cast<KVSantaPlane *>(annotation.get())) {
+        view = mapView.dequeueReusableAnnotationView(kSantaPlanePinID);
+        if (!view)
+            view = std::make_shared<KVSantaPlaneAnnotationView>(annotation, kSantaPlanePinID);
+        isPlane = true;
+    } else if (dynamic_cast<QUILPlane *>(annotation.get())) {
+        view = mapView.dequeueReusableAnnotationView(kPlanePinID);
+        if (!view)
+            view = std::make_shared<kvPlaneAnnotationView>(annotation, kPlanePinID);
+        isPlane = true;
+    } else if (dynamic_cast<QUILAirport *>(annotation.get())) {
+        view = mapView.dequeueReusableAnnotationView(kAirportPinID);
+        if (!view)
+            view = std::make_shared<QUILAirportAnnotationView>(annotation, kAirportPinID);
+    } else {
+        return nullptr;
+    }
+    view->setAnnotation(annotation);
+    view->setCanShowCallout(true);
+    view->setCalloutOffset(QPointF(0.0, 5.0));
+    view->setRightCalloutAccessory(platform::MapAnnotationView::CalloutAccessory::DetailDisclosure);
+    if (isPlane) {
+        if (auto *planeView = dynamic_cast<kvPlaneAnnotationView *>(view.get()))
+            planeView->setRootMapView(m_mapView);
+    }
+    return view;
+}
+
+void KVAppleMapViewController::didAddAnnotationViews(platform::MapView &,
+                                                     const std::vector<std::shared_ptr<platform::MapAnnotationView>> &)
+{
+    KVMapController *mc = mapController();
+    if (!mc || !m_mapView)
+        return;
+    const std::shared_ptr<QUILAnnotation> pending = markerToSelect();
+    for (const AnnotationPtr &a : mc->annotations()) {
+        if (!dynamic_cast<QUILAnnotation *>(a.get()))
+            continue;
+        if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(a.get())))
+            view->setNeedsDisplay();
+        if (pending && a.get() == pending.get()) {
+            setMarkerToSelect(nullptr);
+            mc->selectAnnotation(pending, false);
+        }
+    }
+    if (const auto selected = selectedMarker()) {
+        if (auto view = m_mapView->viewForAnnotation(selected.get()))
+            m_mapView->bringAnnotationViewToFront(view);
+    }
+}
+
+void KVAppleMapViewController::didSelectAnnotationView(platform::MapView &,
+                                                       const std::shared_ptr<platform::MapAnnotationView> &view)
+{
+    if (!view)
+        return;
+    if (auto object = std::dynamic_pointer_cast<QUILAnnotation>(view->annotation()))
+        selectAnnotation(object);
+}
+
+void KVAppleMapViewController::didDeselectAnnotationView(platform::MapView &,
+                                                         const std::shared_ptr<platform::MapAnnotationView> &view)
+{
+    if (!view)
+        return;
+    auto object = std::dynamic_pointer_cast<QUILAnnotation>(view->annotation());
+    if (object && (!selectedMarker() || selectedMarker() == object))
+        deselectAnnotation(object);
+    if (std::dynamic_pointer_cast<QUILPlane>(object)) {
+        if (auto line = m_flightPathLineView.lock()) {
+            line->setHidden(true);
+            if (m_mapView)
+                m_mapView->update();
+        }
+    }
+}
+
+void KVAppleMapViewController::deselectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation)
+{
+    KVMapBaseViewController::deselectAnnotation(annotation);
+}
+
+void KVAppleMapViewController::calloutAccessoryControlTapped(platform::MapView &,
+                                                             const std::shared_ptr<platform::MapAnnotationView> &view)
+{
+    if (!view)
+        return;
+    const AnnotationPtr annotation = view->annotation();
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(annotation)) {
+        showDetailViewForPlane(plane);
+    } else if (auto airport = std::dynamic_pointer_cast<QUILAirport>(annotation)) {
+        ScreenRequest request = requestFor(Screen::AirportBoard);
+        request.airport = airport;
+        openScreen(request, true);
+    }
+}
+
+std::shared_ptr<platform::MapOverlayView> KVAppleMapViewController::viewForOverlay(
+    platform::MapView &, const std::shared_ptr<platform::MapOverlay> &overlay)
+{
+    if (auto line = std::dynamic_pointer_cast<QUILOverlayLine>(overlay)) {
+        auto view = std::make_shared<QUILOverlayLineView>(line);
+        m_flightPathLineView = view;
+        return view;
+    }
+    if (auto polygon = std::dynamic_pointer_cast<platform::MapPolygon>(overlay)) {
+        auto view = std::make_shared<platform::MapPolygonView>(polygon);
+        QColor grey = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.5f);
+        view->setFillColor(grey);
+        view->setLineWidth(3.0);
+        return view;
+    }
+    // Chart tile overlays get their view here once they are part of the map.
+    return nullptr;
+}
+
+void KVAppleMapViewController::didChangeUserTrackingMode(platform::MapView &, platform::UserTrackingMode mode, bool)
+{
+    KVMapController *mc = mapController();
+    if (!mc || !m_mapView)
+        return;
+    if (mode == platform::UserTrackingMode::None)
+        mc->setShowUserLocation(false);
+    else if (mode == platform::UserTrackingMode::FollowWithHeading)
+        setRegionFitted({m_mapView->centerCoordinate(), {1.0, 1.0}}, true);
+}
+
+// --- selection from other screens -------------------------------------------------------------------------------
+
+void KVAppleMapViewController::selectMarker(const std::shared_ptr<QUILAnnotation> &marker)
+{
+    KVMapController *mc = mapController();
+    if (!marker || !mc || !m_mapView)
+        return;
+    const auto plane = std::dynamic_pointer_cast<QUILPlane>(marker);
+    const Coordinate p = plane ? plane->threadedCoordinate() : marker->coordinate();
+    setRegionFitted({p, {1.0, 1.0}}, false);
+    mc->setCenterCoordinate(p);
+    setMarkerToSelect(marker);
+    if (m_mapView->containsAnnotation(marker.get())) {
+        setMarkerToSelect(nullptr);
+        mc->selectAnnotation(marker, false);
+    }
+}
+
+void KVAppleMapViewController::selectPlane(const std::shared_ptr<QUILPlane> &plane)
+{
+    // A plane that is gone (an alert's aircraft that left the store) selects nothing.
+    if (!plane)
+        return;
+    if (kvSettingsManager::sharedInstance().MoveShips() == 1)
+        plane->updateLocation(plane->estimateCoord());
+    selectMarker(plane);
+}
+
+void KVAppleMapViewController::selectAirport(const std::shared_ptr<QUILAirport> &airport)
+{
+    if (airport)
+        selectMarker(airport);
+}
+
+void KVAppleMapViewController::zoomMap(const platform::BookmarkEvent &bookmark)
+{
+    KVMapController *mc = mapController();
+    if (!mc || !m_mapView)
+        return;
+    setRegionFitted({{bookmark.lat, bookmark.lon}, {bookmark.latspan, bookmark.lonspan}}, true);
+    mc->setCenterCoordinate(m_mapView->centerCoordinate());
+}
+
+void KVAppleMapViewController::locationManagerDidUpdateToLocation(platform::LocationManager *manager,
+                                                                  const platform::Location &newLocation,
+                                                                  const platform::Location &)
+{
+    KVMapController *mc = mapController();
+    if (!m_mapView || !mc)
+        return;
+    mc->setCenterCoordinate(newLocation.coordinate, false);
+    if (manager)
+        manager->stopUpdatingLocation();
+    setRegionFitted({newLocation.coordinate, {1.5, 1.5}}, false);
+    startFeedIfCannotMultitask();
+    scheduleFastStart();
+}
+
+// --- menus, bookmarks, alerts -------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::morePress(platform::Button *sender)
+{
+    QWidget *anchor = sender;
+    if (!anchor && toolbar() && !toolbar()->items().isEmpty())
+        anchor = toolbar()->items().last();
+    openMoreMenu(anchor);
+}
+
+void KVAppleMapViewController::chartPress()
+{
+    openScreen(requestFor(Screen::ChartList), true);
+}
+
+void KVAppleMapViewController::addEventWithString(const QString &name)
+{
+    KVMapController *mc = mapController();
+    if (!mc || !m_mapView)
+        return;
+    saveBookmark(name, mc->centerCoordinate(), m_mapView->region().span);
+}
+
+void KVAppleMapViewController::closeVC()
+{
+    dismissViewController(true);
+}
+
+void KVAppleMapViewController::chartAlert(const QString &message)
+{
+    showAlert(platform::localized(QStringLiteral("Message")), platform::localized(message),
+              platform::localized(QStringLiteral("Cancel")), {platform::localized(QStringLiteral("OK"))},
+              kChartMessageAlertTag);
+    playBong();
+}
+
+void KVAppleMapViewController::clickedButtonAtIndex(platform::AlertView *alertView, int buttonIndex)
+{
+    KVMapBaseViewController::clickedButtonAtIndex(alertView, buttonIndex);
+    if (!alertView || buttonIndex != 1)
+        return;
+    if (alertView->tag() == kPushAlertTag) {
+        // "View" on an aircraft that has left the store since does nothing.
+        if (auto plane = liveData().getAlertObject())
+            selectMarker(plane);
+    } else if (alertView->tag() == kChartMessageAlertTag) {
+        chartPress();
+    }
+}
+
+// --- teardown ----------------------------------------------------------------------------------------------------
+
+void KVAppleMapViewController::cleanup()
+{
+    if (m_cleanupDone) {
+        KVMapBaseViewController::cleanup();
+        return;
+    }
+    m_cleanupDone = true;
+    DispatchQueue::cancelAfter(this);
+    auto &center = platform::NotificationCenter::defaultCenter();
+    for (platform::ObserverToken *token : {&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier,
+                                           &m_purgeNotifier, &m_volcanoNotifier, &m_apnsNotPresentNotifier,
+                                           &m_launchProcessedNotifier}) {
+        center.removeObserver(*token);
+        *token = {};
+    }
+    QObject::disconnect(m_activeNotifier);
+    m_activeNotifier = {};
+    if (platform::LocationManager *manager = locationManager()) {
+        manager->stopUpdatingLocation();
+        manager->stopUpdatingHeading();
+    }
+    if (m_timer)
+        m_timer->invalidate();
+    if (m_annotationTimer)
+        m_annotationTimer->invalidate();
+    if (m_mapView)
+        m_mapView->cleanup();
+    for (const PlanePtr &p : liveData().getPlaneArray())
+        p->setAddedAsAnnotation(false);
+    KVMapBaseViewController::cleanup();
+}

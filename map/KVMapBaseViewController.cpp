@@ -1,0 +1,803 @@
+#include "map/KVMapBaseViewController.h"
+
+#include "core/QUILAirport.h"
+#include "core/QUILAnnotation.h"
+#include "core/QUILPlane.h"
+#include "core/kvAnalyticsManager.h"
+#include "core/kvFilterManager.h"
+#include "core/kvFlightPathDataManager.h"
+#include "core/kvSettingsManager.h"
+#include "core/kvTimeManager.h"
+#include "platform/map/GMapView.h"
+#include "platform/map/MapView.h"
+#include "map/KVMapController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewSupport.h"
+#include "ui/KVMapLabelOverlay.h"
+#include "ui/KVMapWarningOverlay.h"
+#include "ui/KVPopover.h"
+#include "ui/KVPopoverItem.h"
+#include "ui/KVToolbar.h"
+#include "ui/KVToolbarItem.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSoundEffect>
+#include <QUrl>
+#include <QWidget>
+
+#include <mutex>
+
+namespace {
+
+std::mutex &registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<KVMapBaseViewController::Screen, KVMapBaseViewController::ScreenFactory> &factories()
+{
+    static std::map<KVMapBaseViewController::Screen, KVMapBaseViewController::ScreenFactory> f;
+    return f;
+}
+
+KVMapBaseViewController::PathRequester &pathRequesterStore()
+{
+    static KVMapBaseViewController::PathRequester r;
+    return r;
+}
+
+const char *screenName(KVMapBaseViewController::Screen screen)
+{
+    using S = KVMapBaseViewController::Screen;
+    switch (screen) {
+    case S::Search: return "search";
+    case S::OlderSearch: return "older search";
+    case S::Settings: return "settings";
+    case S::Bookmarks: return "bookmarks";
+    case S::Filters: return "filters";
+    case S::Alerts: return "alert list";
+    case S::WebPage: return "web page";
+    case S::PlaneDetail: return "aircraft detail";
+    case S::PlaneDetailV2: return "alternative aircraft detail";
+    case S::AirportBoard: return "airport board";
+    case S::ChartList: return "chart list";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+// --- registries ------------------------------------------------------------------------------
+
+const QStringList &KVMapBaseViewController::slowDeviceModels()
+{
+    static const QStringList models{
+        QStringLiteral("iPhone1,1"), QStringLiteral("iPhone1,2"), QStringLiteral("iPhone2,1"),
+        QStringLiteral("iPhone3,1"), QStringLiteral("iPhone3,2"), QStringLiteral("iPhone3,3"),
+        QStringLiteral("iPod1,1"),   QStringLiteral("iPod2,1"),   QStringLiteral("iPod2,2"),
+        QStringLiteral("iPod3,1"),   QStringLiteral("iPod4,1"),   QStringLiteral("iPad1,1")};
+    return models;
+}
+
+bool KVMapBaseViewController::isSlowDeviceModel(const QString &hardwareModel)
+{
+    return slowDeviceModels().contains(hardwareModel);
+}
+
+void KVMapBaseViewController::setScreenFactory(Screen screen, ScreenFactory factory)
+{
+    std::lock_guard lock(registryMutex());
+    if (factory)
+        factories()[screen] = std::move(factory);
+    else
+        factories().erase(screen);
+}
+
+bool KVMapBaseViewController::hasScreenFactory(Screen screen)
+{
+    std::lock_guard lock(registryMutex());
+    return factories().count(screen) != 0;
+}
+
+void KVMapBaseViewController::clearScreenFactories()
+{
+    std::lock_guard lock(registryMutex());
+    factories().clear();
+}
+
+void KVMapBaseViewController::setPathRequester(PathRequester requester)
+{
+    std::lock_guard lock(registryMutex());
+    pathRequesterStore() = std::move(requester);
+}
+
+std::optional<KVMapBaseViewController::PathRequest>
+KVMapBaseViewController::pathRequestForPlane(const QUILPlane &plane, int histLine, int moveShips)
+{
+    if (histLine != 1)
+        return std::nullopt;
+    PathRequest request;
+    request.adsHex = plane.adsHex();
+    if (!moveShips)
+        request.timestamp = plane.mtime();
+    return request;
+}
+
+// --- life cycle ------------------------------------------------------------------------------
+
+KVMapBaseViewController::KVMapBaseViewController(QObject *parent) : KVBaseViewController(parent)
+{
+    commonInit();
+}
+
+KVMapBaseViewController::KVMapBaseViewController(const QString &selectedPlaneADSHEX, int zoomLevel,
+                                                 platform::Coordinate centreCoordinate, QObject *parent)
+    : KVBaseViewController(parent)
+{
+    commonInit();
+    m_isFirstLoad = false;
+    m_swappedCenterCoord = centreCoordinate;
+    m_swappedPlaneADSHEX = selectedPlaneADSHEX;
+    m_swappedZoomLevel = zoomLevel;
+}
+
+void KVMapBaseViewController::commonInit()
+{
+    m_alive = std::make_shared<bool>(true);
+    m_mapIsMoving = false;
+    m_isFirstLoad = true;
+    m_swappedZoomLevel = 8;
+    m_airports.clear();
+}
+
+KVMapBaseViewController::~KVMapBaseViewController()
+{
+    *m_alive = false;
+    platform::DispatchQueue::cancelAfter(this);
+    if (m_kvMessagingNotifier.isValid())
+        platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
+    if (m_locationManager) {
+        m_locationManager->setDelegate(nullptr);
+        m_locationManager->stopUpdatingLocation();
+    }
+    if (m_mapController)
+        m_mapController->setController(nullptr);
+
+    delete m_extraToolbar.data();
+    delete m_countLabelOverlay.data();
+    delete m_warningOverlay.data();
+    delete m_toolbar.data();
+    if (KVPopover *popover = m_popover.data()) {
+        m_popover = nullptr;
+        popover->setDelegate(nullptr);
+        popover->removeFromParentViewController();
+        delete popover;
+    }
+    m_airports.clear();
+}
+
+void KVMapBaseViewController::cleanup()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    // Blocks this screen queued (fast start, title refreshes, messaging) are dropped from now on.
+    *m_alive = false;
+    platform::DispatchQueue::cancelAfter(this);
+    if (m_kvMessagingNotifier.isValid()) {
+        platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
+        m_kvMessagingNotifier = {};
+    }
+    if (m_locationManager) {
+        m_locationManager->stopUpdatingLocation();
+        m_locationManager->stopUpdatingHeading();
+        m_locationManager->setDelegate(nullptr);
+    }
+    if (m_mapController)
+        m_mapController->setController(nullptr);
+}
+
+void KVMapBaseViewController::setMapController(std::shared_ptr<KVMapController> controller)
+{
+    m_mapController = std::move(controller);
+}
+
+void KVMapBaseViewController::viewDidLoad()
+{
+    KVBaseViewController::viewDidLoad();
+
+    const bool appleMap = m_mapController && m_mapController->isAppleMap();
+    kvAnalyticsManager::sharedInstance().logEventWithName(
+        appleMap ? QStringLiteral("Apple Map") : QStringLiteral("Google Map"), 1);
+
+    m_isSlowDevice = isSlowDeviceModel(platform::DeviceInfo::hardwareModel());
+
+    if (!m_kvMessagingNotifier.isValid() && !m_cleanedUp) {
+        QPointer<KVMapBaseViewController> self(this);
+        std::weak_ptr<bool> alive = m_alive;
+        m_kvMessagingNotifier = platform::NotificationCenter::defaultCenter().addObserver(
+            kMessagingNotification, platform::DispatchQueue::main(),
+            [self, alive](const platform::Notification &note) {
+                const auto flag = alive.lock();
+                if (!self || !flag || !*flag)
+                    return;
+                self->openWebPage(note.object);
+            },
+            this);
+    }
+}
+
+void KVMapBaseViewController::openWebPage(const QVariant &object)
+{
+    const QString urlString = object.toString();
+    const QUrl url(urlString, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty()) {
+        platform::log(QStringLiteral("Message address skipped: not an http or https address"));
+        return;
+    }
+    ScreenRequest request = requestFor(Screen::WebPage);
+    request.urlString = urlString;
+    openScreen(request, false);
+}
+
+void KVMapBaseViewController::viewDidAppear(bool animated)
+{
+    KVBaseViewController::viewDidAppear(animated);
+    m_isVisible = true;
+}
+
+void KVMapBaseViewController::viewDidDisappear(bool animated)
+{
+    KVBaseViewController::viewDidDisappear(animated);
+    m_isVisible = false;
+}
+
+bool KVMapBaseViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const
+{
+    return true;
+}
+
+bool KVMapBaseViewController::shouldAutorotate() const
+{
+    return true;
+}
+
+unsigned KVMapBaseViewController::supportedInterfaceOrientations() const
+{
+    return KVBaseViewController::supportedInterfaceOrientations();
+}
+
+// --- presenting other screens -------------------------------------------------------------------
+
+KVMapBaseViewController::ScreenRequest KVMapBaseViewController::requestFor(Screen screen) const
+{
+    ScreenRequest request;
+    request.screen = screen;
+    request.mapScreen = const_cast<KVMapBaseViewController *>(this);
+    request.managedObjectContext = m_managedObjectContext;
+    return request;
+}
+
+void KVMapBaseViewController::presentScreen(platform::ViewController *controller, bool wrapInNavigation)
+{
+    if (!controller)
+        return;
+    platform::ViewController *shown = controller;
+    if (wrapInNavigation)
+        shown = new platform::NavigationController(controller);
+    if (presentedViewController()) {
+        // One modal screen at a time: a second one is not shown.
+        if (!shown->parent())
+            delete shown;
+        return;
+    }
+    presentViewController(shown, true);
+}
+
+bool KVMapBaseViewController::openScreen(const ScreenRequest &request, bool wrapInNavigation)
+{
+    ScreenFactory factory;
+    {
+        std::lock_guard lock(registryMutex());
+        auto it = factories().find(request.screen);
+        if (it != factories().end())
+            factory = it->second;
+    }
+    if (!factory) {
+        // The screen's layer has not registered its maker: nothing to open.
+        platform::log(QStringLiteral("No %@ screen is registered"), QString::fromLatin1(screenName(request.screen)));
+        return false;
+    }
+    platform::ViewController *controller = factory(request);
+    if (!controller)
+        return false;
+    presentScreen(controller, wrapInNavigation);
+    return true;
+}
+
+platform::AlertView *KVMapBaseViewController::showAlert(const QString &title, const QString &message,
+                                                        const QString &cancel, const QStringList &others, int tag,
+                                                        platform::AlertViewStyle style)
+{
+    auto *alert = new platform::AlertView(title, message, this, cancel, others);
+    alert->setTag(tag);
+    alert->setAlertViewStyle(style);
+    m_lastAlert = alert;
+    QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+    alert->show(platform::AlertView::keyWindow() ? nullptr : window);
+    return alert;
+}
+
+// --- toolbar and More menu ----------------------------------------------------------------------
+
+void KVMapBaseViewController::searchPress(platform::Button *)
+{
+    const bool older = kvSettingsManager::sharedInstance().getSearchScreen() != 0;
+    ScreenRequest request = requestFor(older ? Screen::OlderSearch : Screen::Search);
+    if (m_mapController) {
+        const auto bounds = m_mapController->currentMapBounds(false);
+        if (!bounds.isEmpty())
+            request.boundsArray = bounds;
+    }
+    openScreen(request, true);
+}
+
+void KVMapBaseViewController::settingsPress(platform::Button *)
+{
+    openScreen(requestFor(Screen::Settings), true);
+}
+
+void KVMapBaseViewController::favPress(platform::Button *)
+{
+    openScreen(requestFor(Screen::Bookmarks), true);
+}
+
+void KVMapBaseViewController::filterPress(platform::Button *)
+{
+    openScreen(requestFor(Screen::Filters), true);
+}
+
+void KVMapBaseViewController::morePress(platform::Button *) {}
+
+void KVMapBaseViewController::alertPress()
+{
+    openScreen(requestFor(Screen::Alerts), true);
+}
+
+void KVMapBaseViewController::addPress()
+{
+    showAlert(platform::localized(QStringLiteral("Location Bookmark")),
+              platform::localized(QStringLiteral("Name this location")),
+              platform::localized(QStringLiteral("Cancel")), {platform::localized(QStringLiteral("OK"))},
+              kBookmarkAlertTag, platform::AlertViewStyle::PlainTextInput);
+}
+
+void KVMapBaseViewController::chartPress() {}
+
+void KVMapBaseViewController::refreshPress(platform::Button *)
+{
+    if (kvSettingsManager::sharedInstance().isMultitaskingCapable())
+        kvLiveDataManager::sharedInstance().updateLiveDataFromServer();
+    else
+        kvLiveDataManager::sharedInstance().startTimer();
+}
+
+void KVMapBaseViewController::openMoreMenu(QWidget *anchor)
+{
+    if (m_popover)
+        return;
+    if (m_toolbar && !m_toolbar->items().isEmpty())
+        if (KVToolbarItem *more = m_toolbar->items().last())
+            more->setSelected(true);
+
+    struct Entry {
+        const char *title;
+        const char *image;
+        std::function<void(KVMapBaseViewController *)> action;
+    };
+    const Entry entries[] = {
+        {"Current Alerts", "popover-alert-button", [](KVMapBaseViewController *s) { s->alertPress(); }},
+        {"Bookmark Location", "popover-bookmark-button", [](KVMapBaseViewController *s) { s->addPress(); }},
+        {"Aviation Charts", "popover-charts-button", [](KVMapBaseViewController *s) { s->chartPress(); }},
+        {"Refresh Map", "popover-refresh-button", [](KVMapBaseViewController *s) { s->refreshPress(nullptr); }},
+    };
+    QList<KVPopoverItem *> items;
+    QPointer<KVMapBaseViewController> self(this);
+    for (const Entry &e : entries) {
+        const QString base = QString::fromLatin1(e.image);
+        auto action = e.action;
+        items.append(new KVPopoverItem(platform::localized(QString::fromLatin1(e.title)),
+                                       platform::Image::named(base + QStringLiteral("-normal.png")),
+                                       platform::Image::named(base + QStringLiteral("-highlighted.png")), this,
+                                       [self, action](platform::Button *) {
+                                           if (self)
+                                               action(self);
+                                       }));
+    }
+    auto *popover = new KVPopover(items, 4, anchor);
+    popover->setDelegate(this);
+    m_popover = popover;
+    addChildViewController(popover);
+    QWidget *menu = popover->view();
+    menu->setParent(view());
+    menu->raise();
+    menu->show();
+}
+
+void KVMapBaseViewController::popoverDidClose(KVPopover *popover)
+{
+    if (m_toolbar && !m_toolbar->items().isEmpty())
+        if (KVToolbarItem *more = m_toolbar->items().last())
+            more->setSelected(false);
+    KVPopover *closing = popover ? popover : m_popover.data();
+    if (closing) {
+        closing->setDelegate(nullptr);
+        closing->removeFromParentViewController();
+        if (closing->isViewLoaded())
+            closing->view()->hide();
+        closing->deleteLater();
+    }
+    m_popover = nullptr;
+}
+
+void KVMapBaseViewController::clickedButtonAtIndex(platform::AlertView *alertView, int buttonIndex)
+{
+    if (!alertView || alertView->tag() != kBookmarkAlertTag || buttonIndex != 1)
+        return;
+    if (QLineEdit *field = alertView->textFieldAtIndex(0))
+        addEventWithString(field->text());
+}
+
+// --- selection -------------------------------------------------------------------------------
+
+void KVMapBaseViewController::selectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation)
+{
+    m_selectedMarker = annotation;
+    auto plane = std::dynamic_pointer_cast<QUILPlane>(annotation);
+    if (!plane)
+        return;
+    plane->addUpdate();
+    std::weak_ptr<QUILPlane> weakPlane = plane;
+    dispatchAfter(1.0, [weakPlane] {
+        if (auto p = weakPlane.lock())
+            p->updateTitles();
+    });
+    const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
+    const auto request = pathRequestForPlane(*plane, settings.HistLine(), settings.MoveShips());
+    if (!request)
+        return;
+    PathRequester requester;
+    {
+        std::lock_guard lock(registryMutex());
+        requester = pathRequesterStore();
+    }
+    if (requester) {
+        requester(*request);
+    } else if (request->timestamp) {
+        kvFlightPathDataManager::sharedInstance().getPathFromServer(request->adsHex, qint64(*request->timestamp));
+    } else {
+        kvFlightPathDataManager::sharedInstance().getPathFromServer(request->adsHex);
+    }
+}
+
+void KVMapBaseViewController::deselectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation)
+{
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(annotation))
+        plane->removeUpdate();
+    m_selectedMarker = nullptr;
+}
+
+void KVMapBaseViewController::showDetailViewForPlane(const std::shared_ptr<QUILPlane> &plane)
+{
+    if (!plane)
+        return;
+    const bool v2 = platform::UserDefaults::standard().boolForKey(QStringLiteral("useV2PlaneDetailDesign"));
+    ScreenRequest request = requestFor(v2 ? Screen::PlaneDetailV2 : Screen::PlaneDetail);
+    request.plane = plane;
+    openScreen(request, v2);
+}
+
+void KVMapBaseViewController::selectPlane(const std::shared_ptr<QUILPlane> &) {}
+
+void KVMapBaseViewController::selectAirport(const std::shared_ptr<QUILAirport> &) {}
+
+void KVMapBaseViewController::zoomMap(const platform::BookmarkEvent &) {}
+
+void KVMapBaseViewController::locationManagerDidUpdateToLocation(platform::LocationManager *,
+                                                                 const platform::Location &,
+                                                                 const platform::Location &)
+{
+}
+
+void KVMapBaseViewController::locationManagerDidChangeAuthorization(platform::LocationManager *,
+                                                                    platform::AuthorizationStatus status)
+{
+    if (status == platform::AuthorizationStatus::Denied || status == platform::AuthorizationStatus::Restricted)
+        showLocationServicesAlert();
+}
+
+// --- feed, airports, count label ----------------------------------------------------------------
+
+void KVMapBaseViewController::performFastStart()
+{
+    std::optional<kvLiveDataManager::BoundsArray> bounds;
+    if (m_mapController) {
+        const auto b = m_mapController->currentMapBounds(true);
+        if (!b.isEmpty())
+            bounds = b;
+    }
+    dispatchOnMain([bounds] { kvLiveDataManager::sharedInstance().updateLiveDataFromServerWithBounds(bounds); });
+}
+
+void KVMapBaseViewController::scheduleFastStart()
+{
+    QPointer<KVMapBaseViewController> self(this);
+    dispatchAfter(kFastStartDelay, [self] {
+        if (self)
+            self->performFastStart();
+    });
+}
+
+void KVMapBaseViewController::startFeedIfCannotMultitask()
+{
+    if (kvSettingsManager::sharedInstance().isMultitaskingCapable())
+        return;
+    kvLiveDataManager::sharedInstance().startTimer();
+    kvTimeManager::sharedInstance().getAndSetOffset();
+}
+
+QList<std::shared_ptr<QUILAirport>> KVMapBaseViewController::airportsFromJson(const QByteArray &json)
+{
+    QList<std::shared_ptr<QUILAirport>> result;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return result;
+    const QJsonValue list = doc.object().value(QStringLiteral("airports"));
+    if (!list.isArray())
+        return result;
+    const QJsonArray rows = list.toArray();
+    result.reserve(rows.size());
+    // A row holds name, city, country, IATA, ICAO, latitude, longitude; a row whose position is
+    // not a number (or a text holding one) is skipped rather than placed at 0, 0.
+    const auto isNumber = [](const QJsonValue &v) {
+        if (v.isDouble())
+            return true;
+        bool ok = false;
+        if (v.isString())
+            v.toString().trimmed().toDouble(&ok);
+        return ok;
+    };
+    for (const QJsonValue &row : rows) {
+        if (!row.isArray())
+            continue;
+        const QJsonArray values = row.toArray();
+        if (values.size() < 7 || !isNumber(values.at(5)) || !isNumber(values.at(6)))
+            continue;
+        if (auto airport = QUILAirport::create(values.toVariantList()))
+            result.append(airport);
+    }
+    return result;
+}
+
+void KVMapBaseViewController::parseAirportList()
+{
+    const QByteArray data = platform::Bundle::dataForResource(QStringLiteral("airports"), QStringLiteral("json"));
+    const auto list = airportsFromJson(data);
+    if (m_mapController)
+        m_mapController->backingAirportMapView().addObjects(list);
+    m_airports.append(list);
+}
+
+QString KVMapBaseViewController::planeCountText(int visible, int total)
+{
+    return platform::format(platform::localized(QStringLiteral("%i of %i visible")), visible, total);
+}
+
+void KVMapBaseViewController::updatePlaneCountLabel()
+{
+    if (!m_mapController)
+        return;
+    const auto &backing = m_mapController->backingMapView();
+    m_visiblePlaneCount = int(backing.countInMapRect(m_mapController->visibleMapRect()));
+    if (m_countLabelOverlay)
+        m_countLabelOverlay->setText(planeCountText(m_visiblePlaneCount, int(backing.count())));
+}
+
+QString KVMapBaseViewController::filterWarningText()
+{
+    return platform::localized(QStringLiteral("WARNING: A filter is applied which may limit the data you can see"));
+}
+
+void KVMapBaseViewController::setupOverlays(QWidget *mapView)
+{
+    if (!m_countLabelOverlay && mapView) {
+        const int width = mapView->width();
+        const int height = mapView->height();
+        auto *label = new KVMapLabelOverlay(QRect(width / 2 - 100, height, 200, 17), mapView);
+        platform::setAlpha(label, 0.0);
+        label->setText(planeCountText(0, 0));
+        label->show();
+        label->raise();
+        m_countLabelOverlay = label;
+        platform::animateAlpha(label, 1.0, 0.5);
+        platform::animateFrame(label, label->geometry().translated(0, -27), 0.5);
+    }
+    if (!m_warningOverlay) {
+        auto *warning = new KVMapWarningOverlay(QRect(), view());
+        warning->move((view()->width() - warning->width()) / 2, 56);
+        warning->hide();
+        warning->setDismissableByTap(true);
+        m_warningOverlay = warning;
+    }
+    refreshWarningOverlay();
+}
+
+void KVMapBaseViewController::refreshWarningOverlay()
+{
+    if (!m_warningOverlay)
+        return;
+    m_warningOverlay->setText(filterWarningText());
+    if (m_warningOverlay->hasBeenDismissed()) {
+        m_warningOverlay->hide();
+        return;
+    }
+    m_warningOverlay->setDismissableByTap(true);
+    if (kvFilterManager::sharedInstance().isKvFilterSet()) {
+        m_warningOverlay->show();
+        m_warningOverlay->raise();
+    } else {
+        m_warningOverlay->hide();
+    }
+}
+
+// --- first load ------------------------------------------------------------------------------
+
+QString KVMapBaseViewController::locationPurposeText()
+{
+    return platform::localized(QStringLiteral("To zoom to area where device is currently located"));
+}
+
+bool KVMapBaseViewController::beginLocationFlowIfNeeded()
+{
+    if (!m_isFirstLoad || kvSettingsManager::sharedInstance().isHomeLocationSet())
+        return false;
+    if (platform::LocationManager::locationServicesEnabled()) {
+        if (!m_locationManager) {
+            m_locationManager = new platform::LocationManager(this);
+            m_locationManager->setDelegate(this);
+            m_locationManager->setDesiredAccuracy(platform::LocationManager::kAccuracyBest);
+            m_locationManager->setPurpose(locationPurposeText());
+        }
+        m_locationManager->startUpdatingLocation();
+    } else {
+        showLocationServicesAlert();
+    }
+    const auto status = platform::LocationManager::authorizationStatus();
+    if (status != platform::AuthorizationStatus::Authorized && status != platform::AuthorizationStatus::NotDetermined)
+        showLocationServicesAlert();
+    return true;
+}
+
+void KVMapBaseViewController::showLocationServicesAlert()
+{
+    // One alert per screen, however many reasons there are to show it.
+    if (m_locationAlertShown || m_cleanedUp)
+        return;
+    m_locationAlertShown = true;
+    showAlert(platform::localized(QStringLiteral("Alert")),
+              platform::localized(QStringLiteral("Please enable location services")),
+              platform::localized(QStringLiteral("OK")), {}, 0);
+}
+
+void KVMapBaseViewController::finishFirstLocationFix()
+{
+    if (m_locationManager)
+        m_locationManager->stopUpdatingLocation();
+    startFeedIfCannotMultitask();
+    scheduleFastStart();
+}
+
+bool KVMapBaseViewController::saveBookmark(const QString &name, platform::Coordinate centre,
+                                           platform::CoordinateSpan span)
+{
+    if (!m_managedObjectContext) {
+        platform::log(QStringLiteral("Bookmark not stored: no bookmark store"));
+        return false;
+    }
+    platform::BookmarkEvent event;
+    event.lat = centre.latitude;
+    event.lon = centre.longitude;
+    event.latspan = span.latitudeDelta;
+    event.lonspan = span.longitudeDelta;
+    event.name = name;
+    m_managedObjectContext->insertEvent(event);
+    QString error;
+    if (!m_managedObjectContext->save(&error))
+        platform::log(QStringLiteral("Bookmark kept unsaved: %@"), error);
+    return true;
+}
+
+// --- hooks -----------------------------------------------------------------------------------
+
+void KVMapBaseViewController::updateScreen(bool) {}
+
+void KVMapBaseViewController::addEventWithString(const QString &) {}
+
+// --- other -----------------------------------------------------------------------------------
+
+void KVMapBaseViewController::playBong()
+{
+    ++m_bongCount;
+    QString path = platform::Bundle::pathForResource(QStringLiteral("cabinbong"), QStringLiteral("aiff"));
+    if (path.isEmpty())
+        path = platform::Bundle::pathForResource(QStringLiteral("cabinbong"), QStringLiteral("wav"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
+        auto *effect = new QSoundEffect(this);
+        effect->setSource(QUrl::fromLocalFile(path));
+        connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+            if (!effect->isPlaying())
+                effect->deleteLater();
+        });
+        effect->play();
+    }
+    // The desktop has no vibration; the system alert sound stands in for it.
+    QApplication::beep();
+}
+
+QImage KVMapBaseViewController::screenshot()
+{
+    if (platform::DeviceInfo::systemVersionNumber() >= 6.0 || !isViewLoaded())
+        return {};
+    QWidget *v = view();
+    const qreal scale = platform::DeviceInfo::screenScale();
+    QImage image(v->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    v->render(&painter);
+    return image;
+}
+
+void KVMapBaseViewController::dispatchOnMain(std::function<void()> task)
+{
+    if (m_cleanedUp)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    platform::DispatchQueue::main()->async([alive, task = std::move(task)] {
+        const auto flag = alive.lock();
+        if (flag && *flag)
+            task();
+    });
+}
+
+void KVMapBaseViewController::dispatchAfter(double seconds, std::function<void()> task)
+{
+    if (m_cleanedUp)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    platform::DispatchQueue::main()->after(
+        seconds,
+        [alive, task = std::move(task)] {
+            const auto flag = alive.lock();
+            if (flag && *flag)
+                task();
+        },
+        this);
+}

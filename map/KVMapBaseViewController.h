@@ -1,0 +1,332 @@
+#pragma once
+
+#include "core/kvLiveDataManager.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/map/Geometry.h"
+#include "platform/services/BookmarkStore.h"
+#include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
+#include "ui/KVBaseViewController.h"
+#include "ui/KVMapLabelOverlay.h"
+#include "ui/KVMapWarningOverlay.h"
+#include "ui/KVPopover.h"
+#include "ui/KVPopoverDelegate.h"
+#include "ui/KVToolbar.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class KVMapController;
+class QUILAirport;
+class QUILAnnotation;
+class QUILPlane;
+class QWidget;
+
+namespace platform {
+class Button;
+}
+
+// The common base of the two map screens (platform map and map-view package). It holds what
+// both engines share: the selection, the movement and visibility flags, the slow-device flag,
+// the count of aircraft in view, the airport list, the values handed over by an engine swap,
+// the toolbar and More-menu actions that open the other screens, the bookmark prompt, the fast
+// start of the live feed and the location flow of a first start without a home location.
+//
+// Each engine screen builds its own view (map view, toolbar, adapter) in loadView(), then this
+// class's viewDidLoad() runs; it overrides the hooks that are empty here (updateScreen,
+// addEventWithString, morePress, zoomMap, selectPlane, selectAirport, the location callback)
+// and extends cleanup(), calling this class's cleanup() last.
+//
+// Screens of the upper layers (search, settings, bookmarks, filters, alerts, web page, aircraft
+// detail, airport board, chart list) are made through factories that the application registers
+// with setScreenFactory(); the map layer only presents what they make. A screen whose factory
+// has not been registered is not opened (a log line says so).
+class KVMapBaseViewController : public KVBaseViewController,
+                                public KVPopoverDelegate,
+                                public platform::AlertViewDelegate,
+                                public platform::LocationManagerDelegate
+{
+    Q_OBJECT
+public:
+    // Alert tags of the map screens.
+    static constexpr int kChartMessageAlertTag = 97;
+    static constexpr int kBookmarkAlertTag = 98;
+    static constexpr int kPushAlertTag = 99;
+
+    // Seconds between a map screen's first region (or first location fix) and its fast start.
+    static constexpr double kFastStartDelay = 5.0;
+    // Fill timer interval of the marker cycle, normal and slow devices.
+    static constexpr double kFillInterval = 0.1;
+    static constexpr double kSlowFillInterval = 0.25;
+
+    static inline const QString kMessagingNotification = QStringLiteral("com.quillmere.kvmessaging");
+
+    // Hardware model strings of the devices that get the smaller marker-cycle figures.
+    static const QStringList &slowDeviceModels();
+    static bool isSlowDeviceModel(const QString &hardwareModel);
+
+    // --- screens of the upper layers -----------------------------------------------------------
+    enum class Screen {
+        Search,          // the current search screen
+        OlderSearch,     // the older search screen (settings store getSearchScreen())
+        Settings,
+        Bookmarks,       // given the bookmark store and this screen as delegate (zoomMap)
+        Filters,
+        Alerts,          // the alert list
+        WebPage,         // given the address in `urlString`
+        PlaneDetail,     // given the aircraft
+        PlaneDetailV2,   // the alternative detail screen, given the aircraft
+        AirportBoard,    // given the airport
+        ChartList,
+    };
+    // What a factory is given to make a screen.
+    struct ScreenRequest {
+        Screen screen = Screen::Search;
+        KVMapBaseViewController *mapScreen = nullptr; // the delegate of the screen made
+        platform::BookmarkStore *managedObjectContext = nullptr;
+        std::optional<kvLiveDataManager::BoundsArray> boundsArray; // search screens
+        QString urlString;                                         // web page
+        std::shared_ptr<QUILPlane> plane;                          // detail screens
+        std::shared_ptr<QUILAirport> airport;                      // airport board
+    };
+    // Makes the screen (unowned; the presentation takes it) or answers null.
+    using ScreenFactory = std::function<platform::ViewController *(const ScreenRequest &)>;
+    // Registers (or, with an empty factory, removes) the maker of a screen, process-wide.
+    static void setScreenFactory(Screen screen, ScreenFactory factory);
+    static bool hasScreenFactory(Screen screen);
+    static void clearScreenFactories();
+
+    // The path request of a selected aircraft: the hex code and, when the map does not move the
+    // aircraft, the aircraft's position time.
+    struct PathRequest {
+        QString adsHex;
+        std::optional<double> timestamp;
+        friend bool operator==(const PathRequest &, const PathRequest &) = default;
+    };
+    // Where a selection's path request goes, process-wide: by default (an empty requester) the
+    // shared flight path fetcher; tests install their own.
+    using PathRequester = std::function<void(const PathRequest &)>;
+    static void setPathRequester(PathRequester requester);
+    // The path request that selecting this aircraft makes under the given settings, if any:
+    // HistLine 1 asks for the path, without timestamp while MoveShips is on.
+    static std::optional<PathRequest> pathRequestForPlane(const QUILPlane &plane, int histLine, int moveShips);
+
+    // --- life cycle ------------------------------------------------------------------------------
+    // `init`: first-load screen.
+    explicit KVMapBaseViewController(QObject *parent = nullptr);
+    // The screen made by an engine swap: not a first load; the selected aircraft's hex code is
+    // only stored (nothing is selected after a swap).
+    KVMapBaseViewController(const QString &selectedPlaneADSHEX, int zoomLevel,
+                            platform::Coordinate centreCoordinate, QObject *parent = nullptr);
+    ~KVMapBaseViewController() override;
+
+    // Removes the observers, cancels this screen's queued and delayed work, stops location
+    // updates and detaches the adapter. Engine screens extend it and call it last. Safe to call
+    // more than once.
+    virtual void cleanup();
+    bool isCleanedUp() const { return m_cleanedUp; }
+
+    // Records the engine event, sets the slow-device flag and observes the messaging
+    // notification. Runs after the engine screen has built its view and adapter.
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // A map screen is the root of nothing: no navigation items.
+    void setupNavigation() override {}
+
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
+    bool shouldAutorotate() const override;
+    unsigned supportedInterfaceOrientations() const override;
+
+    // --- toolbar and More menu -------------------------------------------------------------------
+    virtual void searchPress(platform::Button *sender = nullptr);
+    virtual void settingsPress(platform::Button *sender = nullptr);
+    virtual void favPress(platform::Button *sender = nullptr);
+    virtual void filterPress(platform::Button *sender = nullptr);
+    // Empty here; the engine screens open the More menu (openMoreMenu).
+    virtual void morePress(platform::Button *sender = nullptr);
+    virtual void alertPress();
+    // The bookmark prompt (tag 98, with a text field).
+    virtual void addPress();
+    // Engine specific; empty here.
+    virtual void chartPress();
+    virtual void refreshPress(platform::Button *sender = nullptr);
+
+    // The More menu, as both engine screens build it: four items in four columns attached to
+    // `anchor` ("Current Alerts", "Bookmark Location", "Aviation Charts", "Refresh Map"); the
+    // toolbar's last item shows selected while it is open. Does nothing while a menu is open.
+    void openMoreMenu(QWidget *anchor);
+    void popoverDidClose(KVPopover *popover) override;
+
+    // Alert buttons: handles tag 98 (engine screens call this first, then handle 97 and 99).
+    void clickedButtonAtIndex(platform::AlertView *alertView, int buttonIndex) override;
+    // The last alert this screen showed (for tests and the engine screens), or null.
+    platform::AlertView *lastAlertView() const { return m_lastAlert; }
+
+    // --- selection -------------------------------------------------------------------------------
+    // The map selected an object: it becomes selectedMarker; an aircraft follows the feed, gets
+    // its titles refreshed after 1.0 s and, by the path request rule, has its path requested.
+    virtual void selectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation);
+    // The map deselected an object: an aircraft stops following the feed; selectedMarker null.
+    // (An engine screen that serves as the adapter's KVMapControllerOwner overrides it.)
+    virtual void deselectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation);
+    void showDetailViewForPlane(const std::shared_ptr<QUILPlane> &plane);
+
+    // Callbacks of other screens; empty here, the engine screens answer them.
+    virtual void selectPlane(const std::shared_ptr<QUILPlane> &plane);
+    virtual void selectAirport(const std::shared_ptr<QUILAirport> &airport);
+    virtual void zoomMap(const platform::BookmarkEvent &bookmark);
+    // First location fix (a first load without a home location); empty here.
+    void locationManagerDidUpdateToLocation(platform::LocationManager *manager,
+                                            const platform::Location &newLocation,
+                                            const platform::Location &oldLocation) override;
+    // Location access turned out to be refused after the flow started: the same alert as at
+    // the start, once.
+    void locationManagerDidChangeAuthorization(platform::LocationManager *manager,
+                                               platform::AuthorizationStatus status) override;
+
+    // --- feed, airports, count label -------------------------------------------------------------
+    // Queues on the main queue a feed request limited to the map's bounds (widened by 1 degree on
+    // the platform engine). Dropped when the screen is cleaned up before it runs.
+    void performFastStart();
+    // performFastStart after kFastStartDelay seconds (cancelled by cleanup).
+    void scheduleFastStart();
+    // On a device that cannot multitask: the feed's startTimer and the clock's getAndSetOffset.
+    void startFeedIfCannotMultitask();
+
+    // Reads the airport list resource into `airports` and the adapter's airport backing view.
+    void parseAirportList();
+    // Parses the airport list file contents: the airports of the rows that fit, in file order.
+    static QList<std::shared_ptr<QUILAirport>> airportsFromJson(const QByteArray &json);
+
+    // Counts the aircraft of the backing view inside the visible rect and sets the label's text.
+    void updatePlaneCountLabel();
+    // "%i of %i visible", localized.
+    static QString planeCountText(int visible, int total);
+
+    // Builds the count label over `mapView` and the warning overlay over the screen's view
+    // (first updateScreen of either engine), then refreshes the warning.
+    void setupOverlays(QWidget *mapView);
+    // The filter warning: shown exactly when a filter is set, unless dismissed.
+    void refreshWarningOverlay();
+    static QString filterWarningText();
+
+    // --- first load ------------------------------------------------------------------------------
+    // Step 1 of the first load: when this is a first load without a home location, starts the
+    // location manager (or shows the location alert) and answers true: no region is set and the
+    // fast start waits for the first fix. Otherwise answers false.
+    bool beginLocationFlowIfNeeded();
+    // The alert "Please enable location services".
+    void showLocationServicesAlert();
+    static QString locationPurposeText();
+    // The common end of the first location fix, after the engine screen has centred and zoomed
+    // the map: location updates stop, the feed and clock start on a device that cannot
+    // multitask, and the fast start is scheduled.
+    void finishFirstLocationFix();
+
+    // Bookmark of the given place in the bookmark store, saved at once (a failed save is
+    // logged, never reported). The engine screens' addEventWithString uses it.
+    bool saveBookmark(const QString &name, platform::Coordinate centre, platform::CoordinateSpan span);
+
+    // --- hooks of the engine screens -------------------------------------------------------------
+    virtual void updateScreen(bool relocate);
+    virtual void addEventWithString(const QString &name);
+
+    // --- other -----------------------------------------------------------------------------------
+    bool slowDevice() const { return m_isSlowDevice; }
+    double fillTimerInterval() const { return m_isSlowDevice ? kSlowFillInterval : kFillInterval; }
+    // The alert sound and the vibration.
+    void playBong();
+    int bongCount() const { return m_bongCount; }
+    // A picture of the screen before system 6.0; null from 6.0.
+    QImage screenshot();
+
+    // Queues `task` on the main queue tied to this screen: it is dropped when the screen has been
+    // cleaned up or destroyed before it runs.
+    void dispatchOnMain(std::function<void()> task);
+    // The same after `seconds`; cancelled by cleanup.
+    void dispatchAfter(double seconds, std::function<void()> task);
+
+    // --- fields ----------------------------------------------------------------------------------
+    platform::ObserverToken kvMessagingNotifier() const { return m_kvMessagingNotifier; }
+    platform::LocationManager *locationManager() const { return m_locationManager; }
+    platform::BookmarkStore *managedObjectContext() const { return m_managedObjectContext; }
+    void setManagedObjectContext(platform::BookmarkStore *context) { m_managedObjectContext = context; }
+    std::shared_ptr<QUILAnnotation> markerToSelect() const { return m_markerToSelect; }
+    void setMarkerToSelect(std::shared_ptr<QUILAnnotation> marker) { m_markerToSelect = std::move(marker); }
+    std::shared_ptr<QUILAnnotation> selectedMarker() const { return m_selectedMarker; }
+    void setSelectedMarker(std::shared_ptr<QUILAnnotation> marker) { m_selectedMarker = std::move(marker); }
+    bool isVisible() const { return m_isVisible; }
+    bool isSlowDevice() const { return m_isSlowDevice; }
+    int visiblePlaneCount() const { return m_visiblePlaneCount; }
+    KVMapController *mapController() const { return m_mapController.get(); }
+    std::shared_ptr<KVMapController> mapControllerPtr() const { return m_mapController; }
+    void setMapController(std::shared_ptr<KVMapController> controller);
+    bool mapIsMoving() const { return m_mapIsMoving; }
+    void setMapIsMoving(bool moving) { m_mapIsMoving = moving; }
+    QString swappedPlaneADSHEX() const { return m_swappedPlaneADSHEX; }
+    bool isFirstLoad() const { return m_isFirstLoad; }
+    KVMapLabelOverlay *countLabelOverlay() const { return m_countLabelOverlay; }
+    const QList<std::shared_ptr<QUILAirport>> &airports() const { return m_airports; }
+    int swappedZoomLevel() const { return m_swappedZoomLevel; }
+    KVPopover *popover() const { return m_popover; }
+    KVMapWarningOverlay *warningOverlay() const { return m_warningOverlay; }
+    KVToolbar *toolbar() const { return m_toolbar; }
+    void setToolbar(KVToolbar *toolbar) { m_toolbar = toolbar; }
+    platform::Coordinate swappedCenterCoord() const { return m_swappedCenterCoord; }
+    QWidget *extraToolbar() const { return m_extraToolbar; }
+    void setExtraToolbar(QWidget *toolbar) { m_extraToolbar = toolbar; }
+
+protected:
+    // Presents `controller` modally with animation, wrapped in a navigation controller when asked.
+    void presentScreen(platform::ViewController *controller, bool wrapInNavigation);
+    // Makes the screen through its factory and presents it; false when none was made.
+    bool openScreen(const ScreenRequest &request, bool wrapInNavigation);
+    ScreenRequest requestFor(Screen screen) const;
+    // Makes and shows an alert with this screen as delegate; remembered as lastAlertView().
+    platform::AlertView *showAlert(const QString &title, const QString &message, const QString &cancel,
+                                   const QStringList &others, int tag,
+                                   platform::AlertViewStyle style = platform::AlertViewStyle::Default);
+
+private:
+    void commonInit();
+    void openWebPage(const QVariant &object);
+
+    platform::ObserverToken m_kvMessagingNotifier;
+    QPointer<platform::LocationManager> m_locationManager;
+    platform::BookmarkStore *m_managedObjectContext = nullptr;
+    std::shared_ptr<QUILAnnotation> m_markerToSelect;
+    std::shared_ptr<QUILAnnotation> m_selectedMarker;
+    bool m_isVisible = false;
+    bool m_isSlowDevice = false;
+    int m_visiblePlaneCount = 0;
+    std::shared_ptr<KVMapController> m_mapController;
+    bool m_mapIsMoving = false;
+    QString m_swappedPlaneADSHEX;
+    bool m_isFirstLoad = true;
+    QPointer<KVMapLabelOverlay> m_countLabelOverlay;
+    QList<std::shared_ptr<QUILAirport>> m_airports;
+    int m_swappedZoomLevel = 8;
+    QPointer<KVPopover> m_popover;
+    QPointer<KVMapWarningOverlay> m_warningOverlay;
+    QPointer<KVToolbar> m_toolbar;
+    platform::Coordinate m_swappedCenterCoord;
+    QPointer<QWidget> m_extraToolbar;
+
+    QPointer<platform::AlertView> m_lastAlert;
+    bool m_locationAlertShown = false;
+    bool m_cleanedUp = false;
+    int m_bongCount = 0;
+    // Shared with queued blocks: false once the screen is cleaned up or gone.
+    std::shared_ptr<bool> m_alive;
+};

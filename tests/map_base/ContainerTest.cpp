@@ -1,0 +1,139 @@
+#include "MapBaseTestSupport.h"
+
+#include "map/KVContainerViewController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace mapbase;
+
+namespace {
+
+TestMapScreen *makeScreen(const QString &name, const std::shared_ptr<QStringList> &events)
+{
+    auto *screen = new TestMapScreen;
+    screen->name = name;
+    screen->events = events;
+    return screen;
+}
+
+void releaseDeferred()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(MapContainer, RootViewAndRotation)
+{
+    platform::Screen::setMainBounds(QRectF(0, 0, 320, 480));
+    KVContainerViewController container;
+    QWidget *root = container.view();
+    EXPECT_EQ(root->geometry(), QRect(0, 0, 320, 480));
+    EXPECT_EQ(root->palette().color(QPalette::Window), QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(platform::autoresizingMask(root),
+              unsigned(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight));
+    EXPECT_EQ(container.mapController(), nullptr);
+    EXPECT_TRUE(container.shouldAutorotate());
+    for (auto o : {platform::InterfaceOrientation::Portrait, platform::InterfaceOrientation::PortraitUpsideDown,
+                   platform::InterfaceOrientation::LandscapeLeft, platform::InterfaceOrientation::LandscapeRight})
+        EXPECT_TRUE(container.shouldAutorotateToInterfaceOrientation(o));
+    EXPECT_EQ(container.supportedInterfaceOrientations(), 30u);
+    platform::Screen::reset();
+}
+
+TEST(MapContainer, EmbedsScreenFillingItsView)
+{
+    platform::Screen::setMainBounds(QRectF(0, 0, 320, 480));
+    KVContainerViewController container;
+    container.view()->show();
+    auto events = std::make_shared<QStringList>();
+    TestMapScreen *screen = makeScreen(QStringLiteral("A"), events);
+    container.setVisibleMapController(screen);
+    EXPECT_EQ(container.mapController(), screen);
+    EXPECT_EQ(screen->parentViewController(), &container);
+    EXPECT_TRUE(container.childViewControllers().contains(screen));
+    EXPECT_EQ(screen->view()->parentWidget(), container.view());
+    EXPECT_EQ(screen->view()->geometry(), container.view()->rect());
+    EXPECT_EQ(platform::autoresizingMask(screen->view()), platform::autoresizingMask(container.view()));
+    EXPECT_TRUE(screen->view()->isVisible());
+    EXPECT_EQ(screen->cleanupCount, 0);
+
+    // Embedding the same screen again keeps it.
+    container.setVisibleMapController(screen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(container.mapController(), screen);
+    EXPECT_EQ(screen->cleanupCount, 0);
+    platform::Screen::reset();
+}
+
+TEST(MapContainer, SwapCleansOldScreenOnceBeforeNewViewIsAdded)
+{
+    ManualLoop loop;
+    FeedRecorder feed;
+    KVContainerViewController container;
+    container.view()->show();
+    auto events = std::make_shared<QStringList>();
+    QPointer<TestMapScreen> first = makeScreen(QStringLiteral("A"), events);
+    container.setVisibleMapController(first);
+    first->setRegion({{50, 10}, {2, 2}});
+
+    // Work the old screen has queued: a main-queue block, a fast start in five seconds and a
+    // fast start already on the main queue.
+    bool blockRan = false;
+    first->dispatchOnMain([&blockRan] { blockRan = true; });
+    first->scheduleFastStart();
+    first->performFastStart();
+
+    TestMapScreen *second = makeScreen(QStringLiteral("B"), events);
+    // The new screen's view is added only after the old one's cleanup.
+    second->view();
+    QPointer<QWidget> secondView = second->view();
+    events->clear();
+    QObject probe;
+    QObject::connect(first.data(), &QObject::destroyed, &probe, [events] { events->append(QStringLiteral("released A")); });
+    container.setVisibleMapController(second);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->cleanupCount, 1);
+    EXPECT_EQ(events->value(0), QStringLiteral("cleanup A"));
+    EXPECT_EQ(container.mapController(), second);
+    EXPECT_EQ(secondView->parentWidget(), container.view());
+    EXPECT_EQ(first->parentViewController(), nullptr);
+    EXPECT_FALSE(container.childViewControllers().contains(first.data()));
+    EXPECT_FALSE(first->view()->isVisible());
+    EXPECT_NE(first->view()->parentWidget(), container.view());
+
+    loop.advance(10);
+    EXPECT_FALSE(blockRan);
+    EXPECT_TRUE(feed.urls().isEmpty());
+
+    releaseDeferred();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(events->count(QStringLiteral("cleanup A")), 1);
+    EXPECT_EQ(second->cleanupCount, 0);
+}
+
+TEST(MapContainer, TeardownTwiceDoesNothingMore)
+{
+    ManualLoop loop;
+    KVContainerViewController container;
+    auto events = std::make_shared<QStringList>();
+    QPointer<TestMapScreen> screen = makeScreen(QStringLiteral("A"), events);
+    container.setVisibleMapController(screen);
+    container.teardownVisibleMapController();
+    EXPECT_EQ(container.mapController(), nullptr);
+    container.teardownVisibleMapController();
+    EXPECT_EQ(events->count(QStringLiteral("cleanup A")), 1);
+    releaseDeferred();
+    EXPECT_TRUE(screen.isNull());
+
+    // With nothing held, the container embeds again.
+    TestMapScreen *next = makeScreen(QStringLiteral("B"), events);
+    container.setVisibleMapController(next);
+    EXPECT_EQ(container.mapController(), next);
+}

@@ -1,0 +1,242 @@
+#include "MapBaseTestSupport.h"
+
+#include "core/kvSettingsManager.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace mapbase;
+using platform::AuthorizationStatus;
+using platform::LocationManager;
+
+namespace {
+
+// The position sources made during a test.
+struct SourceFactory {
+    QList<QPointer<FakePositionSource>> made;
+    bool available = true;
+    explicit SourceFactory(bool available) : available(available)
+    {
+        LocationManager::setSourceFactory([this](QObject *parent) -> QGeoPositionInfoSource * {
+            if (!this->available)
+                return nullptr;
+            auto *source = new FakePositionSource(parent);
+            made.append(source);
+            return source;
+        });
+    }
+    ~SourceFactory()
+    {
+        LocationManager::setSourceFactory({});
+        LocationManager::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    }
+    // The source of the screen's location manager.
+    static FakePositionSource *sourceOf(const KVMapBaseViewController &screen)
+    {
+        return screen.locationManager() ? qobject_cast<FakePositionSource *>(screen.locationManager()->source())
+                                        : nullptr;
+    }
+};
+
+int locationAlerts()
+{
+    int n = 0;
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        if (alert->message() == QStringLiteral("Please enable location services"))
+            ++n;
+    return n;
+}
+
+void closeAlerts()
+{
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        delete alert;
+}
+
+} // namespace
+
+class MapBaseLocationFlow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::DeviceInfo::setMultitaskingSupported(true);
+        platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    }
+    void TearDown() override { closeAlerts(); }
+    ManualLoop loop;
+    FeedRecorder feed;
+};
+
+TEST_F(MapBaseLocationFlow, AvailableSourceStartsAndFirstFixSchedulesFastStart)
+{
+    SourceFactory sources(true);
+    TestMapScreen screen;
+    screen.view()->show();
+    screen.setRegion({{50, 10}, {2, 2}});
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    ASSERT_NE(screen.locationManager(), nullptr);
+    EXPECT_EQ(screen.locationManager()->purpose(), QStringLiteral("To zoom to area where device is currently located"));
+    EXPECT_EQ(screen.locationManager()->desiredAccuracy(), LocationManager::kAccuracyBest);
+    FakePositionSource *source = SourceFactory::sourceOf(screen);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->running);
+    EXPECT_EQ(locationAlerts(), 0);
+    EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::NotDetermined);
+
+    source->deliver(47.5, 8.5);
+    ASSERT_EQ(screen.fixes.size(), 1);
+    EXPECT_DOUBLE_EQ(screen.fixes[0].coordinate.latitude, 47.5);
+    EXPECT_DOUBLE_EQ(screen.fixes[0].coordinate.longitude, 8.5);
+    EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::Authorized);
+    EXPECT_FALSE(source->running); // updates stop after the first fix
+    EXPECT_FALSE(screen.locationManager()->isUpdatingLocation());
+
+    // The fast start follows five seconds after the fix.
+    loop.advance(4.9);
+    EXPECT_TRUE(feed.urls().isEmpty());
+    loop.advance(0.1);
+    EXPECT_EQ(feed.urls().size(), 1);
+    screen.cleanup();
+}
+
+TEST_F(MapBaseLocationFlow, NoPositionSourceShowsAlertOnce)
+{
+    SourceFactory sources(false);
+    EXPECT_FALSE(LocationManager::locationServicesEnabled());
+    TestMapScreen screen;
+    screen.view()->show();
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(screen.locationManager(), nullptr);
+    EXPECT_EQ(locationAlerts(), 1);
+    platform::AlertView *alert = screen.lastAlertView();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("Alert"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+    // No fast start is asked.
+    loop.advance(10);
+    EXPECT_TRUE(feed.urls().isEmpty());
+    screen.cleanup();
+}
+
+TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
+{
+    {
+        SourceFactory sources(true);
+        LocationManager::setAuthorizationStatus(AuthorizationStatus::Denied);
+        TestMapScreen screen;
+        screen.view()->show();
+        EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+        EXPECT_NE(screen.locationManager(), nullptr);
+        EXPECT_EQ(locationAlerts(), 1);
+        screen.cleanup();
+        closeAlerts();
+    }
+    {
+        SourceFactory sources(true);
+        TestMapScreen screen;
+        screen.view()->show();
+        EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+        EXPECT_EQ(locationAlerts(), 0);
+        FakePositionSource *source = SourceFactory::sourceOf(screen);
+        ASSERT_NE(source, nullptr);
+        source->refuse();
+        EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::Denied);
+        EXPECT_FALSE(source->running);
+        EXPECT_EQ(locationAlerts(), 1);
+        source->refuse();
+        EXPECT_EQ(locationAlerts(), 1);
+        EXPECT_TRUE(screen.fixes.isEmpty());
+        screen.cleanup();
+    }
+}
+
+TEST_F(MapBaseLocationFlow, HomeLocationOrEngineSwapSkipsTheFlow)
+{
+    SourceFactory sources(true);
+    platform::UserDefaults::standard().setBool(true, QStringLiteral("kvHomeLocation"));
+    TestMapScreen home;
+    EXPECT_FALSE(home.beginLocationFlowIfNeeded());
+    EXPECT_EQ(home.locationManager(), nullptr);
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+
+    TestMapScreen swapped(QString(), 8, {10, 20});
+    EXPECT_FALSE(swapped.beginLocationFlowIfNeeded());
+    EXPECT_EQ(swapped.locationManager(), nullptr);
+    EXPECT_TRUE(sources.made.isEmpty());
+    EXPECT_EQ(locationAlerts(), 0);
+    home.cleanup();
+    swapped.cleanup();
+}
+
+TEST_F(MapBaseLocationFlow, CleanupStopsUpdatesAndLaterFixesAreIgnored)
+{
+    SourceFactory sources(true);
+    TestMapScreen screen;
+    screen.view()->show();
+    ASSERT_TRUE(screen.beginLocationFlowIfNeeded());
+    FakePositionSource *source = SourceFactory::sourceOf(screen);
+    ASSERT_NE(source, nullptr);
+    screen.cleanup();
+    EXPECT_FALSE(source->running);
+    source->deliver(1, 2);
+    EXPECT_TRUE(screen.fixes.isEmpty());
+    loop.advance(10);
+    EXPECT_TRUE(feed.urls().isEmpty());
+}
+
+TEST(LocationManagerSource, SignalsFailuresAndGoneDelegates)
+{
+    SourceFactory sources(true);
+    struct Recorder : platform::LocationManagerDelegate {
+        int fixes = 0;
+        QStringList failures;
+        void locationManagerDidUpdateToLocation(LocationManager *, const platform::Location &,
+                                                const platform::Location &) override
+        {
+            ++fixes;
+        }
+        void locationManagerDidFail(LocationManager *, const QString &message) override { failures.append(message); }
+    } recorder;
+
+    LocationManager manager;
+    manager.setDelegate(&recorder);
+    EXPECT_FALSE(manager.location().has_value());
+    ASSERT_TRUE(manager.startUpdatingLocation());
+    auto *source = qobject_cast<FakePositionSource *>(manager.source());
+    ASSERT_NE(source, nullptr);
+    int signalled = 0;
+    QObject::connect(&manager, &LocationManager::locationUpdated, &manager,
+                     [&signalled](const platform::Location &, const platform::Location &) { ++signalled; });
+
+    source->deliver(10, 20);
+    source->deliver(11, 21);
+    EXPECT_EQ(recorder.fixes, 2);
+    EXPECT_EQ(signalled, 2);
+    ASSERT_TRUE(manager.location().has_value());
+    EXPECT_DOUBLE_EQ(manager.location()->coordinate.latitude, 11);
+
+    // A time-out keeps the updates running; a closed source stops them and is reported.
+    emit source->errorOccurred(QGeoPositionInfoSource::UpdateTimeoutError);
+    EXPECT_TRUE(manager.isUpdatingLocation());
+    emit source->errorOccurred(QGeoPositionInfoSource::ClosedError);
+    EXPECT_FALSE(manager.isUpdatingLocation());
+    EXPECT_EQ(recorder.failures.size(), 1);
+    source->deliver(12, 22); // not updating: ignored
+    EXPECT_EQ(recorder.fixes, 2);
+
+    // A screen delegate that is gone is not called.
+    auto *screen = new TestMapScreen;
+    manager.setDelegate(screen);
+    delete screen;
+    ASSERT_TRUE(manager.startUpdatingLocation());
+    source->deliver(13, 23);
+    EXPECT_EQ(manager.delegate(), nullptr);
+    EXPECT_EQ(signalled, 3);
+}

@@ -1,0 +1,602 @@
+#include "MapBaseTestSupport.h"
+
+#include "core/QUILAirport.h"
+#include "core/kvAnalyticsManager.h"
+#include "core/kvFilterManager.h"
+#include "core/kvSettingsManager.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/BookmarkStore.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/KVPopoverItem.h"
+#include "ui/KVToolbarItem.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mapbase;
+using Screen = KVMapBaseViewController::Screen;
+
+namespace {
+
+platform::CoordinateRegion regionAt(double lat, double lon, double latSpan, double lonSpan)
+{
+    return {{lat, lon}, {latSpan, lonSpan}};
+}
+
+// Registers a factory for every screen that records the requests and makes plain controllers.
+struct ScreenRecorder {
+    QList<KVMapBaseViewController::ScreenRequest> requests;
+    ScreenRecorder()
+    {
+        for (Screen s : {Screen::Search, Screen::OlderSearch, Screen::Settings, Screen::Bookmarks, Screen::Filters,
+                         Screen::Alerts, Screen::WebPage, Screen::PlaneDetail, Screen::PlaneDetailV2,
+                         Screen::AirportBoard, Screen::ChartList}) {
+            KVMapBaseViewController::setScreenFactory(s, [this](const KVMapBaseViewController::ScreenRequest &r) {
+                requests.append(r);
+                auto *vc = new platform::ViewController;
+                vc->setObjectName(QStringLiteral("made"));
+                return vc;
+            });
+        }
+    }
+    ~ScreenRecorder() { KVMapBaseViewController::clearScreenFactories(); }
+};
+
+platform::ViewController *shownScreen(KVMapBaseViewController &screen)
+{
+    platform::ViewController *presented = screen.presentedViewController();
+    if (auto *nav = qobject_cast<platform::NavigationController *>(presented))
+        return nav->topViewController();
+    return presented;
+}
+
+} // namespace
+
+// --- slow devices ---------------------------------------------------------------------------------
+
+TEST(MapBaseSlowDevice, ModelListDecidesFlagAndFillInterval)
+{
+    struct Case {
+        const char *model;
+        bool slow;
+    };
+    const Case cases[] = {{"iPod4,1", true},   {"iPhone1,1", true}, {"iPhone3,3", true}, {"iPad1,1", true},
+                          {"iPod1,1", true},   {"iPhone4,1", false}, {"iPad2,1", false}, {"ipod4,1", false},
+                          {"iPod4,1 ", false}, {"", false}};
+    EXPECT_EQ(KVMapBaseViewController::slowDeviceModels().size(), 12);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        platform::DeviceInfo::setHardwareModel(QString::fromLatin1(c.model));
+        TestMapScreen screen;
+        screen.view();
+        EXPECT_EQ(screen.slowDevice(), c.slow);
+        EXPECT_DOUBLE_EQ(screen.fillTimerInterval(), c.slow ? 0.25 : 0.1);
+        screen.cleanup();
+    }
+    platform::DeviceInfo::reset();
+}
+
+TEST(MapBaseLoad, RecordsEngineEventAndInitialState)
+{
+    kvAnalyticsManager::sharedInstance().clearRecordedEvents();
+    TestMapScreen screen;
+    EXPECT_TRUE(screen.isFirstLoad());
+    EXPECT_EQ(screen.swappedZoomLevel(), 8);
+    EXPECT_FALSE(screen.mapIsMoving());
+    screen.view();
+    const auto events = kvAnalyticsManager::sharedInstance().recordedEvents();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().first, QStringLiteral("Apple Map"));
+    EXPECT_EQ(events.last().second, 1);
+    EXPECT_EQ(screen.supportedInterfaceOrientations(), 30u);
+    EXPECT_TRUE(screen.shouldAutorotate());
+
+    TestMapScreen swapped(QStringLiteral("4CA123"), 6, {51.5, -0.1});
+    EXPECT_FALSE(swapped.isFirstLoad());
+    EXPECT_EQ(swapped.swappedZoomLevel(), 6);
+    EXPECT_EQ(swapped.swappedPlaneADSHEX(), QStringLiteral("4CA123"));
+    EXPECT_EQ(swapped.swappedCenterCoord(), (platform::Coordinate{51.5, -0.1}));
+    swapped.view();
+    EXPECT_EQ(swapped.selectedMarker(), nullptr); // a swap selects nothing
+    screen.cleanup();
+    swapped.cleanup();
+}
+
+// --- airports ---------------------------------------------------------------------------------------
+
+TEST(MapBaseAirports, JsonRowsThatFitBecomeAirports)
+{
+    struct Case {
+        const char *name;
+        const char *json;
+        int count;
+    };
+    const Case cases[] = {
+        {"two rows", R"({"airports":[["A","Ca","Co","AAA","AAAA",1.5,2.5],["B","Cb","Co","BBB","BBBB",-3,4]]})", 2},
+        {"no key", R"({"ports":[["A","Ca","Co","AAA","AAAA",1.5,2.5]]})", 0},
+        {"key not an array", R"({"airports":{"a":1}})", 0},
+        {"numbers as text", R"({"airports":[["A","Ca","Co","AAA","AAAA","1.5"," 2.5"]]})", 1},
+        {"not json", "airports", 0},
+        {"top level array", R"([["A","Ca","Co","AAA","AAAA",1.5,2.5]])", 0},
+        {"short and odd rows skipped",
+         R"({"airports":[["A","Ca"],"text",7,["B","Cb","Co","BBB","BBBB",-3,4],["C","Cc","Co","CCC","CCCC","x","y"]]})", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KVMapBaseViewController::airportsFromJson(QByteArray(c.json)).size(), c.count);
+    }
+    const auto airports = KVMapBaseViewController::airportsFromJson(QByteArray(cases[0].json));
+    ASSERT_EQ(airports.size(), 2);
+    EXPECT_EQ(airports[1]->iata().value_or(QString()), QStringLiteral("BBB"));
+    EXPECT_EQ(airports[1]->coordinate(), (platform::Coordinate{-3, 4}));
+}
+
+TEST(MapBaseAirports, ShippedListFillsBackingIndexQueriedByVisibleRect)
+{
+    TestMapScreen screen;
+    screen.view();
+    screen.parseAirportList();
+    ASSERT_GT(screen.airports().size(), 1000);
+    KVMapController *adapter = screen.mapController();
+    EXPECT_EQ(adapter->backingAirportMapView().count(), std::size_t(screen.airports().size()));
+
+    // Around Goroka (the list's first airport) at a close zoom only nearby airports are found;
+    // the whole world finds them all.
+    screen.setRegion(regionAt(-6.08169, 145.391998, 0.5, 0.5));
+    const auto near = adapter->backingAirportMapView().objectsInMapRect(adapter->visibleMapRect());
+    ASSERT_FALSE(near.empty());
+    EXPECT_LT(near.size(), 10u);
+    bool foundGoroka = false;
+    for (const auto &a : near)
+        foundGoroka = foundGoroka || a->iata().value_or(QString()) == QStringLiteral("GKA");
+    EXPECT_TRUE(foundGoroka);
+    const platform::MapRect world{{0, 0}, {platform::kMapWorldSize, platform::kMapWorldSize}};
+    EXPECT_EQ(adapter->backingAirportMapView().countInMapRect(world), std::size_t(screen.airports().size()));
+    screen.cleanup();
+}
+
+// --- selection --------------------------------------------------------------------------------------
+
+TEST(MapBaseSelection, PathRequestRule)
+{
+    ManualLoop loop;
+    const auto plane = makePlane(QStringLiteral("ABC123"), 50, 10, 1700000123.0);
+    loop.drain();
+    struct Case {
+        int histLine;
+        int moveShips;
+        bool asks;
+        bool withTimestamp;
+    };
+    const Case cases[] = {{1, 0, true, true}, {1, 1, true, false}, {0, 0, false, false},
+                          {0, 1, false, false}, {2, 0, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "HistLine " << c.histLine << " MoveShips " << c.moveShips);
+        const auto rule = KVMapBaseViewController::pathRequestForPlane(*plane, c.histLine, c.moveShips);
+        ASSERT_EQ(rule.has_value(), c.asks);
+
+        // The same through a selection on a screen.
+        QList<KVMapBaseViewController::PathRequest> sent;
+        KVMapBaseViewController::setPathRequester([&sent](const auto &r) { sent.append(r); });
+        kvSettingsManager::sharedInstance().setHistLine(c.histLine);
+        kvSettingsManager::sharedInstance().setMoveShips(c.moveShips);
+        TestMapScreen screen;
+        screen.selectAnnotation(plane);
+        EXPECT_EQ(screen.selectedMarker(), plane);
+        EXPECT_TRUE(plane->isObservingUpdates());
+        ASSERT_EQ(sent.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(sent[0].adsHex, QStringLiteral("ABC123"));
+            EXPECT_EQ(sent[0].timestamp.has_value(), c.withTimestamp);
+            if (c.withTimestamp)
+                EXPECT_DOUBLE_EQ(*sent[0].timestamp, 1700000123.0);
+            EXPECT_EQ(*rule, sent[0]);
+        }
+        screen.deselectAnnotation(plane);
+        EXPECT_EQ(screen.selectedMarker(), nullptr);
+        EXPECT_FALSE(plane->isObservingUpdates());
+        screen.cleanup();
+    }
+    KVMapBaseViewController::setPathRequester({});
+}
+
+TEST(MapBaseSelection, AirportSelectionAsksNoPathAndTitleRefreshIsDropped)
+{
+    ManualLoop loop;
+    kvSettingsManager::sharedInstance().setHistLine(1);
+    int sent = 0;
+    KVMapBaseViewController::setPathRequester([&sent](const auto &) { ++sent; });
+    const auto airports = KVMapBaseViewController::airportsFromJson(
+        R"({"airports":[["A","Ca","Co","AAA","AAAA",1.5,2.5]]})");
+    TestMapScreen screen;
+    screen.selectAnnotation(airports[0]);
+    EXPECT_EQ(screen.selectedMarker(), airports[0]);
+    EXPECT_EQ(sent, 0);
+    screen.deselectAnnotation(airports[0]);
+    EXPECT_EQ(screen.selectedMarker(), nullptr);
+
+    // The title refresh of a selection is due one second later, and dropped by cleanup.
+    const auto plane = makePlane(QStringLiteral("DEF456"), 50, 10);
+    loop.drain();
+    screen.selectAnnotation(plane);
+    EXPECT_EQ(loop.timers->scheduledCount(), 1u);
+    screen.cleanup();
+    loop.advance(1.0);
+    EXPECT_EQ(loop.executor->pending(), 0u);
+    plane->removeUpdate();
+    KVMapBaseViewController::setPathRequester({});
+}
+
+// --- count label and warning --------------------------------------------------------------------------
+
+TEST(MapBaseCountLabel, CountsBackingAircraftInsideVisibleRect)
+{
+    ManualLoop loop;
+    EXPECT_EQ(KVMapBaseViewController::planeCountText(0, 0), QStringLiteral("0 of 0 visible"));
+    EXPECT_EQ(KVMapBaseViewController::planeCountText(12, 250), QStringLiteral("12 of 250 visible"));
+
+    TestMapScreen screen;
+    screen.view()->show();
+    screen.setRegion(regionAt(50, 10, 2, 2));
+    screen.setupOverlays(screen.mapView);
+    ASSERT_NE(screen.countLabelOverlay(), nullptr);
+    EXPECT_EQ(screen.countLabelOverlay()->textLabel()->text(), QStringLiteral("0 of 0 visible"));
+
+    std::vector<std::shared_ptr<QUILPlane>> planes;
+    for (int i = 0; i < 12; ++i)
+        planes.push_back(makePlane(QStringLiteral("IN%1").arg(i), 50 + 0.02 * i, 10 + 0.02 * i));
+    for (int i = 0; i < 238; ++i)
+        planes.push_back(makePlane(QStringLiteral("OUT%1").arg(i), -40 + 0.1 * i, -100));
+    loop.drain();
+    screen.mapController()->backingMapView().addObjects(planes);
+    screen.updatePlaneCountLabel();
+    EXPECT_EQ(screen.visiblePlaneCount(), 12);
+    EXPECT_EQ(screen.countLabelOverlay()->textLabel()->text(), QStringLiteral("12 of 250 visible"));
+    screen.cleanup();
+}
+
+TEST(MapBaseCountLabel, OverlaysPlacedAndWarningFollowsFilter)
+{
+    TestMapScreen screen;
+    screen.view()->show();
+    kvFilterManager::sharedInstance().setKvFilterSet(false);
+    screen.setupOverlays(screen.mapView);
+    KVMapLabelOverlay *label = screen.countLabelOverlay();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->parentWidget(), screen.mapView);
+    EXPECT_EQ(label->width(), 200);
+    EXPECT_EQ(label->height(), 17);
+    EXPECT_EQ(label->x(), 320 / 2 - 100);
+    EXPECT_LE(platform::alpha(label), 1.0);
+
+    KVMapWarningOverlay *warning = screen.warningOverlay();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->parentWidget(), screen.view());
+    EXPECT_EQ(warning->y(), 56);
+    EXPECT_EQ(warning->textLabel()->text(), KVMapBaseViewController::filterWarningText());
+    EXPECT_FALSE(warning->isVisible());
+
+    kvFilterManager::sharedInstance().setKvFilterSet(true);
+    screen.refreshWarningOverlay();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->dismissableByTap());
+    warning->handleTap();
+    EXPECT_TRUE(warning->hasBeenDismissed());
+    screen.setupOverlays(screen.mapView); // a later updateScreen: same overlays, still hidden
+    EXPECT_EQ(screen.warningOverlay(), warning);
+    EXPECT_EQ(screen.countLabelOverlay(), label);
+    EXPECT_FALSE(warning->isVisible());
+    kvFilterManager::sharedInstance().setKvFilterSet(false);
+    screen.cleanup();
+}
+
+// --- bookmark prompt -----------------------------------------------------------------------------------
+
+class MapBaseBookmark : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<platform::BookmarkStore>(dir.filePath(QStringLiteral("locationDB.sqlite")));
+        screen.setManagedObjectContext(store.get());
+        screen.view()->show();
+        screen.setRegion(regionAt(48.0, 11.0, 3.0, 4.0));
+    }
+    void TearDown() override { screen.cleanup(); }
+
+    platform::AlertView *prompt()
+    {
+        screen.addPress();
+        platform::AlertView *alert = screen.lastAlertView();
+        EXPECT_NE(alert, nullptr);
+        return alert;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::BookmarkStore> store;
+    TestMapScreen screen;
+};
+
+TEST_F(MapBaseBookmark, PromptLooksAsAskedAndOkStoresRegion)
+{
+    platform::AlertView *alert = prompt();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), 98);
+    EXPECT_EQ(alert->title(), QStringLiteral("Location Bookmark"));
+    EXPECT_EQ(alert->message(), QStringLiteral("Name this location"));
+    EXPECT_EQ(alert->alertViewStyle(), platform::AlertViewStyle::PlainTextInput);
+    ASSERT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Cancel"));
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("OK"));
+
+    alert->textFieldAtIndex(0)->setText(QStringLiteral("<b>Airfield</b> %@ %d"));
+    alert->buttonAtIndex(1)->click();
+
+    const auto events = store->fetchEvents();
+    ASSERT_EQ(events.size(), 1);
+    const platform::CoordinateRegion region = screen.mapView->region();
+    EXPECT_EQ(events[0].name, QStringLiteral("<b>Airfield</b> %@ %d")); // stored as typed
+    EXPECT_DOUBLE_EQ(events[0].lat, screen.mapController()->centerCoordinate().latitude);
+    EXPECT_DOUBLE_EQ(events[0].lon, screen.mapController()->centerCoordinate().longitude);
+    EXPECT_DOUBLE_EQ(events[0].latspan, region.span.latitudeDelta);
+    EXPECT_DOUBLE_EQ(events[0].lonspan, region.span.longitudeDelta);
+    EXPECT_NEAR(events[0].lat, 48.0, 0.5);
+    EXPECT_NEAR(events[0].lon, 11.0, 0.5);
+    EXPECT_FALSE(store->hasChanges()); // saved at once
+
+    // Saved to the file: a second store on it reads the bookmark.
+    platform::BookmarkStore reopened(dir.filePath(QStringLiteral("locationDB.sqlite")));
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST_F(MapBaseBookmark, CancelAndOtherTagsStoreNothingEmptyNameIsKept)
+{
+    platform::AlertView *alert = prompt();
+    alert->textFieldAtIndex(0)->setText(QStringLiteral("Not wanted"));
+    alert->buttonAtIndex(0)->click();
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_TRUE(screen.addedNames.isEmpty());
+
+    // OK on an alert of another tag is not the base's business.
+    platform::AlertView other(QStringLiteral("Alert"), QStringLiteral("x"), nullptr, QStringLiteral("Cancel"),
+                              {QStringLiteral("View")});
+    other.setTag(99);
+    screen.clickedButtonAtIndex(&other, 1);
+    EXPECT_EQ(store->count(), 0);
+
+    alert = prompt();
+    alert->buttonAtIndex(1)->click(); // empty text: a bookmark with an empty name
+    ASSERT_EQ(store->count(), 1);
+    EXPECT_EQ(store->fetchEvents()[0].name, QString());
+}
+
+// --- fast start --------------------------------------------------------------------------------------
+
+TEST(MapBaseFastStart, QueuesWidenedBoundsRequestOnMainQueue)
+{
+    ManualLoop loop;
+    FeedRecorder feed;
+    platform::DeviceInfo::setMultitaskingSupported(true);
+    TestMapScreen screen;
+    screen.view();
+    screen.setRegion(regionAt(50, 10, 2, 4));
+    const auto unwidened = screen.mapController()->currentMapBounds(false);
+    const auto widened = screen.mapController()->currentMapBounds(true);
+    ASSERT_EQ(widened.size(), 4);
+
+    screen.performFastStart();
+    EXPECT_TRUE(feed.urls().isEmpty()); // only queued
+    EXPECT_FALSE(kvLiveDataManager::sharedInstance().mainBoundsArray().has_value());
+    loop.drain();
+    ASSERT_TRUE(kvLiveDataManager::sharedInstance().mainBoundsArray().has_value());
+    EXPECT_EQ(*kvLiveDataManager::sharedInstance().mainBoundsArray(), widened);
+    EXPECT_NE(widened, unwidened);
+    ASSERT_EQ(feed.urls().size(), 1);
+    EXPECT_TRUE(feed.urls()[0].contains(QStringLiteral("planeUpdateFAA.php")));
+    screen.cleanup();
+}
+
+TEST(MapBaseFastStart, ScheduledFiveSecondsLaterAndDroppedByCleanup)
+{
+    ManualLoop loop;
+    FeedRecorder feed;
+    TestMapScreen screen;
+    screen.view();
+    screen.setRegion(regionAt(50, 10, 2, 4));
+    screen.scheduleFastStart();
+    loop.advance(4.9);
+    EXPECT_TRUE(feed.urls().isEmpty());
+    loop.advance(0.1);
+    EXPECT_EQ(feed.urls().size(), 1);
+
+    TestMapScreen second;
+    second.view();
+    second.setRegion(regionAt(50, 10, 2, 4));
+    second.scheduleFastStart();
+    second.performFastStart(); // queued on the main queue
+    second.cleanup();
+    loop.advance(10);
+    EXPECT_EQ(feed.urls().size(), 1);
+    screen.cleanup();
+}
+
+// --- toolbar, menu and screens ------------------------------------------------------------------------------
+
+TEST(MapBaseScreens, ToolbarActionsOpenTheirScreens)
+{
+    ManualLoop loop;
+    ScreenRecorder recorder;
+    platform::BookmarkStore store(QDir(platform::dataDirectory()).filePath(QStringLiteral("b.sqlite")));
+    struct Case {
+        const char *name;
+        std::function<void(TestMapScreen &)> press;
+        Screen expected;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {"search", [](TestMapScreen &s) { s.searchPress(); }, Screen::Search, true},
+        {"older search", [](TestMapScreen &s) {
+             kvSettingsManager::sharedInstance().setSearchScreen(1);
+             s.searchPress();
+             kvSettingsManager::sharedInstance().setSearchScreen(0);
+         }, Screen::OlderSearch, true},
+        {"settings", [](TestMapScreen &s) { s.settingsPress(); }, Screen::Settings, true},
+        {"bookmarks", [](TestMapScreen &s) { s.favPress(); }, Screen::Bookmarks, true},
+        {"filters", [](TestMapScreen &s) { s.filterPress(); }, Screen::Filters, true},
+        {"alerts", [](TestMapScreen &s) { s.alertPress(); }, Screen::Alerts, true},
+        {"detail", [](TestMapScreen &s) { s.showDetailViewForPlane(makePlane(QStringLiteral("AAA111"), 1, 2)); },
+         Screen::PlaneDetail, false},
+        {"detail v2", [](TestMapScreen &s) {
+             platform::UserDefaults::standard().setBool(true, QStringLiteral("useV2PlaneDetailDesign"));
+             s.showDetailViewForPlane(makePlane(QStringLiteral("AAA111"), 1, 2));
+             platform::UserDefaults::standard().setBool(false, QStringLiteral("useV2PlaneDetailDesign"));
+         }, Screen::PlaneDetailV2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.requests.clear();
+        TestMapScreen screen;
+        screen.setManagedObjectContext(&store);
+        screen.view()->show();
+        screen.setRegion(regionAt(50, 10, 2, 4));
+        c.press(screen);
+        ASSERT_EQ(recorder.requests.size(), 1);
+        const auto &request = recorder.requests[0];
+        EXPECT_EQ(request.screen, c.expected);
+        EXPECT_EQ(request.mapScreen, &screen);
+        EXPECT_EQ(request.managedObjectContext, &store);
+        ASSERT_NE(screen.presentedViewController(), nullptr);
+        EXPECT_EQ(qobject_cast<platform::NavigationController *>(screen.presentedViewController()) != nullptr,
+                  c.wrapped);
+        EXPECT_EQ(shownScreen(screen)->objectName(), QStringLiteral("made"));
+        if (c.expected == Screen::Search || c.expected == Screen::OlderSearch) {
+            ASSERT_TRUE(request.boundsArray.has_value());
+            EXPECT_EQ(*request.boundsArray, screen.mapController()->currentMapBounds(false));
+        }
+        if (c.expected == Screen::PlaneDetail || c.expected == Screen::PlaneDetailV2) {
+            ASSERT_NE(request.plane, nullptr);
+            EXPECT_EQ(request.plane->adsHex(), QStringLiteral("AAA111"));
+        }
+        // One modal screen at a time: a second press shows nothing more.
+        platform::ViewController *first = screen.presentedViewController();
+        screen.settingsPress();
+        EXPECT_EQ(screen.presentedViewController(), first);
+        screen.cleanup();
+    }
+}
+
+TEST(MapBaseScreens, UnregisteredScreenOpensNothing)
+{
+    KVMapBaseViewController::clearScreenFactories();
+    korvane::test::clearCapturedLog();
+    TestMapScreen screen;
+    screen.view()->show();
+    screen.settingsPress();
+    EXPECT_EQ(screen.presentedViewController(), nullptr);
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("No settings screen is registered")));
+    screen.cleanup();
+}
+
+TEST(MapBaseScreens, MessagingNotificationOpensOnlyWebAddresses)
+{
+    ManualLoop loop;
+    ScreenRecorder recorder;
+    TestMapScreen screen;
+    screen.view()->show();
+    auto &center = platform::NotificationCenter::defaultCenter();
+
+    center.post(KVMapBaseViewController::kMessagingNotification, QStringLiteral("javascript:alert(1)"));
+    center.post(KVMapBaseViewController::kMessagingNotification, QStringLiteral("file:///etc/passwd"));
+    center.post(KVMapBaseViewController::kMessagingNotification, QVariant());
+    loop.drain();
+    EXPECT_TRUE(recorder.requests.isEmpty());
+
+    center.post(KVMapBaseViewController::kMessagingNotification, QStringLiteral("https://example.com/news?id=1"));
+    loop.drain();
+    ASSERT_EQ(recorder.requests.size(), 1);
+    EXPECT_EQ(recorder.requests[0].screen, Screen::WebPage);
+    EXPECT_EQ(recorder.requests[0].urlString, QStringLiteral("https://example.com/news?id=1"));
+    EXPECT_NE(screen.presentedViewController(), nullptr);
+    EXPECT_EQ(qobject_cast<platform::NavigationController *>(screen.presentedViewController()), nullptr);
+
+    // After cleanup the observer is gone, also for a posting already queued.
+    const std::size_t observers = center.observerCount(KVMapBaseViewController::kMessagingNotification);
+    center.post(KVMapBaseViewController::kMessagingNotification, QStringLiteral("https://example.com/2"));
+    screen.cleanup();
+    loop.drain();
+    EXPECT_EQ(recorder.requests.size(), 1);
+    EXPECT_EQ(center.observerCount(KVMapBaseViewController::kMessagingNotification), observers - 1);
+}
+
+TEST(MapBaseMenu, MoreMenuOpensOnceAndClosesThroughDelegate)
+{
+    ManualLoop loop;
+    FeedRecorder feed;
+    platform::DeviceInfo::setMultitaskingSupported(true);
+    TestMapScreen screen;
+    screen.view()->show();
+    QList<KVToolbarItem *> items;
+    for (const char *title : {"Search", "Settings", "Bookmarks", "Filters", "More"})
+        items.append(new KVToolbarItem(QString::fromLatin1(title), {}, {}, &screen, [](platform::Button *) {}));
+    auto *toolbar = new KVToolbar(items, QRect(0, 0, 320, 44), screen.view());
+    screen.setToolbar(toolbar);
+
+    screen.openMoreMenu(items.last());
+    KVPopover *popover = screen.popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(items.last()->isSelected());
+    EXPECT_EQ(popover->numberOfColumns(), 4);
+    EXPECT_EQ(popover->parentViewController(), &screen);
+    EXPECT_EQ(popover->view()->parentWidget(), screen.view());
+    QStringList titles;
+    for (KVPopoverItem *item : popover->items())
+        titles.append(item->titleForState(0));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Current Alerts"), QStringLiteral("Bookmark Location"),
+                                   QStringLiteral("Aviation Charts"), QStringLiteral("Refresh Map")}));
+
+    screen.openMoreMenu(items.last()); // a second press does nothing
+    EXPECT_EQ(screen.popover(), popover);
+
+    // "Refresh Map" on a device that multitasks asks for the whole world now.
+    popover->items().last()->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+    ASSERT_EQ(feed.urls().size(), 1);
+    EXPECT_TRUE(feed.urls()[0].contains(QStringLiteral("planeUpdateFAA.php")));
+
+    screen.popoverDidClose(popover);
+    EXPECT_EQ(screen.popover(), nullptr);
+    EXPECT_FALSE(items.last()->isSelected());
+    screen.openMoreMenu(items.last()); // opens again once closed
+    EXPECT_NE(screen.popover(), nullptr);
+    screen.cleanup();
+}
+
+// --- sound and screenshot ---------------------------------------------------------------------------
+
+TEST(MapBaseOther, ScreenshotOnlyBeforeSystemSixAndBongCounts)
+{
+    TestMapScreen screen;
+    screen.view()->show();
+    platform::DeviceInfo::setScreenScale(2.0);
+    platform::DeviceInfo::setSystemVersion(QStringLiteral("5.1"));
+    const QImage image = screen.screenshot();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 960));
+    EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2.0);
+    platform::DeviceInfo::setSystemVersion(QStringLiteral("6.0"));
+    EXPECT_TRUE(screen.screenshot().isNull());
+    platform::DeviceInfo::reset();
+
+    screen.playBong();
+    EXPECT_EQ(screen.bongCount(), 1);
+    screen.cleanup();
+}

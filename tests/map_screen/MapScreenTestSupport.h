@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/FeedRow.h"
+#include "core/KVSantaPlane.h"
+#include "core/QUILAirport.h"
+#include "core/QUILPlane.h"
+
+#include "platform/map/Geometry.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace mapscreen {
+
+inline FeedRow rowAt(const QString &hex, platform::Coordinate c, int dataType = 0, double heading = 90.0)
+{
+    FeedRow row;
+    row.adsHex = hex;
+    row.planeType = QStringLiteral("B738");
+    row.planeRoute = QStringLiteral("LHR-FRA");
+    row.planeReg = QStringLiteral("G-") + hex.left(4).toUpper();
+    row.planeFlightNo = QStringLiteral("CS") + hex;
+    row.lat = c.latitude;
+    row.lon = c.longitude;
+    row.altitude = 30000.0;
+    row.heading = heading;
+    row.speed = 450.0;
+    row.mtime = 1700000000.0;
+    row.squawk = QStringLiteral("1234");
+    row.dataType = dataType;
+    row.planeActualFlightNo = QStringLiteral("FL") + hex;
+    return row;
+}
+
+// An aircraft whose positions are set at once (the store sets them on the main queue later).
+inline std::shared_ptr<QUILPlane> planeAt(const QString &hex, platform::Coordinate c)
+{
+    auto plane = QUILPlane::create(rowAt(hex, c));
+    plane->setThreadedCoordinate(c);
+    plane->updateLocation(c);
+    plane->setMapPoint(platform::mapPointForCoordinate(c));
+    return plane;
+}
+
+inline std::shared_ptr<QUILPlane> planeAtPoint(const QString &hex, platform::MapPoint p)
+{
+    return planeAt(hex, platform::coordinateForMapPoint(p));
+}
+
+inline std::shared_ptr<QUILAirport> airportAt(const QString &iata, platform::Coordinate c)
+{
+    auto airport = QUILAirport::create(QVariantList{QStringLiteral("Airport ") + iata, QStringLiteral("City"),
+                                                   QStringLiteral("Country"), iata, QStringLiteral("E") + iata,
+                                                   c.latitude, c.longitude});
+    airport->setMapPoint(platform::mapPointForCoordinate(c));
+    return airport;
+}
+
+} // namespace mapscreen
