@@ -6,6 +6,10 @@
 #include "core/kvPlaneMarkerManager.h"
 #include "core/kvSettingsManager.h"
 #include "core/kvTimeManager.h"
+#include "map/KVAppleMapViewController.h"
+#include "map/KVContainerViewController.h"
+#include "map/KVMapBaseViewController.h"
+#include "ui/WebViewController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Log.h"
@@ -90,14 +94,45 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_window = std::make_unique<platform::Window>(platform::Screen::mainBounds().size().toSize());
     m_window->setWindowTitle(QStringLiteral("Korvane"));
 
-    // 13. A launching push payload names an aircraft for the next feed reply.
+    // The screens that the map screen opens and that this build has.
+    KVMapBaseViewController::setScreenFactory(
+        KVMapBaseViewController::Screen::WebPage,
+        [](const KVMapBaseViewController::ScreenRequest &request) -> platform::ViewController * {
+            auto *page = new WebViewController;
+            page->setUrlString(request.urlString);
+            return page;
+        });
+
+    // 10. The root container.
+    step(QStringLiteral("rootContainer"));
+    m_viewController = std::make_unique<KVContainerViewController>();
+    m_window->setRootViewController(m_viewController.get());
+
+    // 11. The map screen of the chosen engine, with the bookmark store. The second engine's
+    // screen is not part of this build yet: every engine setting opens the platform map.
+    step(QStringLiteral("mapScreen"));
+    const int engine = kvSettingsManager::sharedInstance().MapImplementationType();
+    if (engine != 0)
+        platform::log(QStringLiteral("Map engine %1 is not available: showing the platform map").arg(engine));
+    auto *mapScreen = new KVAppleMapViewController;
+    mapScreen->setManagedObjectContext(managedObjectContext());
+    m_viewController->setVisibleMapController(mapScreen);
+
+    // 13. A launching push payload names an aircraft for the next feed reply, and on the
+    // platform map a chart entry shows its message.
     const QVariantMap payload = launchOptions.value(QStringLiteral("remoteNotification")).toMap();
     const QVariant custom = payload.value(QStringLiteral("custom"));
     if (custom.typeId() == QMetaType::QVariantMap) {
-        const QVariant adsHex = custom.toMap().value(QStringLiteral("adshex"));
+        const QVariantMap customMap = custom.toMap();
+        const QVariant adsHex = customMap.value(QStringLiteral("adshex"));
         if (adsHex.typeId() == QMetaType::QString && !adsHex.toString().isEmpty()) {
             step(QStringLiteral("launchPush"));
             kvLiveDataManager::sharedInstance().processAPNSWithAdsHex(adsHex.toString());
+        }
+        auto *appleMap = qobject_cast<KVAppleMapViewController *>(m_viewController->mapController());
+        if (appleMap && customMap.contains(QStringLiteral("chart"))) {
+            step(QStringLiteral("launchChartAlert"));
+            appleMap->chartAlert(customMap.value(QStringLiteral("message")).toString());
         }
     }
 

@@ -9,6 +9,8 @@
 
 #include "platform/ui/Window.h"
 
+class KVContainerViewController;
+
 namespace platform {
 class BookmarkStore;
 }
@@ -47,6 +49,9 @@ public:
     // The window, made at launch with the main screen's bounds (platform::Screen).
     platform::Window *window() const { return m_window.get(); }
 
+    // The root container (launch step 10); through it the visible map screen (mapController).
+    KVContainerViewController *viewController() const { return m_viewController.get(); }
+
     // The crash reporter's question: the e-mail address of the stored account, if any.
     QString userEmailForCrashManager() const;
 
@@ -58,5 +63,8 @@ private:
 
     std::unique_ptr<platform::BookmarkStore> m_store;
     std::unique_ptr<platform::Window> m_window;
+    // Declared after the window: it goes first, taking the map screen with it, while the
+    // window still exists.
+    std::unique_ptr<KVContainerViewController> m_viewController;
     QStringList m_launchSteps;
 };

@@ -5,7 +5,8 @@
 // percentiles, the stalls over 50 ms, the aircraft in the store and on the map, and the resident
 // memory.
 //
-// Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1]
+// Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1] [--grab FILE.png]
+// (--grab saves the window as it is at the end)
 // (offscreen unless a display is set; with a display the window is shown while it runs)
 #include "app/AppDelegate.h"
 
@@ -98,8 +99,10 @@ private:
     std::vector<double> m_delays;
 };
 
-// A scripted user: drags of 40 frames in changing directions, each followed by a few wheel
-// steps in or out, one event per frame at 60 frames a second.
+// A scripted user, one event per frame at 60 frames a second, in cycles of three seconds: a drag
+// of 40 frames in a new direction, a wheel step in or out (in for a while, then out, so the view
+// sweeps from continents to airports), then the map held still for the rest of the cycle, which
+// is when the map fills with aircraft.
 class Driver
 {
 public:
@@ -110,9 +113,10 @@ public:
         if (!m_canvas)
             return;
         const QPointF centre(m_canvas->width() / 2.0, m_canvas->height() / 2.0);
-        const int phase = m_frame % 60;
+        const int cycle = m_frame / kCycleFrames;
+        const int phase = m_frame % kCycleFrames;
         if (phase < 40) {
-            const double angle = double(m_frame / 60) * 2.399963; // golden angle: new directions
+            const double angle = double(cycle) * 2.399963; // the golden angle: a new direction each time
             const QPointF delta(std::cos(angle) * 6.0, std::sin(angle) * 6.0);
             const QPointF at = centre + delta * (phase - 20);
             if (phase == 0)
@@ -121,9 +125,8 @@ public:
                 send(QEvent::MouseButtonRelease, at, Qt::NoButton);
             else
                 send(QEvent::MouseMove, at, Qt::LeftButton);
-        } else if (phase % 5 == 0) {
-            // Zoom in for a while, then out, so the view sweeps from continents to airports.
-            const bool in = (m_frame / 600) % 2 == 0;
+        } else if (phase == 50) {
+            const bool in = (cycle / 6) % 2 == 0;
             QWheelEvent wheel(centre, m_canvas->mapToGlobal(centre), QPoint(), QPoint(0, in ? 120 : -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(m_canvas, &wheel);
@@ -139,6 +142,7 @@ private:
         QCoreApplication::sendEvent(m_canvas, &event);
     }
 
+    static constexpr int kCycleFrames = 180;
     platform::MapCanvas *m_canvas;
     int m_frame = 0;
 };
@@ -215,6 +219,8 @@ int main(int argc, char *argv[])
     app.exec();
     watchdog.stop();
     frames.stop();
+    if (const auto grab = platform::optionValue(arguments, QStringLiteral("--grab")); grab && delegate.window())
+        delegate.window()->grab().save(*grab);
 
     const std::vector<double> delays = watchdog.delays();
     const double longest = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());

@@ -1,6 +1,10 @@
 #include "app/AppDelegate.h"
 #include "core/kvAnalyticsManager.h"
 #include "core/kvLiveDataManager.h"
+#include "core/kvSettingsManager.h"
+#include "map/KVAppleMapViewController.h"
+#include "map/KVContainerViewController.h"
+#include "platform/ui/AlertView.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
@@ -45,7 +49,8 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     EXPECT_EQ(delegate.launchSteps(),
               (QStringList{"mapServiceKey", "analytics", "crashReporter", "customStyling", "settings", "filter",
-                           "networkActivity", "bookmarkStore", "window", "showWindow", "ratePrompt"}));
+                           "networkActivity", "bookmarkStore", "window", "rootContainer", "mapScreen",
+                           "showWindow", "ratePrompt"}));
     EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Google Maps authentication failed")));
     EXPECT_TRUE(kvAnalyticsManager::sharedInstance().isStarted());
@@ -57,6 +62,38 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)
     ASSERT_NE(delegate.window(), nullptr);
     EXPECT_TRUE(delegate.window()->isVisible());
     EXPECT_TRUE(delegate.managedObjectContext()->isPersistent());
+
+    // The root container holds the platform map screen, with the bookmark store, in the window.
+    ASSERT_NE(delegate.viewController(), nullptr);
+    EXPECT_EQ(delegate.window()->rootViewController(), delegate.viewController());
+    auto *screen = qobject_cast<KVAppleMapViewController *>(delegate.viewController()->mapController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->managedObjectContext(), delegate.managedObjectContext());
+    EXPECT_TRUE(screen->view()->isVisible());
+}
+
+// The second engine's screen is not in this build: any engine setting shows the platform map.
+TEST_F(AppDelegateTest, EveryEngineSettingShowsThePlatformMap)
+{
+    kvSettingsManager::sharedInstance().setMapImplementationType(1);
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+    EXPECT_NE(qobject_cast<KVAppleMapViewController *>(delegate.viewController()->mapController()), nullptr);
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Map engine 1 is not available")));
+}
+
+TEST_F(AppDelegateTest, LaunchPushWithAChartShowsItsMessageOnThePlatformMap)
+{
+    AppDelegate delegate;
+    const QVariantMap payload{{QStringLiteral("custom"),
+                               QVariantMap{{QStringLiteral("chart"), 1},
+                                           {QStringLiteral("message"), QStringLiteral("<b>New charts</b>")}}}};
+    delegate.didFinishLaunchingWithOptions({{QStringLiteral("remoteNotification"), payload}});
+    EXPECT_TRUE(delegate.launchSteps().contains(QStringLiteral("launchChartAlert")));
+    const auto alerts = platform::AlertView::visibleAlertViews();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front()->tag(), KVMapBaseViewController::kChartMessageAlertTag);
+    EXPECT_EQ(alerts.front()->message(), QStringLiteral("<b>New charts</b>"));
 }
 
 TEST_F(AppDelegateTest, LaunchPushMarksTheAircraftForTheNextReply)
