@@ -201,32 +201,6 @@ void QUILPlane::noteOutsideRowWrite()
 
 // --- feed merge -------------------------------------------------------------------------------
 
-void QUILPlane::writeFeedValuesLocked(const FeedRow &row)
-{
-    ++m_rowVersion;
-    m_row.planeType = row.planeType;
-    m_row.planeRoute = row.planeRoute;
-    m_row.planeReg = row.planeReg;
-    m_row.planeFlightNo = row.planeFlightNo;
-    m_row.lat = row.lat;
-    m_row.lon = row.lon;
-    m_row.altitude = row.altitude;
-    m_row.heading = row.heading;
-    m_row.speed = row.speed;
-    m_row.mtime = row.mtime;
-    m_row.squawk = row.squawk;
-    m_row.dataType = row.dataType;
-    m_row.planeActualFlightNo = row.planeActualFlightNo;
-}
-
-void QUILPlane::updateFromRow(const FeedRow &row)
-{
-    std::lock_guard lock(m_lock);
-    writeFeedValuesLocked(row);
-    m_threadedCoordinate = {m_row.lat, m_row.lon};
-    m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
-}
-
 namespace {
 
 // Equal texts of consecutive replies usually share their storage: compare that first.
@@ -249,9 +223,8 @@ bool assignText(QString &target, const QString &value)
 
 } // namespace
 
-bool QUILPlane::mergeRow(const FeedRow &row)
+bool QUILPlane::writeFeedValuesLocked(const FeedRow &row)
 {
-    std::lock_guard lock(m_lock);
     ++m_rowVersion;
     bool textsChanged = assignText(m_row.planeType, row.planeType);
     textsChanged |= assignText(m_row.planeRoute, row.planeRoute);
@@ -266,6 +239,18 @@ bool QUILPlane::mergeRow(const FeedRow &row)
     textsChanged |= assignText(m_row.squawk, row.squawk);
     m_row.dataType = row.dataType;
     textsChanged |= assignText(m_row.planeActualFlightNo, row.planeActualFlightNo);
+    return textsChanged;
+}
+
+void QUILPlane::updateFromRow(const FeedRow &row)
+{
+    mergeRow(row);
+}
+
+bool QUILPlane::mergeRow(const FeedRow &row)
+{
+    std::lock_guard lock(m_lock);
+    const bool textsChanged = writeFeedValuesLocked(row);
     m_threadedCoordinate = {m_row.lat, m_row.lon};
     m_mapPoint = platform::mapPointForCoordinate(m_threadedCoordinate);
     return textsChanged;

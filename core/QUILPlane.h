@@ -225,7 +225,8 @@ protected:
 private:
     struct TitleObserverEntry;
     void notifyTitleObservers(const QString &title, const QString &subtitle);
-    void writeFeedValuesLocked(const FeedRow &row);
+    // Answers whether a text the aircraft filter reads changed.
+    bool writeFeedValuesLocked(const FeedRow &row);
     // Stores the titles, tells the observers and hands them to the marker (updateTitles()).
     void applyTitles(const Titles &titles);
     void runCreationStep(CreationStep &step);

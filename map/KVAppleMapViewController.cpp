@@ -740,13 +740,7 @@ void KVAppleMapViewController::volcanoOverlayChanged()
         std::lock_guard lock(hookMutex());
         source = volcanoSourceStore();
     }
-    std::vector<std::shared_ptr<platform::MapOverlay>> old;
-    for (const auto &o : m_mapView->overlays()) {
-        if (std::dynamic_pointer_cast<platform::MapPolygon>(o))
-            old.push_back(o);
-    }
-    if (!old.empty())
-        m_mapView->removeOverlays(old);
+    removeVolcanoPolygons();
     if (!source)
         return;
     for (const auto &polygon : source()) {
@@ -755,10 +749,8 @@ void KVAppleMapViewController::volcanoOverlayChanged()
     }
 }
 
-void KVAppleMapViewController::purgeVolcanoOverlays()
+void KVAppleMapViewController::removeVolcanoPolygons()
 {
-    if (!m_mapView || kvSettingsManager::sharedInstance().ShowVolcanoOverlay() != 0)
-        return;
     std::vector<std::shared_ptr<platform::MapOverlay>> old;
     for (const auto &o : m_mapView->overlays()) {
         if (std::dynamic_pointer_cast<platform::MapPolygon>(o))
@@ -766,6 +758,13 @@ void KVAppleMapViewController::purgeVolcanoOverlays()
     }
     if (!old.empty())
         m_mapView->removeOverlays(old);
+}
+
+void KVAppleMapViewController::purgeVolcanoOverlays()
+{
+    if (!m_mapView || kvSettingsManager::sharedInstance().ShowVolcanoOverlay() != 0)
+        return;
+    removeVolcanoPolygons();
 }
 
 // --- path line -------------------------------------------------------------------------------------------

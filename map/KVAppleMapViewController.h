@@ -198,6 +198,8 @@ public:
     platform::MapSize mapSizeForPoints(double points) const;
 
 private:
+    // Takes every volcanic-ash polygon off the map.
+    void removeVolcanoPolygons();
     void commonInit();
     void startObservers();
     void startTimers();

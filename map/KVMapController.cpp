@@ -59,18 +59,29 @@ void KVMapController::setMapView(QWidget *view)
 
 // ---- annotations ----------------------------------------------------------------------------
 
+namespace {
+
+// The objects (nulls left out) as the platform view takes them, each flagged as on the map or not.
+std::vector<std::shared_ptr<platform::MapAnnotation>> flaggedAnnotations(const KVMapController::Annotations &objects,
+                                                                         bool added)
+{
+    std::vector<std::shared_ptr<platform::MapAnnotation>> list;
+    list.reserve(objects.size());
+    for (const auto &object : objects) {
+        if (!object)
+            continue;
+        object->setAddedAsAnnotation(added);
+        list.push_back(object);
+    }
+    return list;
+}
+
+} // namespace
+
 void KVMapController::addAnnotations(const Annotations &objects)
 {
     if (m_isAppleMap && m_appleView) {
-        std::vector<std::shared_ptr<platform::MapAnnotation>> list;
-        list.reserve(objects.size());
-        for (const auto &object : objects) {
-            if (!object)
-                continue;
-            object->setAddedAsAnnotation(true);
-            list.push_back(object);
-        }
-        m_appleView->addAnnotations(list);
+        m_appleView->addAnnotations(flaggedAnnotations(objects, true));
     } else if (m_isGoogleMap && m_googleView) {
         for (const auto &object : objects)
             if (object && !object->addedAsAnnotation())
@@ -124,15 +135,7 @@ KVMapController::Annotation KVMapController::addMarkerFor(const Annotation &obje
 void KVMapController::removeAnnotations(const Annotations &objects)
 {
     if (m_isAppleMap && m_appleView) {
-        std::vector<std::shared_ptr<platform::MapAnnotation>> list;
-        list.reserve(objects.size());
-        for (const auto &object : objects) {
-            if (!object)
-                continue;
-            object->setAddedAsAnnotation(false);
-            list.push_back(object);
-        }
-        m_appleView->removeAnnotations(list);
+        m_appleView->removeAnnotations(flaggedAnnotations(objects, false));
     } else if (m_isGoogleMap && m_googleView) {
         for (const auto &object : objects)
             removeAnnotation(object);

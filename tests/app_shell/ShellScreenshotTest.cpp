@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ScreenshotSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/FeedSimServer.h"
 #include "ui/KVButton.h"
@@ -34,76 +35,8 @@ using namespace platform;
 
 namespace {
 
-// Stand-in for the map under the controls: sea, a coast, a graticule and a few aircraft.
-class MapBackdrop : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(170, 203, 226));
-        QPainterPath land;
-        land.moveTo(-10, 260);
-        land.cubicTo(110, 230, 190, 330, 250, 390);
-        land.cubicTo(320, 450, 270, 560, 340, 620);
-        land.cubicTo(380, 650, 420, 640, 420, 700);
-        land.lineTo(420, 900);
-        land.lineTo(-10, 900);
-        land.closeSubpath();
-        p.fillPath(land, QColor(236, 232, 220));
-        p.setPen(QPen(QColor(150, 170, 190), 1));
-        p.drawPath(land);
-        p.setPen(QPen(QColor(255, 255, 255, 90), 1));
-        for (int x = 0; x < width(); x += 65)
-            p.drawLine(x, 0, x, height());
-        for (int y = 0; y < height(); y += 65)
-            p.drawLine(0, y, width(), y);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(214, 64, 52));
-        const QPointF planes[] = {{80, 330}, {230, 430}, {300, 660}, {130, 600}, {330, 300}};
-        int heading = 30;
-        for (const QPointF &at : planes) {
-            p.save();
-            p.translate(at);
-            p.rotate(heading += 61);
-            QPainterPath arrow;
-            arrow.moveTo(0, -8);
-            arrow.lineTo(6, 7);
-            arrow.lineTo(0, 4);
-            arrow.lineTo(-6, 7);
-            arrow.closeSubpath();
-            p.drawPath(arrow);
-            p.restore();
-        }
-    }
-};
-
-// Line icons for the toolbar items, 22 pt.
-Image glyph(int kind, bool inverted)
-{
-    const qreal scale = 2;
-    QImage image(QSize(22, 22) * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(inverted ? QColor(Qt::white) : QColor(60, 66, 78), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (kind) {
-    case 0: p.drawEllipse(QPointF(9.5, 9.5), 6, 6); p.drawLine(QPointF(14, 14), QPointF(19, 19)); break;
-    case 1: p.drawLine(4, 6, 18, 6); p.drawLine(6, 11, 16, 11); p.drawLine(8, 16, 14, 16); break;
-    case 2: p.drawRect(QRectF(4, 4, 14, 14)); p.drawLine(4, 9, 18, 9); p.drawLine(9, 9, 9, 18); break;
-    case 3: p.drawEllipse(QPointF(11, 11), 7, 7); p.drawLine(11, 1, 11, 5); p.drawLine(11, 17, 11, 21); break;
-    default:
-        p.setBrush(p.pen().color());
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(5 + i * 6, 11), 1.2, 1.2);
-    }
-    return Image(image);
-}
+using korvane::test::MapBackdrop;
+using korvane::test::glyph;
 
 // The pushed screen of the picture: the map with its toolbar, overlays and the open More menu.
 class MapLikeScreen : public ViewController
