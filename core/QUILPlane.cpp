@@ -661,13 +661,13 @@ FeedRow QUILPlane::row() const
     return m_row;
 }
 
-#define QUILPLANE_ROW_FIELD(Type, getter, setter, field)                                           \
+#define QUILPLANE_ROW_FIELD(Type, Param, getter, setter, field)                                    \
     Type QUILPlane::getter() const                                                                 \
     {                                                                                              \
         std::lock_guard lock(m_lock);                                                              \
         return m_row.field;                                                                        \
     }                                                                                              \
-    void QUILPlane::setter(const Type &v)                                                          \
+    void QUILPlane::setter(Param v)                                                                \
     {                                                                                              \
         {                                                                                          \
             std::lock_guard lock(m_lock);                                                          \
@@ -677,40 +677,22 @@ FeedRow QUILPlane::row() const
         noteOutsideRowWrite();                                                                     \
     }
 
-QUILPLANE_ROW_FIELD(QString, planeType, setPlaneType, planeType)
-QUILPLANE_ROW_FIELD(QString, planeRoute, setPlaneRoute, planeRoute)
-QUILPLANE_ROW_FIELD(QString, planeReg, setPlaneReg, planeReg)
-QUILPLANE_ROW_FIELD(QString, planeFlightNo, setPlaneFlightNo, planeFlightNo)
-QUILPLANE_ROW_FIELD(QString, squawk, setSquawk, squawk)
-QUILPLANE_ROW_FIELD(QString, planeActualFlightNo, setPlaneActualFlightNo, planeActualFlightNo)
+QUILPLANE_ROW_FIELD(QString, const QString &, planeType, setPlaneType, planeType)
+QUILPLANE_ROW_FIELD(QString, const QString &, planeRoute, setPlaneRoute, planeRoute)
+QUILPLANE_ROW_FIELD(QString, const QString &, planeReg, setPlaneReg, planeReg)
+QUILPLANE_ROW_FIELD(QString, const QString &, planeFlightNo, setPlaneFlightNo, planeFlightNo)
+QUILPLANE_ROW_FIELD(QString, const QString &, squawk, setSquawk, squawk)
+QUILPLANE_ROW_FIELD(QString, const QString &, planeActualFlightNo, setPlaneActualFlightNo, planeActualFlightNo)
+
+QUILPLANE_ROW_FIELD(double, double, lat, setLat, lat)
+QUILPLANE_ROW_FIELD(double, double, lon, setLon, lon)
+QUILPLANE_ROW_FIELD(double, double, altitude, setAltitude, altitude)
+QUILPLANE_ROW_FIELD(double, double, heading, setHeading, heading)
+QUILPLANE_ROW_FIELD(double, double, speed, setSpeed, speed)
+QUILPLANE_ROW_FIELD(double, double, mtime, setMtime, mtime)
+QUILPLANE_ROW_FIELD(int, int, dataType, setDataType, dataType)
 
 #undef QUILPLANE_ROW_FIELD
-
-#define QUILPLANE_ROW_VALUE(Type, getter, setter, field)                                           \
-    Type QUILPlane::getter() const                                                                 \
-    {                                                                                              \
-        std::lock_guard lock(m_lock);                                                              \
-        return m_row.field;                                                                        \
-    }                                                                                              \
-    void QUILPlane::setter(Type v)                                                                 \
-    {                                                                                              \
-        {                                                                                          \
-            std::lock_guard lock(m_lock);                                                          \
-            m_row.field = v;                                                                       \
-            ++m_rowVersion;                                                                        \
-        }                                                                                          \
-        noteOutsideRowWrite();                                                                     \
-    }
-
-QUILPLANE_ROW_VALUE(double, lat, setLat, lat)
-QUILPLANE_ROW_VALUE(double, lon, setLon, lon)
-QUILPLANE_ROW_VALUE(double, altitude, setAltitude, altitude)
-QUILPLANE_ROW_VALUE(double, heading, setHeading, heading)
-QUILPLANE_ROW_VALUE(double, speed, setSpeed, speed)
-QUILPLANE_ROW_VALUE(double, mtime, setMtime, mtime)
-QUILPLANE_ROW_VALUE(int, dataType, setDataType, dataType)
-
-#undef QUILPLANE_ROW_VALUE
 
 // The display text of the position time is no feed value: the detail screen writes it.
 QString QUILPlane::timestamp() const
