@@ -10,7 +10,6 @@
 #include "core/kvPlaneMarkerManager.h"
 #include "core/kvSettingsManager.h"
 #include "map/kvPlaneAnnotationView.h"
-#include "platform/foundation/DeviceInfo.h"
 #include "platform/map/BaseMapData.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/GMarker.h"
@@ -20,12 +19,12 @@
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
 
+#include "bench/OffscreenBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -267,19 +266,5 @@ BENCHMARK(BM_BaseMapLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Private settings and marker cache, so that the benchmark never touches the user's.
-    QTemporaryDir data;
-    QTemporaryDir cache;
-    qputenv("KORVANE_DATA_DIR", data.path().toUtf8());
-    qputenv("KORVANE_CACHE_DIR", cache.path().toUtf8());
-    QApplication app(argc, argv);
-    platform::DeviceInfo::setScreenScale(2.0); // the markers are drawn for a scale-2 screen
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

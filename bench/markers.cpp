@@ -3,12 +3,11 @@
 //
 //   build-annot/bench/bench_markers
 #include "core/kvPlaneMarkerManager.h"
-#include "platform/foundation/DeviceInfo.h"
+
+#include "bench/OffscreenBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <ctime>
@@ -98,19 +97,5 @@ BENCHMARK(BM_RotatedImageMissAndDiskWrite)->Unit(benchmark::kMicrosecond)->Repet
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A private cache folder, so that the benchmark never touches the user's marker cache.
-    QTemporaryDir cache;
-    QTemporaryDir data;
-    qputenv("KORVANE_CACHE_DIR", cache.path().toUtf8());
-    qputenv("KORVANE_DATA_DIR", data.path().toUtf8());
-    QApplication app(argc, argv);
-    platform::DeviceInfo::setScreenScale(2.0); // the markers are drawn for a scale-2 screen
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }
