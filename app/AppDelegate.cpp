@@ -1,15 +1,15 @@
 #include "app/AppDelegate.h"
 
-#include "core/kvAnalyticsManager.h"
-#include "core/kvFilterManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvPlaneMarkerManager.h"
-#include "core/kvSettingsManager.h"
-#include "core/kvTimeManager.h"
+#include "app/KVContainerViewController.h"
+#include "app/KVScreenFactories.h"
+#include "core/analytics/kvAnalyticsManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
-#include "map/KVContainerViewController.h"
 #include "map/KVMapBaseViewController.h"
-#include "ui/WebViewController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Log.h"
@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "ui/KVScreenRouter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,13 +96,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_window->setWindowTitle(QStringLiteral("Korvane"));
 
     // The screens that the map screen opens and that this build has.
-    KVMapBaseViewController::setScreenFactory(
-        KVMapBaseViewController::Screen::WebPage,
-        [](const KVMapBaseViewController::ScreenRequest &request) -> platform::ViewController * {
-            auto *page = new WebViewController;
-            page->setUrlString(request.urlString);
-            return page;
-        });
+    registerScreenFactories(KVScreenRouter::sharedInstance());
 
     // 10. The root container.
     step(QStringLiteral("rootContainer"));

@@ -2,6 +2,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/ServiceKeys.h"
+#include "platform/graphics/GuiScreen.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = QApplication::arguments();
     platform::ServiceAddresses::configure(arguments);
     platform::ServiceKeys::configure(arguments);
+    platform::installGuiScreenRatio();
     platform::DeviceInfo::configure(arguments);
     platform::Window::configureDeviceSize(arguments);
 

@@ -10,7 +10,7 @@
 // (offscreen unless a display is set; with a display the window is shown while it runs)
 #include "app/AppDelegate.h"
 
-#include "core/kvLiveDataManager.h"
+#include "core/feed/kvLiveDataManager.h"
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/CommandLine.h"

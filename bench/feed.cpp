@@ -11,10 +11,10 @@
 // The parse-and-merge figures are this thread's CPU time (see Clock).
 //
 // Run: build-*/bench/bench_feed --benchmark_counters_tabular=true
-#include "core/kvFeedParser.h"
-#include "core/kvFilterManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvFeedParser.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Value.h"

@@ -5,7 +5,7 @@
 //
 //   build-*/bench/bench_lookups --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "core/KVFlightDataManager.h"
+#include "core/lookup/KVFlightDataManager.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -5,15 +5,15 @@
 // case draws the same traffic on the second engine's view with labelled marker icons.
 //
 //   build-annot/bench/bench_map_canvas --benchmark_filter=MapView
-#include "core/FeedRow.h"
-#include "core/QUILPlane.h"
-#include "core/kvPlaneMarkerManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/FeedRow.h"
+#include "core/markers/kvPlaneMarkerManager.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 #include "map/kvPlaneAnnotationView.h"
+#include "platform/geo/GMarker.h"
+#include "platform/geo/MapAnnotation.h"
 #include "platform/map/BaseMapData.h"
 #include "platform/map/GMapView.h"
-#include "platform/map/GMarker.h"
-#include "platform/map/MapAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/map/MapView.h"

@@ -14,10 +14,10 @@
 #include "map/KVMapController.h"
 #include "map/kvMapView.h"
 
-#include "core/FeedReply.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
-#include "core/kvTimeManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/feed/FeedReply.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
@@ -92,7 +92,9 @@ struct Bench {
         });
         feed.setMainBoundsArray(QList<double>{51.0, 49.0, 11.5, 8.5});
         screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
-        screen->setLiveDataManager(&feed);
+        KVScreenContext context = KVScreenContext::shared();
+        context.feed = &feed;
+        screen->setContext(context);
         screen->view()->resize(390, 844);
         screen->view()->show();
         screen->mapView()->setRegion({{50.0, 10.0}, {2.0, 3.0}}, false);

@@ -2,7 +2,7 @@
 // anew.
 //
 //   build-annot/bench/bench_markers
-#include "core/kvPlaneMarkerManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
 
 #include "bench/OffscreenBenchmarkMain.h"
 

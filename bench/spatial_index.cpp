@@ -4,13 +4,13 @@
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCH=ON
 //   cmake --build build-bench --target bench_spatial_index && build-bench/bench/bench_spatial_index
-#include "core/QUILPlane.h"
+#include "core/model/QUILPlane.h"
 #include "map/KVMapController.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
+#include "platform/geo/SpatialIndex.h"
 #include "platform/map/MapViewport.h"
-#include "platform/map/SpatialIndex.h"
 
 #include <benchmark/benchmark.h>
 

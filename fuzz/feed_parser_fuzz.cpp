@@ -4,9 +4,9 @@
 // push and a launch flight are waiting; the rest is the body. Each input is read, merged into a
 // fresh store, read again against the first reply (the steady-state path that shares texts) and
 // merged as a bounds poll, then filtered with values taken from its own rows.
-#include "core/kvFeedParser.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvPlaneFilter.h"
+#include "core/feed/kvFeedParser.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvPlaneFilter.h"
 
 #include "platform/foundation/Dispatch.h"
 

@@ -1,9 +1,10 @@
 #include "map/KVAppleMapViewController.h"
 
+#include "core/push/APNSManager.h"
+#include "core/push/KVPushAlertMessage.h"
 #include "map/KVMapController.h"
 #include "map/KVMarkerCull.h"
 #include "map/KVMarkerFill.h"
-#include "map/KVPushAlertMessage.h"
 #include "map/KVSantaPlaneAnnotationView.h"
 #include "map/QUILAirportAnnotationView.h"
 #include "map/QUILOverlayLine.h"
@@ -11,13 +12,13 @@
 #include "map/kvMapView.h"
 #include "map/kvPlaneAnnotationView.h"
 
-#include "core/KVSantaPlane.h"
-#include "core/QUILAirport.h"
-#include "core/QUILPlane.h"
-#include "core/kvFlightPathDataManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
-#include "core/kvTimeManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/model/KVSantaPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILPlane.h"
+#include "core/path/kvFlightPathDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Dispatch.h"
@@ -26,6 +27,7 @@
 #include "platform/map/GMapView.h"
 #include "platform/map/MapPolygon.h"
 #include "platform/map/MapPolygonView.h"
+#include "platform/services/IdleTimer.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/Button.h"
 
@@ -50,32 +52,6 @@ using AnnotationPtr = std::shared_ptr<platform::MapAnnotation>;
 
 namespace {
 
-std::mutex &hookMutex()
-{
-    static std::mutex m;
-    return m;
-}
-KVAppleMapViewController::PushState &pushStateStore()
-{
-    static KVAppleMapViewController::PushState s;
-    return s;
-}
-std::function<void(bool)> &idleTimerHandlerStore()
-{
-    static std::function<void(bool)> h;
-    return h;
-}
-bool &idleTimerDisabledStore()
-{
-    static bool disabled = false;
-    return disabled;
-}
-KVAppleMapViewController::VolcanoPolygonSource &volcanoSourceStore()
-{
-    static KVAppleMapViewController::VolcanoPolygonSource s;
-    return s;
-}
-
 bool moveShipsOn() { return kvSettingsManager::sharedInstance().MoveShips() == 1; }
 
 KVMapController::Annotations toObjects(const std::vector<AnnotationPtr> &list)
@@ -90,32 +66,6 @@ KVMapController::Annotations toObjects(const std::vector<AnnotationPtr> &list)
 }
 
 } // namespace
-
-// --- process-wide hooks ------------------------------------------------------------------------
-
-void KVAppleMapViewController::setPushState(PushState state)
-{
-    std::lock_guard lock(hookMutex());
-    pushStateStore() = std::move(state);
-}
-
-void KVAppleMapViewController::setIdleTimerHandler(std::function<void(bool)> handler)
-{
-    std::lock_guard lock(hookMutex());
-    idleTimerHandlerStore() = std::move(handler);
-}
-
-bool KVAppleMapViewController::idleTimerDisabled()
-{
-    std::lock_guard lock(hookMutex());
-    return idleTimerDisabledStore();
-}
-
-void KVAppleMapViewController::setVolcanoPolygonSource(VolcanoPolygonSource source)
-{
-    std::lock_guard lock(hookMutex());
-    volcanoSourceStore() = std::move(source);
-}
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -150,16 +100,6 @@ KVAppleMapViewController::~KVAppleMapViewController()
         if (mc->controller() == this)
             mc->setController(nullptr);
     }
-}
-
-kvLiveDataManager &KVAppleMapViewController::liveData() const
-{
-    return m_feed ? *m_feed : kvLiveDataManager::sharedInstance();
-}
-
-kvFlightPathDataManager &KVAppleMapViewController::flightPaths() const
-{
-    return m_paths ? *m_paths : kvFlightPathDataManager::sharedInstance();
 }
 
 MapSize KVAppleMapViewController::mapSizeForPoints(double points) const
@@ -393,8 +333,7 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
         if (plane->dataType() == 99)
             mc->setCenterCoordinate(plane->threadedCoordinate());
-        if (settings.HistLine() == 1)
-            flightPaths().getPathFromServer(plane->adsHex());
+        requestPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
             mc->setCenterCoordinate(plane->threadedCoordinate());
     }
@@ -467,9 +406,9 @@ void KVAppleMapViewController::addAdditionalAnnotations()
 
     const KVMarkerFill::Plan plan = KVMarkerFill::plan(input, sources);
 
-    if (plan.removeAllAirports && !airports().isEmpty()) {
+    if (const auto airportList = airports(); plan.removeAllAirports && !airportList.isEmpty()) {
         // Taken off the map view directly; their flags stay as they are.
-        std::vector<AnnotationPtr> list(airports().begin(), airports().end());
+        std::vector<AnnotationPtr> list(airportList.begin(), airportList.end());
         m_mapView->removeAnnotations(list);
     }
     const bool move = settings.MoveShips() == 1;
@@ -689,15 +628,8 @@ void KVAppleMapViewController::updateScreen(bool relocate)
     const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
 
     // 1. Screen sleep.
-    const bool disableIdle = settings.IdleTimer() == 0;
-    std::function<void(bool)> idleHandler;
-    {
-        std::lock_guard lock(hookMutex());
-        idleTimerDisabledStore() = disableIdle;
-        idleHandler = idleTimerHandlerStore();
-    }
-    if (idleHandler)
-        idleHandler(disableIdle);
+    if (platform::IdleTimer *idleTimer = context().idleTimer)
+        idleTimer->setDisabled(settings.IdleTimer() == 0);
 
     // 2. Map type and user location.
     mc->setMapType(settings.MapType());
@@ -735,15 +667,10 @@ void KVAppleMapViewController::volcanoOverlayChanged()
 {
     if (!m_mapView || kvSettingsManager::sharedInstance().ShowVolcanoOverlay() != 1)
         return;
-    VolcanoPolygonSource source;
-    {
-        std::lock_guard lock(hookMutex());
-        source = volcanoSourceStore();
-    }
     removeVolcanoPolygons();
-    if (!source)
+    if (!context().volcanoPolygons)
         return;
-    for (const auto &polygon : source()) {
+    for (const auto &polygon : context().volcanoPolygons()) {
         if (polygon)
             m_mapView->addOverlay(polygon);
     }
@@ -802,25 +729,19 @@ void KVAppleMapViewController::pathUpdated()
 
 void KVAppleMapViewController::pushAlertProcessed()
 {
-    PushState push;
-    {
-        std::lock_guard lock(hookMutex());
-        push = pushStateStore();
-    }
-    const bool needsLoading = push.needsLoading && push.needsLoading();
-    if (!needsLoading) {
+    APNSManager *push = context().push;
+    if (!push || !push->needsLoading()) {
         selectPlane(liveData().getAlertObject());
         return;
     }
-    const QVariantMap aps = push.lastCustom ? push.lastCustom() : QVariantMap();
+    const QVariantMap aps = push->lastCustom();
     const std::optional<QString> message = KVPushAlertMessage::message(aps.value(QStringLiteral("alert")));
     if (!message)
         return; // a plain-text alert shows nothing; needsLoading stays set
     showAlert(platform::localized(QStringLiteral("Alert")), *message, platform::localized(QStringLiteral("Cancel")),
               {platform::localized(QStringLiteral("View"))}, kPushAlertTag);
     playBong();
-    if (push.setNeedsLoading)
-        push.setNeedsLoading(false);
+    push->setNeedsLoading(false);
 }
 
 void KVAppleMapViewController::pushAlertNotPresent()
@@ -954,9 +875,9 @@ void KVAppleMapViewController::calloutAccessoryControlTapped(platform::MapView &
     if (auto plane = std::dynamic_pointer_cast<QUILPlane>(annotation)) {
         showDetailViewForPlane(plane);
     } else if (auto airport = std::dynamic_pointer_cast<QUILAirport>(annotation)) {
-        ScreenRequest request = requestFor(Screen::AirportBoard);
+        KVScreenRouter::Request request = requestFor(KVScreenRouter::Screen::AirportBoard);
         request.airport = airport;
-        openScreen(request, true);
+        openScreen(request, KVScreenRouter::Presentation::ModalInNavigation);
     }
 }
 
@@ -1060,7 +981,7 @@ void KVAppleMapViewController::morePress(platform::Button *sender)
 
 void KVAppleMapViewController::chartPress()
 {
-    openScreen(requestFor(Screen::ChartList), true);
+    openScreen(requestFor(KVScreenRouter::Screen::ChartList), KVScreenRouter::Presentation::CrossDissolveInNavigation);
 }
 
 void KVAppleMapViewController::addEventWithString(const QString &name)

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 #include "platform/map/MapViewDelegate.h"
 
 #include <QLabel>
@@ -70,37 +70,11 @@ public:
     // Seconds the "no longer visible" panel stays.
     static constexpr double kInformationPanelSeconds = 2.0;
 
-    // The push-device client's state that the pushed alert reads (registered by the
-    // application, process-wide): whether a push arrived while the application was in front,
-    // and the payload's "aps" dictionary.
-    struct PushState {
-        std::function<bool()> needsLoading;
-        std::function<void(bool)> setNeedsLoading;
-        std::function<QVariantMap()> lastCustom;
-    };
-    static void setPushState(PushState state);
-
-    // Switches the application's idle timer (true: the screen never sleeps). Registered by the
-    // application; without one the choice is only remembered (idleTimerDisabled()).
-    static void setIdleTimerHandler(std::function<void(bool disabled)> handler);
-    static bool idleTimerDisabled();
-
-    // The volcanic-ash polygons last received (the overlay manager registers itself here).
-    using VolcanoPolygonSource = std::function<std::vector<std::shared_ptr<platform::MapPolygon>>()>;
-    static void setVolcanoPolygonSource(VolcanoPolygonSource source);
-
     explicit KVAppleMapViewController(QObject *parent = nullptr);
     // The screen made by an engine swap.
     KVAppleMapViewController(const QString &selectedPlaneADSHEX, int zoomLevel,
                              platform::Coordinate centreCoordinate, QObject *parent = nullptr);
     ~KVAppleMapViewController() override;
-
-    // The feed and the path fetcher this screen reads (the shared ones unless set before the
-    // view loads; tests give their own).
-    void setLiveDataManager(kvLiveDataManager *feed) { m_feed = feed; }
-    kvLiveDataManager &liveData() const;
-    void setFlightPathDataManager(kvFlightPathDataManager *paths) { m_paths = paths; }
-    kvFlightPathDataManager &flightPaths() const;
 
     // --- view life cycle -------------------------------------------------------------------
     void loadView() override;
@@ -213,8 +187,6 @@ private:
     void layoutRootView();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    kvLiveDataManager *m_feed = nullptr;
-    kvFlightPathDataManager *m_paths = nullptr;
 
     std::shared_ptr<QUILOverlayLine> m_flightPathLine;
     std::weak_ptr<QUILOverlayLineView> m_flightPathLineView;

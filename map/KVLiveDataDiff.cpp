@@ -1,6 +1,6 @@
 #include "map/KVLiveDataDiff.h"
 
-#include "core/QUILPlane.h"
+#include "core/model/QUILPlane.h"
 
 KVLiveDataDiff::Result KVLiveDataDiff::compute(const std::vector<PlanePtr> &planes,
                                                const std::vector<PlanePtr> &backing)

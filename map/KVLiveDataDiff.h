@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/map/MapAnnotation.h"
+#include "platform/geo/MapAnnotation.h"
 
 #include <QtGlobal>
 

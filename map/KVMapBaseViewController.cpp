@@ -1,15 +1,13 @@
 #include "map/KVMapBaseViewController.h"
 
-#include "core/QUILAirport.h"
-#include "core/QUILAnnotation.h"
-#include "core/QUILPlane.h"
-#include "core/kvAnalyticsManager.h"
-#include "core/kvFilterManager.h"
-#include "core/kvFlightPathDataManager.h"
-#include "core/kvSettingsManager.h"
-#include "core/kvTimeManager.h"
-#include "platform/map/GMapView.h"
-#include "platform/map/MapView.h"
+#include "core/analytics/kvAnalyticsManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILAnnotation.h"
+#include "core/model/QUILPlane.h"
+#include "core/path/kvFlightPathDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "map/KVMapController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -17,6 +15,8 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/map/GMapView.h"
+#include "platform/map/MapView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewSupport.h"
@@ -42,43 +42,6 @@
 
 namespace {
 
-std::mutex &registryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::map<KVMapBaseViewController::Screen, KVMapBaseViewController::ScreenFactory> &factories()
-{
-    static std::map<KVMapBaseViewController::Screen, KVMapBaseViewController::ScreenFactory> f;
-    return f;
-}
-
-KVMapBaseViewController::PathRequester &pathRequesterStore()
-{
-    static KVMapBaseViewController::PathRequester r;
-    return r;
-}
-
-const char *screenName(KVMapBaseViewController::Screen screen)
-{
-    using S = KVMapBaseViewController::Screen;
-    switch (screen) {
-    case S::Search: return "search";
-    case S::OlderSearch: return "older search";
-    case S::Settings: return "settings";
-    case S::Bookmarks: return "bookmarks";
-    case S::Filters: return "filters";
-    case S::Alerts: return "alert list";
-    case S::WebPage: return "web page";
-    case S::PlaneDetail: return "aircraft detail";
-    case S::PlaneDetailV2: return "alternative aircraft detail";
-    case S::AirportBoard: return "airport board";
-    case S::ChartList: return "chart list";
-    }
-    return "unknown";
-}
-
 } // namespace
 
 // --- registries ------------------------------------------------------------------------------
@@ -96,45 +59,6 @@ const QStringList &KVMapBaseViewController::slowDeviceModels()
 bool KVMapBaseViewController::isSlowDeviceModel(const QString &hardwareModel)
 {
     return slowDeviceModels().contains(hardwareModel);
-}
-
-void KVMapBaseViewController::setScreenFactory(Screen screen, ScreenFactory factory)
-{
-    std::lock_guard lock(registryMutex());
-    if (factory)
-        factories()[screen] = std::move(factory);
-    else
-        factories().erase(screen);
-}
-
-bool KVMapBaseViewController::hasScreenFactory(Screen screen)
-{
-    std::lock_guard lock(registryMutex());
-    return factories().count(screen) != 0;
-}
-
-void KVMapBaseViewController::clearScreenFactories()
-{
-    std::lock_guard lock(registryMutex());
-    factories().clear();
-}
-
-void KVMapBaseViewController::setPathRequester(PathRequester requester)
-{
-    std::lock_guard lock(registryMutex());
-    pathRequesterStore() = std::move(requester);
-}
-
-std::optional<KVMapBaseViewController::PathRequest>
-KVMapBaseViewController::pathRequestForPlane(const QUILPlane &plane, int histLine, int moveShips)
-{
-    if (histLine != 1)
-        return std::nullopt;
-    PathRequest request;
-    request.adsHex = plane.adsHex();
-    if (!moveShips)
-        request.timestamp = plane.mtime();
-    return request;
 }
 
 // --- life cycle ------------------------------------------------------------------------------
@@ -251,9 +175,9 @@ void KVMapBaseViewController::openWebPage(const QVariant &object)
         platform::log(QStringLiteral("Message address skipped: not an http or https address"));
         return;
     }
-    ScreenRequest request = requestFor(Screen::WebPage);
+    KVScreenRouter::Request request = requestFor(KVScreenRouter::Screen::WebPage);
     request.urlString = urlString;
-    openScreen(request, false);
+    openScreen(request, KVScreenRouter::Presentation::Modal);
 }
 
 void KVMapBaseViewController::viewDidAppear(bool animated)
@@ -285,50 +209,16 @@ unsigned KVMapBaseViewController::supportedInterfaceOrientations() const
 
 // --- presenting other screens -------------------------------------------------------------------
 
-KVMapBaseViewController::ScreenRequest KVMapBaseViewController::requestFor(Screen screen) const
+KVScreenRouter::Request KVMapBaseViewController::requestFor(KVScreenRouter::Screen screen) const
 {
-    ScreenRequest request;
-    request.screen = screen;
-    request.mapScreen = const_cast<KVMapBaseViewController *>(this);
+    KVScreenRouter::Request request = KVBaseViewController::requestFor(screen);
     request.managedObjectContext = m_managedObjectContext;
+    if (m_mapController) {
+        const auto bounds = m_mapController->currentMapBounds(false);
+        if (bounds.size() == 4)
+            request.bounds = platform::GeoBounds{bounds[0], bounds[1], bounds[2], bounds[3]};
+    }
     return request;
-}
-
-void KVMapBaseViewController::presentScreen(platform::ViewController *controller, bool wrapInNavigation)
-{
-    if (!controller)
-        return;
-    platform::ViewController *shown = controller;
-    if (wrapInNavigation)
-        shown = new platform::NavigationController(controller);
-    if (presentedViewController()) {
-        // One modal screen at a time: a second one is not shown.
-        if (!shown->parent())
-            delete shown;
-        return;
-    }
-    presentViewController(shown, true);
-}
-
-bool KVMapBaseViewController::openScreen(const ScreenRequest &request, bool wrapInNavigation)
-{
-    ScreenFactory factory;
-    {
-        std::lock_guard lock(registryMutex());
-        auto it = factories().find(request.screen);
-        if (it != factories().end())
-            factory = it->second;
-    }
-    if (!factory) {
-        // The screen's layer has not registered its maker: nothing to open.
-        platform::log(QStringLiteral("No %@ screen is registered"), QString::fromLatin1(screenName(request.screen)));
-        return false;
-    }
-    platform::ViewController *controller = factory(request);
-    if (!controller)
-        return false;
-    presentScreen(controller, wrapInNavigation);
-    return true;
 }
 
 platform::AlertView *KVMapBaseViewController::showAlert(const QString &title, const QString &message,
@@ -349,35 +239,30 @@ platform::AlertView *KVMapBaseViewController::showAlert(const QString &title, co
 void KVMapBaseViewController::searchPress(platform::Button *)
 {
     const bool older = kvSettingsManager::sharedInstance().getSearchScreen() != 0;
-    ScreenRequest request = requestFor(older ? Screen::OlderSearch : Screen::Search);
-    if (m_mapController) {
-        const auto bounds = m_mapController->currentMapBounds(false);
-        if (!bounds.isEmpty())
-            request.boundsArray = bounds;
-    }
-    openScreen(request, true);
+    openScreen(requestFor(older ? KVScreenRouter::Screen::OlderSearch : KVScreenRouter::Screen::Search),
+               KVScreenRouter::Presentation::ModalInNavigation);
 }
 
 void KVMapBaseViewController::settingsPress(platform::Button *)
 {
-    openScreen(requestFor(Screen::Settings), true);
+    openScreen(requestFor(KVScreenRouter::Screen::Settings), KVScreenRouter::Presentation::ModalInNavigation);
 }
 
 void KVMapBaseViewController::favPress(platform::Button *)
 {
-    openScreen(requestFor(Screen::Bookmarks), true);
+    openScreen(requestFor(KVScreenRouter::Screen::Bookmarks), KVScreenRouter::Presentation::ModalInNavigation);
 }
 
 void KVMapBaseViewController::filterPress(platform::Button *)
 {
-    openScreen(requestFor(Screen::Filters), true);
+    openScreen(requestFor(KVScreenRouter::Screen::Filters), KVScreenRouter::Presentation::ModalInNavigation);
 }
 
 void KVMapBaseViewController::morePress(platform::Button *) {}
 
 void KVMapBaseViewController::alertPress()
 {
-    openScreen(requestFor(Screen::Alerts), true);
+    openScreen(requestFor(KVScreenRouter::Screen::Alerts), KVScreenRouter::Presentation::ModalInNavigation);
 }
 
 void KVMapBaseViewController::addPress()
@@ -393,9 +278,9 @@ void KVMapBaseViewController::chartPress() {}
 void KVMapBaseViewController::refreshPress(platform::Button *)
 {
     if (kvSettingsManager::sharedInstance().isMultitaskingCapable())
-        kvLiveDataManager::sharedInstance().updateLiveDataFromServer();
+        liveData().updateLiveDataFromServer();
     else
-        kvLiveDataManager::sharedInstance().startTimer();
+        liveData().startTimer();
 }
 
 void KVMapBaseViewController::openMoreMenu(QWidget *anchor)
@@ -478,22 +363,24 @@ void KVMapBaseViewController::selectAnnotation(const std::shared_ptr<QUILAnnotat
         if (auto p = weakPlane.lock())
             p->updateTitles();
     });
+    requestPathForPlane(*plane);
+}
+
+void KVMapBaseViewController::requestPathForPlane(const QUILPlane &plane)
+{
     const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
-    const auto request = pathRequestForPlane(*plane, settings.HistLine(), settings.MoveShips());
-    if (!request)
-        return;
-    PathRequester requester;
-    {
-        std::lock_guard lock(registryMutex());
-        requester = pathRequesterStore();
-    }
-    if (requester) {
-        requester(*request);
-    } else if (request->timestamp) {
-        kvFlightPathDataManager::sharedInstance().getPathFromServer(request->adsHex, qint64(*request->timestamp));
-    } else {
-        kvFlightPathDataManager::sharedInstance().getPathFromServer(request->adsHex);
-    }
+    if (const auto request = KVPathRequest::forPlane(plane, settings.HistLine(), settings.MoveShips()))
+        flightPaths().requestPath(*request);
+}
+
+kvLiveDataManager &KVMapBaseViewController::liveData() const
+{
+    return context().feed ? *context().feed : kvLiveDataManager::sharedInstance();
+}
+
+kvFlightPathDataManager &KVMapBaseViewController::flightPaths() const
+{
+    return context().paths ? *context().paths : kvFlightPathDataManager::sharedInstance();
 }
 
 void KVMapBaseViewController::deselectAnnotation(const std::shared_ptr<QUILAnnotation> &annotation)
@@ -508,9 +395,10 @@ void KVMapBaseViewController::showDetailViewForPlane(const std::shared_ptr<QUILP
     if (!plane)
         return;
     const bool v2 = platform::UserDefaults::standard().boolForKey(QStringLiteral("useV2PlaneDetailDesign"));
-    ScreenRequest request = requestFor(v2 ? Screen::PlaneDetailV2 : Screen::PlaneDetail);
+    KVScreenRouter::Request request =
+        requestFor(v2 ? KVScreenRouter::Screen::PlaneDetailV2 : KVScreenRouter::Screen::PlaneDetail);
     request.plane = plane;
-    openScreen(request, v2);
+    openScreen(request, v2 ? KVScreenRouter::Presentation::ModalInNavigation : KVScreenRouter::Presentation::Modal);
 }
 
 void KVMapBaseViewController::selectPlane(const std::shared_ptr<QUILPlane> &) {}
@@ -542,7 +430,7 @@ void KVMapBaseViewController::performFastStart()
         if (!b.isEmpty())
             bounds = b;
     }
-    dispatchOnMain([bounds] { kvLiveDataManager::sharedInstance().updateLiveDataFromServerWithBounds(bounds); });
+    dispatchOnMain([feed = &liveData(), bounds] { feed->updateLiveDataFromServerWithBounds(bounds); });
 }
 
 void KVMapBaseViewController::scheduleFastStart()
@@ -558,7 +446,7 @@ void KVMapBaseViewController::startFeedIfCannotMultitask()
 {
     if (kvSettingsManager::sharedInstance().isMultitaskingCapable())
         return;
-    kvLiveDataManager::sharedInstance().startTimer();
+    liveData().startTimer();
     kvTimeManager::sharedInstance().getAndSetOffset();
 }
 

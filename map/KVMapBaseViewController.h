@@ -1,18 +1,22 @@
 #pragma once
 
-#include "core/kvLiveDataManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/path/KVPathRequest.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "ui/FavoritesViewDelegate.h"
 #include "ui/KVBaseViewController.h"
 #include "ui/KVMapLabelOverlay.h"
 #include "ui/KVMapWarningOverlay.h"
 #include "ui/KVPopover.h"
 #include "ui/KVPopoverDelegate.h"
 #include "ui/KVToolbar.h"
+#include "ui/QUILSearchDelegate.h"
+#include "ui/SearchTableDelegate.h"
 
 #include <QImage>
 #include <QList>
@@ -26,6 +30,7 @@
 #include <optional>
 
 class KVMapController;
+class kvFlightPathDataManager;
 class QUILAirport;
 class QUILAnnotation;
 class QUILPlane;
@@ -47,10 +52,12 @@ class Button;
 // and extends cleanup(), calling this class's cleanup() last.
 //
 // Screens of the upper layers (search, settings, bookmarks, filters, alerts, web page, aircraft
-// detail, airport board, chart list) are made through factories that the application registers
-// with setScreenFactory(); the map layer only presents what they make. A screen whose factory
-// has not been registered is not opened (a log line says so).
+// detail, airport board, chart list) are opened through the context's router; they call back
+// through the delegate interfaces this class adopts (selectPlane, selectAirport, zoomMap).
 class KVMapBaseViewController : public KVBaseViewController,
+                                public QUILSearchDelegate,
+                                public SearchTableDelegate,
+                                public FavoritesViewDelegate,
                                 public KVPopoverDelegate,
                                 public platform::AlertViewDelegate,
                                 public platform::LocationManagerDelegate
@@ -74,51 +81,19 @@ public:
     static const QStringList &slowDeviceModels();
     static bool isSlowDeviceModel(const QString &hardwareModel);
 
-    // --- screens of the upper layers -----------------------------------------------------------
-    enum class Screen {
-        Search,          // the current search screen
-        OlderSearch,     // the older search screen (settings store getSearchScreen())
-        Settings,
-        Bookmarks,       // given the bookmark store and this screen as delegate (zoomMap)
-        Filters,
-        Alerts,          // the alert list
-        WebPage,         // given the address in `urlString`
-        PlaneDetail,     // given the aircraft
-        PlaneDetailV2,   // the alternative detail screen, given the aircraft
-        AirportBoard,    // given the airport
-        ChartList,
-    };
-    // What a factory is given to make a screen.
-    struct ScreenRequest {
-        Screen screen = Screen::Search;
-        KVMapBaseViewController *mapScreen = nullptr; // the delegate of the screen made
-        platform::BookmarkStore *managedObjectContext = nullptr;
-        std::optional<kvLiveDataManager::BoundsArray> boundsArray; // search screens
-        QString urlString;                                         // web page
-        std::shared_ptr<QUILPlane> plane;                          // detail screens
-        std::shared_ptr<QUILAirport> airport;                      // airport board
-    };
-    // Makes the screen (unowned; the presentation takes it) or answers null.
-    using ScreenFactory = std::function<platform::ViewController *(const ScreenRequest &)>;
-    // Registers (or, with an empty factory, removes) the maker of a screen, process-wide.
-    static void setScreenFactory(Screen screen, ScreenFactory factory);
-    static bool hasScreenFactory(Screen screen);
-    static void clearScreenFactories();
+    // The path request that selecting this aircraft makes under the given settings, if any
+    // (see KVPathRequest::forPlane).
+    static std::optional<KVPathRequest> pathRequestForPlane(const QUILPlane &plane, int histLine, int moveShips)
+    {
+        return KVPathRequest::forPlane(plane, histLine, moveShips);
+    }
+    // Asks the context's path fetcher for the aircraft's track under the current settings, if
+    // HistLine is on. The selection and every feed refresh of the selected aircraft use it.
+    void requestPathForPlane(const QUILPlane &plane);
 
-    // The path request of a selected aircraft: the hex code and, when the map does not move the
-    // aircraft, the aircraft's position time.
-    struct PathRequest {
-        QString adsHex;
-        std::optional<double> timestamp;
-        friend bool operator==(const PathRequest &, const PathRequest &) = default;
-    };
-    // Where a selection's path request goes, process-wide: by default (an empty requester) the
-    // shared flight path fetcher; tests install their own.
-    using PathRequester = std::function<void(const PathRequest &)>;
-    static void setPathRequester(PathRequester requester);
-    // The path request that selecting this aircraft makes under the given settings, if any:
-    // HistLine 1 asks for the path, without timestamp while MoveShips is on.
-    static std::optional<PathRequest> pathRequestForPlane(const QUILPlane &plane, int histLine, int moveShips);
+    // The feed and the path fetcher of this screen's context (the shared ones by default).
+    kvLiveDataManager &liveData() const;
+    kvFlightPathDataManager &flightPaths() const;
 
     // --- life cycle ------------------------------------------------------------------------------
     // `init`: first-load screen.
@@ -183,9 +158,9 @@ public:
     void showDetailViewForPlane(const std::shared_ptr<QUILPlane> &plane);
 
     // Callbacks of other screens; empty here, the engine screens answer them.
-    virtual void selectPlane(const std::shared_ptr<QUILPlane> &plane);
-    virtual void selectAirport(const std::shared_ptr<QUILAirport> &airport);
-    virtual void zoomMap(const platform::BookmarkEvent &bookmark);
+    void selectPlane(const std::shared_ptr<QUILPlane> &plane) override;
+    void selectAirport(const std::shared_ptr<QUILAirport> &airport) override;
+    void zoomMap(const platform::BookmarkEvent &bookmark) override;
     // First location fix (a first load without a home location); empty here.
     void locationManagerDidUpdateToLocation(platform::LocationManager *manager,
                                             const platform::Location &newLocation,
@@ -277,7 +252,7 @@ public:
     QString swappedPlaneADSHEX() const { return m_swappedPlaneADSHEX; }
     bool isFirstLoad() const { return m_isFirstLoad; }
     KVMapLabelOverlay *countLabelOverlay() const { return m_countLabelOverlay; }
-    const QList<std::shared_ptr<QUILAirport>> &airports() const { return m_airports; }
+    QList<std::shared_ptr<QUILAirport>> airports() const override { return m_airports; }
     int swappedZoomLevel() const { return m_swappedZoomLevel; }
     KVPopover *popover() const { return m_popover; }
     KVMapWarningOverlay *warningOverlay() const { return m_warningOverlay; }
@@ -288,11 +263,8 @@ public:
     void setExtraToolbar(QWidget *toolbar) { m_extraToolbar = toolbar; }
 
 protected:
-    // Presents `controller` modally with animation, wrapped in a navigation controller when asked.
-    void presentScreen(platform::ViewController *controller, bool wrapInNavigation);
-    // Makes the screen through its factory and presents it; false when none was made.
-    bool openScreen(const ScreenRequest &request, bool wrapInNavigation);
-    ScreenRequest requestFor(Screen screen) const;
+    // A request from this screen, with the bookmark store and the map's visible bounds.
+    KVScreenRouter::Request requestFor(KVScreenRouter::Screen screen) const override;
     // Makes and shows an alert with this screen as delegate; remembered as lastAlertView().
     platform::AlertView *showAlert(const QString &title, const QString &message, const QString &cancel,
                                    const QStringList &others, int tag,

@@ -3,7 +3,7 @@
 #include "map/kvMapView.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/map/GCameraPosition.h"
+#include "platform/geo/GCameraPosition.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/GProjection.h"
 #include "platform/map/MapView.h"

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/QUILAirport.h"
-#include "core/QUILAnnotation.h"
-#include "core/QUILPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILAnnotation.h"
+#include "core/model/QUILPlane.h"
 #include "map/KVMapControllerOwner.h"
 
+#include "platform/geo/GMarker.h"
+#include "platform/geo/Geometry.h"
+#include "platform/geo/SpatialIndex.h"
 #include "platform/map/GMapView.h"
-#include "platform/map/GMarker.h"
-#include "platform/map/Geometry.h"
 #include "platform/map/MapView.h"
-#include "platform/map/SpatialIndex.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "map/KVMarkerCycleRules.h"
 
-#include "core/QUILPlane.h"
+#include "core/model/QUILPlane.h"
 
 #include <algorithm>
 #include <unordered_set>

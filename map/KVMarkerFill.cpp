@@ -1,7 +1,7 @@
 #include "map/KVMarkerFill.h"
 
-#include "core/QUILAirport.h"
-#include "core/QUILPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILPlane.h"
 
 using platform::MapPoint;
 using platform::MapRect;

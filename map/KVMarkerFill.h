@@ -3,7 +3,7 @@
 #include "map/KVMarkerCycleRules.h"
 #include "map/KVOverlapIndex.h"
 
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "map/KVSantaPlaneAnnotationView.h"
 
-#include "core/QUILPlane.h"
+#include "core/model/QUILPlane.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/BundleImages.h"
 
 #include <QPainter>
 
@@ -13,7 +14,7 @@ KVSantaPlaneAnnotationView::KVSantaPlaneAnnotationView(std::shared_ptr<platform:
 {
     setSize(QSizeF(kSide, kSide));
     m_imageView = std::make_unique<ImageView>();
-    m_imageView->image = platform::Bundle::imageNamed(QStringLiteral("Santa.png"));
+    m_imageView->image = platform::BundleImages::imageNamed(QStringLiteral("Santa.png"));
     m_imageView->transform = rotationForHeading(annotationHeading());
     m_imageView->frame = QRectF(0.0, 0.0, kSide, kSide);
     setNeedsDisplay();

@@ -1,6 +1,7 @@
 #include "map/QUILAirportAnnotationView.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/BundleImages.h"
 
 #include <QPainter>
 
@@ -33,7 +34,7 @@ void QUILAirportAnnotationView::draw(QPainter &painter)
     m_lastImageRect = QRectF();
     if (!annotation())
         return;
-    const QImage image = platform::Bundle::imageNamed(QStringLiteral("airport.png"));
+    const QImage image = platform::BundleImages::imageNamed(QStringLiteral("airport.png"));
     if (image.isNull())
         return;
     const QSizeF imageSize = image.deviceIndependentSize();

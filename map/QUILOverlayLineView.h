@@ -2,7 +2,7 @@
 
 #include "map/QUILOverlayLine.h"
 
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 #include "platform/map/MapOverlayView.h"
 
 #include <QColor>

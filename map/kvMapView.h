@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/QUILAnnotation.h"
+#include "core/model/QUILAnnotation.h"
 
 #include "platform/foundation/Timer.h"
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 #include "platform/map/MapView.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "map/kvPlaneAnnotationView.h"
 
-#include "core/QUILPlane.h"
-#include "core/kvPlaneMarkerManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "map/kvMapView.h"
 

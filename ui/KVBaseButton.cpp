@@ -1,6 +1,6 @@
 #include "ui/KVBaseButton.h"
 
-#include "core/kvAnalyticsManager.h"
+#include "core/analytics/kvAnalyticsManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
 

@@ -1,6 +1,7 @@
 #include "ui/KVBaseViewController.h"
 
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -8,6 +9,25 @@
 using namespace platform;
 
 KVBaseViewController::KVBaseViewController(QObject *parent) : ViewController(parent) {}
+
+KVScreenRouter::Request KVBaseViewController::requestFor(KVScreenRouter::Screen screen) const
+{
+    KVScreenRouter::Request request;
+    request.screen = screen;
+    request.delegate = const_cast<KVBaseViewController *>(this);
+    request.context = &m_context;
+    return request;
+}
+
+bool KVBaseViewController::openScreen(const KVScreenRouter::Request &request,
+                                      KVScreenRouter::Presentation presentation)
+{
+    if (!m_context.router) {
+        log(QStringLiteral("No %@ screen is registered"), QString::fromLatin1(KVScreenRouter::screenName(request.screen)));
+        return false;
+    }
+    return m_context.router->open(this, request, presentation);
+}
 
 void KVBaseViewController::viewDidLoad()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
+#include "ui/KVScreenContext.h"
+#include "ui/KVScreenRouter.h"
 
 // The base of the pushed and modal screens that are not map screens: below the root of its
 // navigation stack it gives the screens pushed above it a "Back" item; closePress() dismisses
@@ -20,7 +22,21 @@ public:
     void backPress();
     void closePress();
 
+    // The collaborators of this screen: the shared instances unless replaced (before the view
+    // loads) by the screen that made it or by a test.
+    const KVScreenContext &context() const { return m_context; }
+    void setContext(const KVScreenContext &context) { m_context = context; }
+
+    // A request for another screen, from this one: this screen as its delegate, its context
+    // handed on.
+    virtual KVScreenRouter::Request requestFor(KVScreenRouter::Screen screen) const;
+    // Opens the screen of the request through the context's router (see KVScreenRouter::open).
+    bool openScreen(const KVScreenRouter::Request &request, KVScreenRouter::Presentation presentation);
+
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
+
+private:
+    KVScreenContext m_context = KVScreenContext::shared();
 };

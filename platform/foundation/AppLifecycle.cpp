@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QVariant>
 
 namespace platform {
 
@@ -19,7 +20,7 @@ AppLifecycle::AppLifecycle()
     }
 }
 
-void AppLifecycle::attach(QWidget *window)
+void AppLifecycle::attach(QObject *window)
 {
     detach();
     if (!m_quitConnection && QCoreApplication::instance()) {
@@ -31,7 +32,7 @@ void AppLifecycle::attach(QWidget *window)
     m_window = window;
     window->installEventFilter(this);
     // A window that is not shown yet says nothing; its first showing makes the application active.
-    if (window->isVisible())
+    if (window->property("visible").toBool())
         followWindow();
 }
 
@@ -64,7 +65,7 @@ void AppLifecycle::followWindow()
 {
     if (!m_window)
         return;
-    const bool seen = m_window->isVisible() && !(m_window->windowState() & Qt::WindowMinimized);
+    const bool seen = m_window->property("visible").toBool() && !m_window->property("minimized").toBool();
     if (seen)
         becomeActive();
     else

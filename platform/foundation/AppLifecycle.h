@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 namespace platform {
 
@@ -37,10 +36,11 @@ public:
     bool isTerminating() const { return m_terminated; }
 
     // Follows this window's visibility and minimised state (replacing a window attached
-    // before) and the application's quit. The window is not owned.
-    void attach(QWidget *window);
+    // before) and the application's quit. The window is not owned. Any object with the
+    // properties "visible" and "minimized" will do (a QWidget has both).
+    void attach(QObject *window);
     void detach();
-    QWidget *attachedWindow() const { return m_window; }
+    QObject *attachedWindow() const { return m_window; }
 
     // Drive the transitions directly (tests, and a shell that knows better than the window).
     void becomeActive();     // Background: foreground + active; Inactive: active
@@ -72,7 +72,7 @@ private:
 
     State m_state = State::Inactive;
     bool m_terminated = false;
-    QPointer<QWidget> m_window;
+    QPointer<QObject> m_window;
     QMetaObject::Connection m_quitConnection;
 };
 

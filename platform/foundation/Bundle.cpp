@@ -1,7 +1,5 @@
 #include "platform/foundation/Bundle.h"
 
-#include "platform/foundation/DeviceInfo.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +26,6 @@ struct BundleState
 {
     QMutex mutex;
     std::optional<QList<Root>> roots;
-    QHash<QString, QImage> images;
 };
 
 BundleState &state()
@@ -158,49 +155,6 @@ QByteArray Bundle::dataForResource(const QString &name, const QString &type)
     return file.readAll();
 }
 
-QImage Bundle::imageNamed(const QString &name)
-{
-    if (name.isEmpty())
-        return QImage();
-    QString fileName = name;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".png");
-
-    const bool wantDouble = DeviceInfo::screenScale() >= 1.5;
-    const QString cacheKey = (wantDouble ? QStringLiteral("2|") : QStringLiteral("1|")) + fileName;
-
-    BundleState &s = state();
-    QMutexLocker lock(&s.mutex);
-    const auto cached = s.images.constFind(cacheKey);
-    if (cached != s.images.constEnd())
-        return *cached;
-
-    QString path;
-    qreal ratio = 1.0;
-    const QFileInfo info(fileName);
-    const QString base = fileName.left(fileName.size() - info.suffix().size() - 1);
-    if (base.endsWith(QLatin1String("@2x"))) {
-        path = lookUp(s, fileName);
-        ratio = 2.0;
-    } else {
-        if (wantDouble) {
-            path = lookUp(s, base + QStringLiteral("@2x.") + info.suffix());
-            if (!path.isEmpty())
-                ratio = 2.0;
-        }
-        if (path.isEmpty())
-            path = lookUp(s, fileName);
-    }
-
-    QImage image;
-    if (!path.isEmpty() && image.load(path))
-        image.setDevicePixelRatio(ratio);
-    else
-        image = QImage();
-    s.images.insert(cacheKey, image);
-    return image;
-}
-
 QStringList Bundle::searchRoots()
 {
     BundleState &s = state();
@@ -216,7 +170,6 @@ void Bundle::reset()
     BundleState &s = state();
     QMutexLocker lock(&s.mutex);
     s.roots.reset();
-    s.images.clear();
 }
 
 } // namespace platform

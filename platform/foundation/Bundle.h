@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -28,16 +27,10 @@ public:
     // The file's contents; an empty array when it is missing or unreadable.
     static QByteArray dataForResource(const QString &name, const QString &type = QString());
 
-    // The image with that file name ("plane.png"; "plane" means "plane.png"). On a screen
-    // scale of 2 or more a "name@2x.ext" variant is preferred when present, and the image's
-    // device pixel ratio is set to 2; otherwise the plain file is read at ratio 1. A null image
-    // when neither exists or the file is not an image. Decoded images are cached.
-    static QImage imageNamed(const QString &name);
-
     // The roots in search order, as they exist now (tests, diagnostics).
     static QStringList searchRoots();
 
-    // Forgets the index and the image cache so the next lookup reads the roots again (tests
+    // Forgets the index so the next lookup reads the roots again (tests
     // that change KORVANE_RESOURCES_DIR).
     static void reset();
 };

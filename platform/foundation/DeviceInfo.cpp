@@ -3,14 +3,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScreen>
-#include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -28,6 +26,7 @@ struct DeviceState
     std::optional<QString> shortVersion;
     std::optional<QString> preferredLanguage;
     std::optional<QString> localeIdentifier;
+    std::function<std::optional<qreal>()> ratioSource;
     std::optional<qreal> detectedScale; // the primary screen's ratio, read once on the main thread
 };
 
@@ -56,19 +55,10 @@ std::optional<bool> parseFlag(const QString &text)
     return std::nullopt;
 }
 
-// Reads the screen's device pixel ratio; only safe on the GUI thread.
-std::optional<qreal> screenRatio()
+// The screen's device pixel ratio from the installed source (platform/graphics), if any.
+std::optional<qreal> screenRatio(const DeviceState &s)
 {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
-        return std::nullopt;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return std::nullopt;
-    const qreal ratio = screen->devicePixelRatio();
-    if (!(ratio > 0.0))
-        return std::nullopt;
-    return ratio;
+    return s.ratioSource ? s.ratioSource() : std::nullopt;
 }
 
 template <typename T>
@@ -179,7 +169,12 @@ void DeviceInfo::configure(const QStringList &arguments)
     DeviceState &s = state();
     {
         // Remember the screen's ratio while on the GUI thread, for callers on other threads.
-        const auto ratio = screenRatio();
+        std::function<std::optional<qreal>()> source;
+        {
+            QMutexLocker lock(&s.mutex);
+            source = s.ratioSource;
+        }
+        const auto ratio = source ? source() : std::nullopt;
         QMutexLocker lock(&s.mutex);
         if (ratio)
             s.detectedScale = ratio;
@@ -247,8 +242,16 @@ qreal DeviceInfo::screenScale()
             return *parsed;
     }
     if (!s.detectedScale)
-        s.detectedScale = screenRatio();
+        s.detectedScale = screenRatio(s);
     return s.detectedScale.value_or(2.0);
+}
+
+void DeviceInfo::setScreenRatioSource(std::function<std::optional<qreal>()> source)
+{
+    DeviceState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.ratioSource = std::move(source);
+    s.detectedScale.reset();
 }
 
 void DeviceInfo::setScreenScale(qreal scale)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace platform {
 
 // Facts about the device that the application asks the platform for. Each has a desktop
@@ -37,6 +40,9 @@ public:
 
     static qreal screenScale();
     static void setScreenScale(qreal scale);
+    // Where the screen's own ratio is read when no scale was set (the GUI thread answers it,
+    // other threads get nullopt); platform::installGuiScreenRatio() installs Qt Gui's screen.
+    static void setScreenRatioSource(std::function<std::optional<qreal>()> source);
 
     // Whether the device offers multitasking (NO also stands for "does not offer the question").
     static bool isMultitaskingSupported();

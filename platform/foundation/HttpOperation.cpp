@@ -339,13 +339,6 @@ void HttpOperation::replyFinished()
         case HttpReplyKind::Text:
             result.text = decodeText(result.body, result.contentType);
             break;
-        case HttpReplyKind::Image:
-            result.image = QImage::fromData(result.body);
-            if (result.image.isNull()) {
-                result.error = HttpError::InvalidContent;
-                result.errorText = QStringLiteral("The reply is not an image.");
-            }
-            break;
         case HttpReplyKind::Data:
             break;
         }

@@ -16,7 +16,6 @@ enum class HttpMethod { Get, Post };
 enum class HttpReplyKind {
     Json,  // a JSON object or array; anything else is a failure
     Text,  // text in the reply's charset (UTF-8 when none is given)
-    Image, // an image in any format Qt can read; anything else is a failure
     Data,  // the raw bytes
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QJsonDocument>
 #include <QString>
 #include <QUrl>
@@ -16,7 +15,7 @@ enum class HttpError {
     TimedOut,        // nothing was sent or received for the request's time-out
     HttpStatus,      // the server answered with a status outside 200..299
     Truncated,       // the connection ended before the whole body had arrived
-    InvalidContent,  // the body is not JSON / not an image as the reply kind expects
+    InvalidContent,  // the body is not JSON as the reply kind expects, or not an image (ImageReply)
     Network,         // any other transport failure (TLS, protocol, reset, ...)
 };
 
@@ -39,8 +38,6 @@ struct HttpResult {
     bool jsonParsed = false;
     // Text replies: the decoded body.
     QString text;
-    // Image replies: the decoded image (null when it could not be read).
-    QImage image;
 
     // The body as text (UTF-8) whatever the reply kind; useful for error pages.
     QString bodyText() const { return QString::fromUtf8(body); }

@@ -1,7 +1,7 @@
 #include "platform/map/GMapView.h"
 
+#include "platform/geo/GMarker.h"
 #include "platform/map/GMapViewDelegate.h"
-#include "platform/map/GMarker.h"
 #include "platform/map/GPolyline.h"
 #include "platform/map/MapCanvas.h"
 

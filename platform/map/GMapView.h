@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/map/GCameraPosition.h"
+#include "platform/geo/GCameraPosition.h"
 #include "platform/map/GProjection.h"
 #include "platform/map/MapCanvasContent.h"
 

@@ -1,6 +1,6 @@
 #include "platform/map/MapAnnotationView.h"
 
-#include "platform/map/MapAnnotation.h"
+#include "platform/geo/MapAnnotation.h"
 
 #include <QPainter>
 #include <QtMath>

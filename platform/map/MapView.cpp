@@ -1,12 +1,12 @@
 #include "platform/map/MapView.h"
 
-#include "platform/map/MapAnnotation.h"
+#include "platform/geo/MapAnnotation.h"
+#include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/map/MapOverlay.h"
 #include "platform/map/MapOverlayView.h"
 #include "platform/map/MapViewDelegate.h"
-#include "platform/map/UserLocationAnnotation.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

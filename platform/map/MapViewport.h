@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,3 +1,4 @@
+#include "platform/graphics/BundleImages.h"
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/Bundle.h"
@@ -63,7 +64,7 @@ Image Image::named(const QString &name)
         if (it != namedCache().images.constEnd())
             return Image(*it);
     }
-    QImage image = Bundle::imageNamed(name);
+    QImage image = BundleImages::imageNamed(name);
     if (image.isNull()) {
         const QString base = QFileInfo(name).completeBaseName();
         const QString svgPath = Bundle::pathForResource(base, QStringLiteral("svg"));

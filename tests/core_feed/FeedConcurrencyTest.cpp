@@ -1,8 +1,8 @@
 // The merge against concurrent readers and title updates, on the real queues and threads. Run
 // it under ThreadSanitizer (see README); without it, it checks that the store stays consistent.
-#include "core/kvFilterManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,9 +1,9 @@
 // Merging replies into the aircraft store: which replies remove aircraft, the notifications,
 // the push and launch follow-ups, back-to-back replies and the readers.
-#include "core/KVSantaPlane.h"
-#include "core/kvFilterManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/model/KVSantaPlane.h"
+#include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Reading live-feed reply bodies into validated rows.
-#include "core/kvFeedParser.h"
+#include "core/feed/kvFeedParser.h"
 #include "tests/core_feed/FeedTestSupport.h"
 
 #include <gtest/gtest.h>

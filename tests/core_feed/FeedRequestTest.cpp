@@ -1,7 +1,7 @@
 // Feed requests and timers: the request paths, the 120 s and 20 s timers, the fast start, the
 // single request in flight. Every timer and queue runs by hand.
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The live feed against the maker-service simulator, started in-process on a free port.
-#include "core/kvFeedParser.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvFeedParser.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
 #include "tests/support/TestSupport.h"
 

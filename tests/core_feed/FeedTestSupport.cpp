@@ -1,6 +1,6 @@
 #include "tests/core_feed/FeedTestSupport.h"
 
-#include "core/kvFeedParser.h"
+#include "core/feed/kvFeedParser.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/Value.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FeedReply.h"
-#include "core/kvLiveDataManager.h"
+#include "core/feed/FeedReply.h"
+#include "core/feed/kvLiveDataManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/HttpResult.h"

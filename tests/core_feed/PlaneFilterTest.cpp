@@ -1,7 +1,7 @@
 // The aircraft filter of getPlaneArray(): clauses built from the filter values, evaluated on
 // the aircraft's values as plain text and numbers.
-#include "core/QUILPlane.h"
-#include "core/kvPlaneFilter.h"
+#include "core/filter/kvPlaneFilter.h"
+#include "core/model/QUILPlane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/QUILAirport.h"
+#include "core/model/QUILAirport.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"

@@ -1,4 +1,4 @@
-#include "core/kvFilterManager.h"
+#include "core/filter/kvFilterManager.h"
 
 #include "platform/foundation/UserDefaults.h"
 

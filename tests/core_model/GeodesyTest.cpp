@@ -1,6 +1,6 @@
-#include "core/LocationGeodesy.h"
-#include "core/QUILPlane.h"
-#include "core/kvTimeManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/geodesy/LocationGeodesy.h"
+#include "core/model/QUILPlane.h"
 
 #include "platform/foundation/Dispatch.h"
 

@@ -1,5 +1,5 @@
-#include "core/QUILPlane.h"
-#include "core/kvSettingsManager.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 

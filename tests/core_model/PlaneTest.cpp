@@ -1,6 +1,6 @@
-#include "core/KVSantaPlane.h"
-#include "core/QUILPlane.h"
-#include "core/kvSettingsManager.h"
+#include "core/model/KVSantaPlane.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"

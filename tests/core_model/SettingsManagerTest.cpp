@@ -1,4 +1,4 @@
-#include "core/kvSettingsManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/UserDefaults.h"

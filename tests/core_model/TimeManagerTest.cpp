@@ -1,4 +1,4 @@
-#include "core/kvTimeManager.h"
+#include "core/clock/kvTimeManager.h"
 
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/HttpOperation.h"

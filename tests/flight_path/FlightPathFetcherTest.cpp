@@ -1,6 +1,6 @@
 // The flight path fetcher: requests against the simulator on loopback, and how replies of every
 // shape are read.
-#include "core/kvFlightPathDataManager.h"
+#include "core/path/kvFlightPathDataManager.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UrlUtil.h"
+#include "platform/graphics/ImageReply.h"
 
 #include "tests/foundation_http/HttpTestServers.h"
 
@@ -162,11 +163,21 @@ TEST_F(HttpClientTest, SuccessfulRepliesOfEveryKind)
         {"text", HttpReplyKind::Text,
          [](const HttpResult &r) { EXPECT_EQ(r.text, QString::fromUtf8("Grüße ✈")); }},
         {"latin1", HttpReplyKind::Text, [](const HttpResult &r) { EXPECT_EQ(r.text, QString::fromUtf8("café")); }},
-        {"image", HttpReplyKind::Image,
+        {"image", HttpReplyKind::Data,
          [](const HttpResult &r) {
-             ASSERT_FALSE(r.image.isNull());
-             EXPECT_EQ(r.image.size(), QSize(3, 2));
-             EXPECT_EQ(QColor(r.image.pixel(2, 1)), QColor(Qt::red));
+             HttpResult decoded = r;
+             const QImage image = ImageReply::decode(decoded);
+             EXPECT_TRUE(decoded.success);
+             ASSERT_FALSE(image.isNull());
+             EXPECT_EQ(image.size(), QSize(3, 2));
+             EXPECT_EQ(QColor(image.pixel(2, 1)), QColor(Qt::red));
+             // A body that is not an image turns the reply into a failure.
+             HttpResult text = r;
+             text.body = "not an image";
+             EXPECT_TRUE(ImageReply::decode(text).isNull());
+             EXPECT_FALSE(text.success);
+             EXPECT_EQ(text.error, HttpError::InvalidContent);
+             EXPECT_EQ(text.errorText, QStringLiteral("The reply is not an image."));
          }},
         {"bytes", HttpReplyKind::Data,
          [](const HttpResult &r) { EXPECT_EQ(r.body, QByteArray("\x00\x01\xFF", 3)); }},
@@ -201,7 +212,6 @@ TEST_F(HttpClientTest, ErrorStatusesAndUnreadableBodiesAreFailures)
         {"notjson", HttpReplyKind::Json, HttpError::InvalidContent, 200, "not valid JSON"},
         {"empty", HttpReplyKind::Json, HttpError::InvalidContent, 200, "empty"},
         {"scalar", HttpReplyKind::Json, HttpError::InvalidContent, 200, "JSON"},
-        {"notjson", HttpReplyKind::Image, HttpError::InvalidContent, 200, "not an image"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " kind " + std::to_string(static_cast<int>(c.kind)));

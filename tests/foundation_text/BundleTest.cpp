@@ -1,9 +1,10 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/graphics/BundleImages.h"
 
-#include "tests/support/TestSupport.h"
 #include "TextTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,14 @@ protected:
     {
         qputenv("KORVANE_RESOURCES_DIR", fixtureRoot().toUtf8());
         Bundle::reset();
+        platform::BundleImages::reset();
         platform::DeviceInfo::reset();
     }
     void TearDown() override
     {
         qunsetenv("KORVANE_RESOURCES_DIR");
         Bundle::reset();
+        platform::BundleImages::reset();
         platform::DeviceInfo::reset();
     }
 };
@@ -90,6 +93,7 @@ TEST_F(BundleTest, EnvironmentRootComesFirstAndOthersStillAnswer)
     // Without the environment variable the source tree's copy of airports.json answers.
     qunsetenv("KORVANE_RESOURCES_DIR");
     Bundle::reset();
+    platform::BundleImages::reset();
     const QString airports = Bundle::pathForResource(QStringLiteral("airports"), QStringLiteral("json"));
     EXPECT_FALSE(airports.startsWith(fixtureRoot()));
     EXPECT_TRUE(airports.endsWith(QStringLiteral("/airports.json"))) << airports.toStdString();
@@ -130,7 +134,7 @@ TEST_P(BundleImages, PicksTheVariantForTheScreen)
 {
     const ImageRow &row = GetParam();
     platform::DeviceInfo::setScreenScale(row.screenScale);
-    const QImage image = Bundle::imageNamed(row.image);
+    const QImage image = platform::BundleImages::imageNamed(row.image);
     if (row.expectedPixels == 0) {
         EXPECT_TRUE(image.isNull());
         return;
@@ -145,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, BundleImages, ::testing::ValuesIn(kImageRows), Ro
 TEST_F(BundleTest, ScaleChangeIsNotHiddenByTheImageCache)
 {
     platform::DeviceInfo::setScreenScale(1.0);
-    EXPECT_EQ(Bundle::imageNamed(QStringLiteral("B737_R.png")).width(), 2);
+    EXPECT_EQ(platform::BundleImages::imageNamed(QStringLiteral("B737_R.png")).width(), 2);
     platform::DeviceInfo::setScreenScale(2.0);
-    EXPECT_EQ(Bundle::imageNamed(QStringLiteral("B737_R.png")).width(), 4);
+    EXPECT_EQ(platform::BundleImages::imageNamed(QStringLiteral("B737_R.png")).width(), 4);
 }
 
 TEST_F(BundleTest, ConcurrentLookupsAgree)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/QUILAirport.h"
-#include "core/QUILAnnotation.h"
-#include "core/QUILPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILAnnotation.h"
+#include "core/model/QUILPlane.h"
 #include "map/KVMapControllerOwner.h"
 
-#include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/map/MapViewDelegate.h"
 

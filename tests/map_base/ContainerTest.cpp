@@ -1,6 +1,6 @@
 #include "MapBaseTestSupport.h"
 
-#include "map/KVContainerViewController.h"
+#include "app/KVContainerViewController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
 

@@ -1,6 +1,6 @@
 #include "MapBaseTestSupport.h"
 
-#include "core/kvSettingsManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"

@@ -1,9 +1,10 @@
 #include "MapBaseTestSupport.h"
 
-#include "core/QUILAirport.h"
-#include "core/kvAnalyticsManager.h"
-#include "core/kvFilterManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/analytics/kvAnalyticsManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/model/QUILAirport.h"
+#include "core/path/kvFlightPathDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -24,7 +25,7 @@
 #include <gtest/gtest.h>
 
 using namespace mapbase;
-using Screen = KVMapBaseViewController::Screen;
+using Screen = KVScreenRouter::Screen;
 
 namespace {
 
@@ -35,13 +36,13 @@ platform::CoordinateRegion regionAt(double lat, double lon, double latSpan, doub
 
 // Registers a factory for every screen that records the requests and makes plain controllers.
 struct ScreenRecorder {
-    QList<KVMapBaseViewController::ScreenRequest> requests;
+    QList<KVScreenRouter::Request> requests;
     ScreenRecorder()
     {
         for (Screen s : {Screen::Search, Screen::OlderSearch, Screen::Settings, Screen::Bookmarks, Screen::Filters,
                          Screen::Alerts, Screen::WebPage, Screen::PlaneDetail, Screen::PlaneDetailV2,
                          Screen::AirportBoard, Screen::ChartList}) {
-            KVMapBaseViewController::setScreenFactory(s, [this](const KVMapBaseViewController::ScreenRequest &r) {
+            KVScreenRouter::sharedInstance().setFactory(s, [this](const KVScreenRouter::Request &r) {
                 requests.append(r);
                 auto *vc = new platform::ViewController;
                 vc->setObjectName(QStringLiteral("made"));
@@ -49,8 +50,22 @@ struct ScreenRecorder {
             });
         }
     }
-    ~ScreenRecorder() { KVMapBaseViewController::clearScreenFactories(); }
+    ~ScreenRecorder() { KVScreenRouter::sharedInstance().clear(); }
 };
+
+// A path fetcher that only records what the screens ask for.
+struct RecordingPaths : kvFlightPathDataManager {
+    QList<KVPathRequest> sent;
+    void requestPath(const KVPathRequest &request) override { sent.append(request); }
+};
+
+// The shared context with the recording path fetcher.
+KVScreenContext contextWithPaths(RecordingPaths &paths)
+{
+    KVScreenContext context = KVScreenContext::shared();
+    context.paths = &paths;
+    return context;
+}
 
 platform::ViewController *shownScreen(KVMapBaseViewController &screen)
 {
@@ -186,11 +201,12 @@ TEST(MapBaseSelection, PathRequestRule)
         ASSERT_EQ(rule.has_value(), c.asks);
 
         // The same through a selection on a screen.
-        QList<KVMapBaseViewController::PathRequest> sent;
-        KVMapBaseViewController::setPathRequester([&sent](const auto &r) { sent.append(r); });
+        RecordingPaths paths;
+        const QList<KVPathRequest> &sent = paths.sent;
         kvSettingsManager::sharedInstance().setHistLine(c.histLine);
         kvSettingsManager::sharedInstance().setMoveShips(c.moveShips);
         TestMapScreen screen;
+        screen.setContext(contextWithPaths(paths));
         screen.selectAnnotation(plane);
         EXPECT_EQ(screen.selectedMarker(), plane);
         EXPECT_TRUE(plane->isObservingUpdates());
@@ -207,21 +223,20 @@ TEST(MapBaseSelection, PathRequestRule)
         EXPECT_FALSE(plane->isObservingUpdates());
         screen.cleanup();
     }
-    KVMapBaseViewController::setPathRequester({});
 }
 
 TEST(MapBaseSelection, AirportSelectionAsksNoPathAndTitleRefreshIsDropped)
 {
     ManualLoop loop;
     kvSettingsManager::sharedInstance().setHistLine(1);
-    int sent = 0;
-    KVMapBaseViewController::setPathRequester([&sent](const auto &) { ++sent; });
+    RecordingPaths paths;
     const auto airports = KVMapBaseViewController::airportsFromJson(
         R"({"airports":[["A","Ca","Co","AAA","AAAA",1.5,2.5]]})");
     TestMapScreen screen;
+    screen.setContext(contextWithPaths(paths));
     screen.selectAnnotation(airports[0]);
     EXPECT_EQ(screen.selectedMarker(), airports[0]);
-    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(paths.sent.isEmpty());
     screen.deselectAnnotation(airports[0]);
     EXPECT_EQ(screen.selectedMarker(), nullptr);
 
@@ -234,7 +249,6 @@ TEST(MapBaseSelection, AirportSelectionAsksNoPathAndTitleRefreshIsDropped)
     loop.advance(1.0);
     EXPECT_EQ(loop.executor->pending(), 0u);
     plane->removeUpdate();
-    KVMapBaseViewController::setPathRequester({});
 }
 
 // --- count label and warning --------------------------------------------------------------------------
@@ -473,15 +487,17 @@ TEST(MapBaseScreens, ToolbarActionsOpenTheirScreens)
         ASSERT_EQ(recorder.requests.size(), 1);
         const auto &request = recorder.requests[0];
         EXPECT_EQ(request.screen, c.expected);
-        EXPECT_EQ(request.mapScreen, &screen);
+        EXPECT_EQ(request.delegate, &screen);
         EXPECT_EQ(request.managedObjectContext, &store);
         ASSERT_NE(screen.presentedViewController(), nullptr);
         EXPECT_EQ(qobject_cast<platform::NavigationController *>(screen.presentedViewController()) != nullptr,
                   c.wrapped);
         EXPECT_EQ(shownScreen(screen)->objectName(), QStringLiteral("made"));
         if (c.expected == Screen::Search || c.expected == Screen::OlderSearch) {
-            ASSERT_TRUE(request.boundsArray.has_value());
-            EXPECT_EQ(*request.boundsArray, screen.mapController()->currentMapBounds(false));
+            ASSERT_TRUE(request.bounds.has_value());
+            const auto bounds = screen.mapController()->currentMapBounds(false);
+            ASSERT_EQ(bounds.size(), 4);
+            EXPECT_EQ(*request.bounds, (platform::GeoBounds{bounds[0], bounds[1], bounds[2], bounds[3]}));
         }
         if (c.expected == Screen::PlaneDetail || c.expected == Screen::PlaneDetailV2) {
             ASSERT_NE(request.plane, nullptr);
@@ -497,7 +513,7 @@ TEST(MapBaseScreens, ToolbarActionsOpenTheirScreens)
 
 TEST(MapBaseScreens, UnregisteredScreenOpensNothing)
 {
-    KVMapBaseViewController::clearScreenFactories();
+    KVScreenRouter::sharedInstance().clear();
     korvane::test::clearCapturedLog();
     TestMapScreen screen;
     screen.view()->show();

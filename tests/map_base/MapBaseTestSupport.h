@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/FeedRow.h"
-#include "core/QUILPlane.h"
-#include "core/kvLiveDataManager.h"
+#include "core/feed/FeedRow.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/model/QUILPlane.h"
 #include "map/KVMapBaseViewController.h"
+#include "map/KVMapController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/MapView.h"
-#include "map/KVMapController.h"
 
 #include <QGeoPositionInfoSource>
 #include <QStringList>

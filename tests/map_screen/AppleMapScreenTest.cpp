@@ -6,11 +6,12 @@
 #include "map/QUILOverlayLineView.h"
 #include "map/kvMapView.h"
 
-#include "core/kvFilterManager.h"
-#include "core/kvFlightPathDataManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
-#include "core/kvTimeManager.h"
+#include "core/clock/kvTimeManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
+#include "core/path/kvFlightPathDataManager.h"
+#include "core/push/APNSManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/map/MapCanvas.h"
+#include "platform/services/IdleTimer.h"
 #include "platform/ui/AlertView.h"
 
 #include "tests/map_screen/MapScreenTestSupport.h"
@@ -66,8 +68,12 @@ protected:
         feed.setMainBoundsArray(QList<double>{52.0, 48.0, 13.0, 7.0});
 
         screen = new KVAppleMapViewController(QString(), 8, Coordinate{50.0, 10.0});
-        screen->setLiveDataManager(&feed);
-        screen->setFlightPathDataManager(&paths);
+        KVScreenContext context = KVScreenContext::shared();
+        context.feed = &feed;
+        context.paths = &paths;
+        context.push = &push;
+        context.idleTimer = &idleTimer;
+        screen->setContext(context);
         QWidget *view = screen->view();
         view->resize(800, 600);
         view->show();
@@ -158,6 +164,8 @@ protected:
     platform::ScopedTimerScheduler scopedClock{clock};
     kvLiveDataManager feed;
     kvFlightPathDataManager paths;
+    APNSManager push;
+    platform::IdleTimer idleTimer;
     QStringList requests;
     KVAppleMapViewController *screen = nullptr;
 };
@@ -338,13 +346,12 @@ TEST_F(AppleMapScreen, MovesOnlyWhileStillVisibleAndUnderTheCountCap)
 
 TEST_F(AppleMapScreen, PushAlertInFrontShowsTheFormattedMessageAndViewSelects)
 {
-    bool needsLoading = true;
+    push.setNeedsLoading(true);
     QVariantMap aps;
     aps.insert(QStringLiteral("alert"),
                QVariantMap{{QStringLiteral("loc-key"), QStringLiteral("%@ is near %@")},
                            {QStringLiteral("loc-args"), QVariantList{QStringLiteral("BAW1%@"), QStringLiteral("Home")}}});
-    KVAppleMapViewController::setPushState({[&] { return needsLoading; }, [&](bool v) { needsLoading = v; },
-                                            [&] { return aps; }});
+    push.setLastCustom(aps);
     merge({rowAt("a1", {50.0, 10.0})});
     feed.processAPNSWithAdsHex(QStringLiteral("a1"));
     merge({rowAt("a1", {50.0, 10.0})});
@@ -354,7 +361,7 @@ TEST_F(AppleMapScreen, PushAlertInFrontShowsTheFormattedMessageAndViewSelects)
     EXPECT_EQ(alert->tag(), KVMapBaseViewController::kPushAlertTag);
     EXPECT_EQ(alert->message(), QStringLiteral("BAW1%@ is near Home"));
     EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("View"));
-    EXPECT_FALSE(needsLoading);
+    EXPECT_FALSE(push.needsLoading());
     EXPECT_GE(screen->bongCount(), 1);
 
     alert->buttonAtIndex(1)->click();
@@ -363,23 +370,20 @@ TEST_F(AppleMapScreen, PushAlertInFrontShowsTheFormattedMessageAndViewSelects)
     EXPECT_EQ(screen->selectedMarker(), feed.getPlaneObject("a1"));
 
     // A plain-text alert shows nothing and leaves needsLoading set.
-    needsLoading = true;
+    push.setNeedsLoading(true);
     aps.insert(QStringLiteral("alert"), QStringLiteral("plain"));
+    push.setLastCustom(aps);
     const QPointer<platform::AlertView> before = screen->lastAlertView();
     screen->pushAlertProcessed();
     EXPECT_EQ(screen->lastAlertView(), before);
-    EXPECT_TRUE(needsLoading);
-    KVAppleMapViewController::setPushState({});
+    EXPECT_TRUE(push.needsLoading());
 }
 
 TEST_F(AppleMapScreen, ViewOnAnAircraftThatHasGoneDoesNothing)
 {
-    KVAppleMapViewController::setPushState({[] { return true; }, [](bool) {},
-                                            [] {
-                                                return QVariantMap{{QStringLiteral("alert"),
-                                                                    QVariantMap{{QStringLiteral("loc-key"),
-                                                                                 QStringLiteral("Seen")}}}};
-                                            }});
+    push.setNeedsLoading(true);
+    push.setLastCustom(QVariantMap{
+        {QStringLiteral("alert"), QVariantMap{{QStringLiteral("loc-key"), QStringLiteral("Seen")}}}});
     merge({rowAt("a1", {50.0, 10.0})});
     feed.processAPNSWithAdsHex(QStringLiteral("a1"));
     merge({rowAt("a1", {50.0, 10.0})});
@@ -389,7 +393,6 @@ TEST_F(AppleMapScreen, ViewOnAnAircraftThatHasGoneDoesNothing)
     alert->buttonAtIndex(1)->click();
     executor->runAll();
     EXPECT_EQ(screen->selectedMarker(), nullptr);
-    KVAppleMapViewController::setPushState({});
 }
 
 TEST_F(AppleMapScreen, SelectPlaneNotYetDrawnSelectsItWhenTheFillAddsIt)

@@ -7,9 +7,9 @@
 #include "map/QUILOverlayLine.h"
 #include "map/kvMapView.h"
 
-#include "core/kvFlightPathDataManager.h"
-#include "core/kvLiveDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/path/kvFlightPathDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/TimerScheduler.h"
@@ -82,12 +82,6 @@ TEST(AppleMapSimulator, ShowsTrafficPollsBoundsAfterAPanAndSelectsAnAircraftWith
 
     kvLiveDataManager &feed = kvLiveDataManager::sharedInstance();
     kvFlightPathDataManager &paths = kvFlightPathDataManager::sharedInstance();
-    KVMapBaseViewController::setPathRequester([&paths](const KVMapBaseViewController::PathRequest &request) {
-        if (request.timestamp)
-            paths.getPathFromServer(request.adsHex, qint64(*request.timestamp));
-        else
-            paths.getPathFromServer(request.adsHex);
-    });
 
     auto *screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
     QWidget *view = screen->view();
@@ -175,5 +169,4 @@ TEST(AppleMapSimulator, ShowsTrafficPollsBoundsAfterAPanAndSelectsAnAircraftWith
     screen->cleanup();
     feed.stopTimer();
     delete screen;
-    KVMapBaseViewController::setPathRequester({});
 }

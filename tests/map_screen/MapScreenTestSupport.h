@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/FeedRow.h"
-#include "core/KVSantaPlane.h"
-#include "core/QUILAirport.h"
-#include "core/QUILPlane.h"
+#include "core/feed/FeedRow.h"
+#include "core/model/KVSantaPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILPlane.h"
 
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 
 #include <QString>
 #include <QVariantList>

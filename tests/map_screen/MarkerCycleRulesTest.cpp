@@ -1,13 +1,13 @@
 // The rules of the platform map's marker cycle, without a screen: the diff of a feed update and
 // its generation rule, the fill tick, the cull pass, the move gate, the bounds check, region
 // fitting and the pushed alert's message.
+#include "core/push/KVPushAlertMessage.h"
 #include "map/KVLiveDataDiff.h"
 #include "map/KVMarkerCull.h"
 #include "map/KVMarkerCycleRules.h"
 #include "map/KVMarkerFill.h"
-#include "map/KVPushAlertMessage.h"
 
-#include "platform/map/SpatialIndex.h"
+#include "platform/geo/SpatialIndex.h"
 
 #include "tests/map_screen/MapScreenTestSupport.h"
 

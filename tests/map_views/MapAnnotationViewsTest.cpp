@@ -1,13 +1,14 @@
-#include "core/KVSantaPlane.h"
-#include "core/QUILAirport.h"
-#include "core/QUILPlane.h"
-#include "core/kvPlaneMarkerManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
+#include "core/model/KVSantaPlane.h"
+#include "core/model/QUILAirport.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 #include "map/KVSantaPlaneAnnotationView.h"
 #include "map/QUILAirportAnnotationView.h"
 #include "map/kvMapView.h"
 #include "map/kvPlaneAnnotationView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/BundleImages.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
 #include "tests/support/TestSupport.h"
@@ -438,7 +439,7 @@ TEST_F(MapViewsTest, AirportViewCentresItsImageOnWholePoints)
     QUILAirportAnnotationView view(airport, QStringLiteral("AirportPinID"));
     EXPECT_EQ(view.size(), QSizeF(50, 32));
     drawView(view);
-    const QImage art = platform::Bundle::imageNamed(QStringLiteral("airport.png"));
+    const QImage art = platform::BundleImages::imageNamed(QStringLiteral("airport.png"));
     ASSERT_FALSE(art.isNull());
     const QSizeF artSize = art.deviceIndependentSize();
     EXPECT_EQ(view.lastImageRect(), QRectF(QPointF(std::floor(25 - artSize.width() / 2), std::floor(16 - artSize.height() / 2)), artSize));

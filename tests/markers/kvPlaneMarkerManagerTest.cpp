@@ -1,9 +1,10 @@
-#include "core/QUILPlane.h"
-#include "core/kvPlaneMarkerManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
+#include "platform/graphics/BundleImages.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -214,9 +215,11 @@ TEST_F(MarkerTest, MissingArtworkGivesNoImageButTheLabelStillDraws)
     ASSERT_TRUE(dot.save(QDir(resources.path()).filePath(QStringLiteral("Lonely_R.png"))));
     qputenv("KORVANE_RESOURCES_DIR", resources.path().toUtf8());
     platform::Bundle::reset();
+    platform::BundleImages::reset();
     EXPECT_TRUE(manager.rotatedImageNamed(QStringLiteral("Lonely"), 0, QStringLiteral("R")).isNull());
     qunsetenv("KORVANE_RESOURCES_DIR");
     platform::Bundle::reset();
+    platform::BundleImages::reset();
 }
 
 TEST_F(MarkerTest, OldIconSetUsesItsOwnFiles)
@@ -228,6 +231,7 @@ TEST_F(MarkerTest, OldIconSetUsesItsOwnFiles)
         ASSERT_TRUE(square.save(QDir(resources.path()).filePath(QString::fromLatin1(name))));
     qputenv("KORVANE_RESOURCES_DIR", resources.path().toUtf8());
     platform::Bundle::reset();
+    platform::BundleImages::reset();
     manager.invalidateCache();
 
     EXPECT_TRUE(manager.rotatedImageNamed(QStringLiteral("Custom"), 0, QStringLiteral("R")).isNull());
@@ -237,6 +241,7 @@ TEST_F(MarkerTest, OldIconSetUsesItsOwnFiles)
 
     qunsetenv("KORVANE_RESOURCES_DIR");
     platform::Bundle::reset();
+    platform::BundleImages::reset();
 }
 
 TEST_F(MarkerTest, LabelBoxFollowsTheDisplaySettings)

@@ -1,4 +1,4 @@
-#include "platform/map/Geometry.h"
+#include "platform/geo/Geometry.h"
 #include "platform/map/MapViewport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "platform/map/MapAnnotation.h"
+#include "platform/geo/MapAnnotation.h"
+#include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/map/MapOverlay.h"
@@ -7,7 +8,6 @@
 #include "platform/map/MapPolygonView.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
-#include "platform/map/UserLocationAnnotation.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/map/SpatialIndex.h"
+#include "platform/geo/SpatialIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/KVFlightDataManager.h"
+#include "core/lookup/KVFlightDataManager.h"
 #include "tests/refdata/ReferenceFixture.h"
 
 #include <QFile>

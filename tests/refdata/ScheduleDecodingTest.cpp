@@ -1,5 +1,5 @@
-#include "core/KVFlightDataManager.h"
-#include "core/kvSettingsManager.h"
+#include "core/lookup/KVFlightDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "tests/refdata/ReferenceFixture.h"
 
 #include <QLocale>

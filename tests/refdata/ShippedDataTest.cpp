@@ -1,8 +1,9 @@
 // The data files that ship with the application: their shape, their column positions and a
 // floor under their row counts.
 
-#include "core/KVFlightDataManager.h"
+#include "core/lookup/KVFlightDataManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/BundleImages.h"
 
 #include <QFile>
 #include <QImage>
@@ -192,7 +193,7 @@ TEST(ShippedData, everyRegistrationCountryHasAFlag)
     }));
     ASSERT_GE(countries.size(), 150);
     for (const QString &country : countries) {
-        const QImage flag = platform::Bundle::imageNamed(country + QStringLiteral(".png"));
+        const QImage flag = platform::BundleImages::imageNamed(country + QStringLiteral(".png"));
         EXPECT_FALSE(flag.isNull()) << country.toStdString();
     }
 }

@@ -1,4 +1,6 @@
 // Entry point shared by every test executable.
+#include "platform/graphics/GuiScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,6 +50,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("KorvaneTest"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     g_previousHandler = qInstallMessageHandler(captureMessage);
+    platform::installGuiScreenRatio();
 
     return RUN_ALL_TESTS();
 }

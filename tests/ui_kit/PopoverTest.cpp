@@ -1,6 +1,6 @@
 #include "UiKitTestSupport.h"
 
-#include "core/kvAnalyticsManager.h"
+#include "core/analytics/kvAnalyticsManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"

@@ -1,0 +1,92 @@
+#include "app/KVContainerViewController.h"
+
+#include "map/KVMapBaseViewController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewSupport.h"
+
+#include <QPalette>
+#include <QWidget>
+
+using platform::InterfaceOrientation;
+
+KVContainerViewController::KVContainerViewController(QObject *parent) : platform::ViewController(parent) {}
+
+KVContainerViewController::~KVContainerViewController()
+{
+    // The held screen stops its observers and queued work before it goes with its parent.
+    if (m_mapController)
+        m_mapController->cleanup();
+}
+
+void KVContainerViewController::loadView()
+{
+    auto *root = new QWidget;
+    root->setGeometry(platform::Screen::mainBounds().toRect());
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    root->setPalette(palette);
+    platform::setAutoresizingMask(root, platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    setView(root);
+}
+
+void KVContainerViewController::setVisibleMapController(KVMapBaseViewController *screen)
+{
+    // Embedding the screen already shown changes nothing (a teardown would release it).
+    if (screen && screen == m_mapController)
+        return;
+    teardownVisibleMapController();
+    if (!screen)
+        return;
+    addChildViewController(screen);
+    QWidget *container = view();
+    QWidget *screenView = screen->view();
+    screenView->setGeometry(container->rect());
+    platform::setAutoresizingMask(screenView, platform::autoresizingMask(container));
+    screenView->setParent(container);
+    screenView->show();
+    m_mapController = screen;
+}
+
+void KVContainerViewController::teardownVisibleMapController()
+{
+    KVMapBaseViewController *screen = m_mapController.data();
+    if (!screen)
+        return;
+    m_mapController = nullptr;
+    screen->cleanup();
+    if (screen->isViewLoaded()) {
+        QWidget *screenView = screen->view();
+        screenView->hide();
+        screenView->setParent(nullptr);
+    }
+    screen->removeFromParentViewController();
+    // Released once the current main-thread step is over, so that a teardown started from one of
+    // the screen's own callbacks does not pull the screen from under it. Its queued work was
+    // dropped by cleanup().
+    screen->deleteLater();
+}
+
+bool KVContainerViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
+{
+    return true;
+}
+
+bool KVContainerViewController::shouldAutorotate() const
+{
+    return true;
+}
+
+unsigned KVContainerViewController::supportedInterfaceOrientations() const
+{
+    unsigned mask = 0;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft))
+        mask |= platform::InterfaceOrientationMaskLandscapeLeft;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight))
+        mask |= platform::InterfaceOrientationMaskLandscapeRight;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait))
+        mask |= platform::InterfaceOrientationMaskPortrait;
+    if (shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown))
+        mask |= platform::InterfaceOrientationMaskPortraitUpsideDown;
+    return mask;
+}

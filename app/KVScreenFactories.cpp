@@ -1,0 +1,16 @@
+#include "app/KVScreenFactories.h"
+
+#include "screens/web/WebViewController.h"
+#include "ui/KVScreenRouter.h"
+
+using Screen = KVScreenRouter::Screen;
+using Request = KVScreenRouter::Request;
+
+void registerScreenFactories(KVScreenRouter &router)
+{
+    router.setFactory(Screen::WebPage, [](const Request &request) -> platform::ViewController * {
+        auto *page = new WebViewController;
+        page->setUrlString(request.urlString);
+        return page;
+    });
+}

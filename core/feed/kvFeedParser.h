@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/feed/FeedReply.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// Reads the body of a live-feed reply, {"planes": {hex: [13 values], ...}, ...}, into validated
+// FeedRows. Thread-safe; meant to run off the main thread (a whole-world reply is megabytes).
+//
+// Rules:
+// - A body that is not JSON is a failure (parsed false, errorText says why).
+// - A JSON value that is not an object, an object without "planes", or a "planes" that is not an
+//   object gives no planes (null): the reply counts as empty.
+// - Each member of "planes" must be an array of exactly 13 values: text at 0, 1, 2, 3, 10 and 12,
+//   numbers at 4 to 9 and 11 (the data type is read as its int value). Any other member is
+//   skipped and counted in skippedRows.
+// - When `previous` is given (the reply before this one), a text equal to the one that the same
+//   hex code carried there shares its storage instead of being allocated again; this keeps the
+//   steady-state parse nearly free of allocations and lets the store and the replies share texts.
+//   The reply also records, for each row, the row of the same hex code in `previous`
+//   (FeedReply::previousIndex), which lets the store's merge find its aircraft without a lookup.
+class kvFeedParser
+{
+public:
+    struct Result {
+        bool parsed = false;
+        QString errorText;
+        FeedReplyPtr planes;
+    };
+
+    static Result parse(QByteArrayView body, const FeedReply *previous = nullptr);
+};

@@ -1,0 +1,14 @@
+#include "core/path/KVPathRequest.h"
+
+#include "core/model/QUILPlane.h"
+
+std::optional<KVPathRequest> KVPathRequest::forPlane(const QUILPlane &plane, int histLine, int moveShips)
+{
+    if (histLine != 1)
+        return std::nullopt;
+    KVPathRequest request;
+    request.adsHex = plane.adsHex();
+    if (!moveShips)
+        request.timestamp = plane.mtime();
+    return request;
+}

@@ -1,0 +1,326 @@
+#pragma once
+
+#include "platform/geo/Geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Reads an object's current map point: obj.mapPoint() when the type has such a method,
+// otherwise the field obj.mapPoint.
+struct MapPointOf {
+    template <class T>
+    MapPoint operator()(const T &obj) const
+    {
+        if constexpr (requires { obj.mapPoint(); })
+            return obj.mapPoint();
+        else
+            return obj.mapPoint;
+    }
+};
+
+// Reads an object's map point from its coordinate (obj.coordinate()).
+struct CoordinateMapPointOf {
+    template <class T>
+    MapPoint operator()(const T &obj) const
+    {
+        return mapPointForCoordinate(obj.coordinate());
+    }
+};
+
+// The hidden index behind a map view: an insertion-ordered set of shared objects, compared by
+// identity, that answers "which objects lie in this map rect" and "how many".
+//
+// Objects move in place (their map point changes between queries). The index answers from the
+// positions it read at its last refresh: call positionsChanged() after moving objects (for
+// example after each feed merge) and the next query reads every position again and rebuilds
+// its grid (one pass, about 100 microseconds for 15,000 objects), or refreshPositions() to do
+// that at once. Adding or removing objects marks the index for a refresh too.
+//
+// Queries treat the world as wrapping east-west: a rect that reaches past the antimeridian also
+// finds the objects at the west edge of the world. Results come in insertion order.
+//
+// Not thread-safe: use one thread (the map's, the main thread), except positionsChanged(),
+// which any thread may call. The position accessor must be safe to call from that thread.
+template <class T, class PointOf = MapPointOf>
+class SpatialIndex {
+public:
+    using Pointer = std::shared_ptr<T>;
+
+    explicit SpatialIndex(PointOf pointOf = PointOf()) : m_pointOf(pointOf) {}
+
+    // Adds the objects not yet held, at the end, in the given order. Returns how many were new.
+    template <class Range>
+    std::size_t addObjects(const Range &objects)
+    {
+        std::size_t added = 0;
+        for (const auto &obj : objects) {
+            if (!obj || m_slot.count(obj.get()))
+                continue;
+            m_slot.emplace(obj.get(), m_objects.size());
+            m_objects.push_back(obj);
+            ++added;
+        }
+        if (added)
+            m_stale.store(true, std::memory_order_relaxed);
+        return added;
+    }
+    bool addObject(const Pointer &obj) { return addObjects(std::array<Pointer, 1>{obj}) == 1; }
+
+    // Removes the objects held; absent ones are ignored. Returns how many were removed.
+    template <class Range>
+    std::size_t removeObjects(const Range &objects)
+    {
+        std::size_t removed = 0;
+        for (const auto &obj : objects) {
+            if (!obj)
+                continue;
+            auto it = m_slot.find(obj.get());
+            if (it == m_slot.end())
+                continue;
+            m_objects[it->second].reset();
+            m_slot.erase(it);
+            ++removed;
+        }
+        if (removed)
+            compact();
+        return removed;
+    }
+    bool removeObject(const Pointer &obj) { return removeObjects(std::array<Pointer, 1>{obj}) == 1; }
+
+    void removeAllObjects()
+    {
+        m_objects.clear();
+        m_slot.clear();
+        m_stale.store(true, std::memory_order_relaxed);
+    }
+
+    bool contains(const T *obj) const { return m_slot.count(obj) != 0; }
+    bool contains(const Pointer &obj) const { return obj && contains(obj.get()); }
+    std::size_t count() const { return m_objects.size(); }
+    bool empty() const { return m_objects.empty(); }
+
+    // Every object, in insertion order. The reference stays valid until the next change.
+    const std::vector<Pointer> &objects() const { return m_objects; }
+    // A copy of every object, in insertion order, safe to hand to another thread.
+    std::vector<Pointer> snapshot() const { return m_objects; }
+
+    // Marks the positions as changed; the next query reads them again. Any thread.
+    void positionsChanged() { m_stale.store(true, std::memory_order_relaxed); }
+
+    // Reads every object's position now and rebuilds the grid.
+    void refreshPositions()
+    {
+        m_stale.store(false, std::memory_order_relaxed);
+        rebuild();
+    }
+
+    // The objects whose point lies in the rect (see MapRect::contains), in insertion order.
+    std::vector<Pointer> objectsInMapRect(const MapRect &rect) const
+    {
+        std::vector<Pointer> result;
+        result.reserve(64);
+        forEachIndexInRect(rect, [&](uint32_t i) { result.push_back(m_objects[i]); });
+        return result;
+    }
+
+    // As objectsInMapRect(), but only counts.
+    std::size_t countInMapRect(const MapRect &rect) const
+    {
+        ensureFresh();
+        std::array<MapRect, 2> parts;
+        const int n = rect.wrappedParts(parts);
+        std::size_t total = 0;
+        for (int p = 0; p < n; ++p) {
+            const MapRect &r = parts[p];
+            int cx0, cy0, cx1, cy1;
+            cellRange(r, cx0, cy0, cx1, cy1);
+            for (int cy = cy0; cy <= cy1; ++cy) {
+                const double cellMinY = cy * kCellSize;
+                const bool innerY = cellMinY >= r.minY() && cellMinY + kCellSize <= r.maxY();
+                for (int cx = cx0; cx <= cx1; ++cx) {
+                    const uint32_t cell = uint32_t(cy) * kGrid + uint32_t(cx);
+                    const uint32_t b = m_cellStart[cell], e = m_cellStart[cell + 1];
+                    if (b == e)
+                        continue;
+                    const double cellMinX = cx * kCellSize;
+                    if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX()) {
+                        total += e - b;
+                        continue;
+                    }
+                    for (uint32_t k = b; k < e; ++k) {
+                        const Entry &en = m_entries[k];
+                        if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
+                            ++total;
+                    }
+                }
+            }
+        }
+        return total;
+    }
+
+    // Calls f(object) for each object in the rect, in insertion order.
+    template <class F>
+    void forEachInMapRect(const MapRect &rect, F &&f) const
+    {
+        forEachIndexInRect(rect, [&](uint32_t i) { f(m_objects[i]); });
+    }
+
+private:
+    static constexpr int kGridBits = 8;
+    static constexpr uint32_t kGrid = 1u << kGridBits; // 256 x 256 cells
+    static constexpr double kCellSize = kMapWorldSize / kGrid;
+
+    struct Entry {
+        double x;
+        double y;
+        uint32_t index;
+    };
+
+    static int cellOf(double v)
+    {
+        const int c = int(v / kCellSize);
+        return std::clamp(c, 0, int(kGrid) - 1);
+    }
+    static void cellRange(const MapRect &r, int &cx0, int &cy0, int &cx1, int &cy1)
+    {
+        cx0 = cellOf(r.minX());
+        cy0 = cellOf(r.minY());
+        cx1 = cellOf(std::nextafter(r.maxX(), -INFINITY));
+        cy1 = cellOf(std::nextafter(r.maxY(), -INFINITY));
+    }
+
+    void compact()
+    {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < m_objects.size(); ++r) {
+            if (!m_objects[r])
+                continue;
+            if (w != r) {
+                m_objects[w] = std::move(m_objects[r]);
+                m_slot[m_objects[w].get()] = w;
+            }
+            ++w;
+        }
+        m_objects.resize(w);
+        m_stale.store(true, std::memory_order_relaxed);
+    }
+
+    void ensureFresh() const
+    {
+        if (m_stale.load(std::memory_order_relaxed) || m_cellStart.empty()) {
+            m_stale.store(false, std::memory_order_relaxed);
+            const_cast<SpatialIndex *>(this)->rebuild();
+        }
+    }
+
+    // Counting sort of the objects into the grid's cells; within a cell, insertion order.
+    void rebuild()
+    {
+        const std::size_t n = m_objects.size();
+        m_points.resize(n);
+        m_cells.resize(n);
+        // One bucket per cell plus one, past the grid, for objects without a usable position.
+        m_cellStart.assign(std::size_t(kGrid) * kGrid + 2, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            MapPoint p = m_pointOf(*m_objects[i]);
+            uint32_t c = kGrid * kGrid;
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                p.x = wrapMapX(p.x);
+                c = uint32_t(cellOf(p.y)) * kGrid + uint32_t(cellOf(p.x));
+            }
+            m_points[i] = p;
+            m_cells[i] = c;
+            ++m_cellStart[c + 1];
+        }
+        for (std::size_t c = 1; c < m_cellStart.size(); ++c)
+            m_cellStart[c] += m_cellStart[c - 1];
+        m_entries.resize(n);
+        m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t c = m_cells[i];
+            m_entries[m_fill[c]++] = Entry{m_points[i].x, m_points[i].y, uint32_t(i)};
+        }
+    }
+    template <class F>
+    void forEachIndexInRect(const MapRect &rect, F &&f) const
+    {
+        ensureFresh();
+        std::array<MapRect, 2> parts;
+        const int n = rect.wrappedParts(parts);
+        std::vector<uint32_t> hits;
+        int cellsWithHits = 0;
+        for (int p = 0; p < n; ++p) {
+            const MapRect &r = parts[p];
+            int cx0, cy0, cx1, cy1;
+            cellRange(r, cx0, cy0, cx1, cy1);
+            for (int cy = cy0; cy <= cy1; ++cy) {
+                const double cellMinY = cy * kCellSize;
+                const bool innerY = cellMinY >= r.minY() && cellMinY + kCellSize <= r.maxY();
+                for (int cx = cx0; cx <= cx1; ++cx) {
+                    const uint32_t cell = uint32_t(cy) * kGrid + uint32_t(cx);
+                    const uint32_t b = m_cellStart[cell], e = m_cellStart[cell + 1];
+                    if (b == e)
+                        continue;
+                    ++cellsWithHits;
+                    const double cellMinX = cx * kCellSize;
+                    if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX()) {
+                        // The whole cell lies inside: no test per object.
+                        for (uint32_t k = b; k < e; ++k)
+                            hits.push_back(m_entries[k].index);
+                        continue;
+                    }
+                    for (uint32_t k = b; k < e; ++k) {
+                        const Entry &en = m_entries[k];
+                        if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
+                            hits.push_back(en.index);
+                    }
+                }
+            }
+        }
+        if (cellsWithHits <= 1) {
+            for (uint32_t i : hits)
+                f(i);
+            return;
+        }
+        if (hits.size() < 256) {
+            std::sort(hits.begin(), hits.end());
+            for (uint32_t i : hits)
+                f(i);
+            return;
+        }
+        // Many hits: put them back in insertion order through a bit set, in one pass.
+        std::vector<uint64_t> bits((m_objects.size() + 63) / 64, 0);
+        for (uint32_t i : hits)
+            bits[i >> 6] |= uint64_t(1) << (i & 63);
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            uint64_t word = bits[w];
+            while (word) {
+                const int bit = std::countr_zero(word);
+                word &= word - 1;
+                f(uint32_t(w * 64 + bit));
+            }
+        }
+    }
+
+    PointOf m_pointOf;
+    std::vector<Pointer> m_objects;
+    std::unordered_map<const T *, std::size_t> m_slot;
+    mutable std::atomic<bool> m_stale{true};
+
+    // The grid, as of the last refresh.
+    std::vector<MapPoint> m_points;
+    std::vector<uint32_t> m_cells;
+    std::vector<uint32_t> m_cellStart;
+    std::vector<uint32_t> m_fill;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace platform

@@ -1,0 +1,272 @@
+// The web page screen: where each navigation goes, Back and Forward, and when Close works.
+#include "screens/web/WebViewController.h"
+
+#include "platform/foundation/TimerScheduler.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "tests/screens_web/WebTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::ManualTimerScheduler;
+using platform::ScopedTimerScheduler;
+using webtest::runScript;
+using webtest::waitFor;
+
+namespace {
+
+// Stands in for the system's browser: records what it was handed and answers as told.
+struct BrowserHook
+{
+    BrowserHook()
+    {
+        WebViewController::setOpenURLHandler([this](const QUrl &url) {
+            handed << url;
+            return opens;
+        });
+    }
+    ~BrowserHook() { WebViewController::setOpenURLHandler({}); }
+    bool opens = true;
+    QList<QUrl> handed;
+};
+
+// Every change of a bar item's enabled state, in order ("on" / "off").
+struct EnabledLog
+{
+    explicit EnabledLog(platform::BarButtonItem *item)
+    {
+        QObject::connect(item, &platform::BarButtonItem::changed, item, [this, item] {
+            const QString state = item->isEnabled() ? "on" : "off";
+            if (states.isEmpty() || states.last() != state)
+                states << state;
+        });
+    }
+    QStringList states;
+};
+
+class WebViewControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        korvane::test::clearCapturedLog();
+    }
+
+    // A screen on the address, presented by a host screen as the callers do; its view is loaded.
+    WebViewController *open(const QUrl &url, bool isHelp = false)
+    {
+        return open(url.toString(), isHelp);
+    }
+    WebViewController *open(const QString &urlString, bool isHelp = false)
+    {
+        host.view()->resize(320, 480);
+        host.view()->show();
+        auto *screen = new WebViewController;
+        screen->setUrlString(urlString);
+        screen->setIsHelp(isHelp);
+        host.presentViewController(screen, false);
+        return screen;
+    }
+
+    static bool loadedPath(WebViewController *screen, const QString &path)
+    {
+        return screen->webView()->url().path() == path && !screen->webView()->isLoading()
+            && screen->closeButton()->isEnabled();
+    }
+
+    webtest::TestWebServer server;
+    BrowserHook browser;
+    std::shared_ptr<ManualTimerScheduler> clock = std::make_shared<ManualTimerScheduler>();
+    ScopedTimerScheduler scopedClock{clock};
+    platform::ViewController host;
+};
+
+TEST_F(WebViewControllerTest, MessagePageSendsLinksToTheBrowserAndLoadsTheRestInPlace)
+{
+    struct Case
+    {
+        const char *name;
+        QString start;      // page opened
+        QString click;      // element the user clicks; empty for none
+        bool browserOpens;  // what the system's browser answers
+        QString handed;     // path handed to the browser; empty for none
+        QString landsOn;    // path shown at the end
+        QString request;    // request the server must have seen; empty for none
+        QString neverRequested;
+    };
+    const Case cases[] = {
+        {"first load", "/message", "", true, "", "/message", "GET /message", ""},
+        {"link to an outside page", "/message", "outside", true, "/outside",
+         "/message", "", "GET /outside"},
+        {"link the system cannot open", "/message", "outside", false, "/outside",
+         "/outside", "GET /outside", ""},
+        {"form post", "/message", "send", true, "", "/posted", "POST /posted", ""},
+        {"form get", "/message", "search", true, "", "/page3", "GET /page3", ""},
+        {"server redirect", "/redirect", "", true, "", "/page2", "GET /page2", ""},
+        {"script navigation", "/auto", "", true, "", "/page2", "GET /page2", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.handed.clear();
+        browser.opens = c.browserOpens;
+        WebViewController *screen = open(server.url(c.start));
+        ASSERT_TRUE(waitFor([&] { return loadedPath(screen, c.start == "/message" ? "/message" : c.landsOn); }));
+        if (!c.click.isEmpty()) {
+            ASSERT_TRUE(webtest::clickElement(*screen->webView(), c.click));
+            if (c.handed.isEmpty() || !c.browserOpens)
+                ASSERT_TRUE(waitFor([&] { return loadedPath(screen, c.landsOn); }));
+            else
+                ASSERT_TRUE(waitFor([&] { return !browser.handed.isEmpty(); }));
+        }
+        QTest::qWait(200); // let a wrongly allowed load show itself
+        EXPECT_EQ(screen->webView()->url().path(), c.landsOn);
+        if (c.handed.isEmpty()) {
+            EXPECT_TRUE(browser.handed.isEmpty());
+        } else {
+            ASSERT_EQ(browser.handed.size(), 1);
+            EXPECT_EQ(browser.handed.first(), server.url(c.handed));
+        }
+        if (!c.request.isEmpty()) {
+            EXPECT_TRUE(server.received(c.request));
+        }
+        if (!c.neverRequested.isEmpty()) {
+            EXPECT_FALSE(server.received(c.neverRequested));
+        }
+        EXPECT_TRUE(screen->closeButton()->isEnabled());
+        host.dismissViewController(false);
+        waitFor([&] { return !host.presentedViewController(); });
+    }
+}
+
+TEST_F(WebViewControllerTest, OnlyWebAddressesAreLoadedOrHandedOn)
+{
+    // Links to other schemes, on a message page and on a help page: refused, never handed on.
+    for (bool isHelp : {false, true}) {
+        SCOPED_TRACE(isHelp ? "help" : "message");
+        WebViewController *screen = open(server.url("/message"), isHelp);
+        ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/message"); }));
+        EnabledLog closeStates(screen->closeButton());
+        for (const char *link : {"mail", "scheme"}) {
+            korvane::test::clearCapturedLog();
+            ASSERT_TRUE(webtest::clickElement(*screen->webView(), link));
+            EXPECT_TRUE(waitFor([] { return korvane::test::logContains("not an http or https address"); }, 5000))
+                << link;
+        }
+        EXPECT_TRUE(browser.handed.isEmpty());
+        EXPECT_EQ(screen->webView()->url().path(), "/message");
+        EXPECT_TRUE(screen->closeButton()->isEnabled()) << closeStates.states.join(",").toStdString();
+        EXPECT_TRUE(closeStates.states.isEmpty()) << "a refused link must not look like a load";
+        host.dismissViewController(false);
+        waitFor([&] { return !host.presentedViewController(); });
+    }
+
+    // A page address that is not a web address loads nothing; Close stays usable.
+    const QString notWeb[] = {"", "javascript:alert(1)", "file:///etc/passwd", "ftp://127.0.0.1/x", "http://"};
+    for (const QString &address : notWeb) {
+        SCOPED_TRACE(address.toStdString());
+        korvane::test::clearCapturedLog();
+        WebViewController *screen = open(address);
+        QTest::qWait(100);
+        EXPECT_TRUE(korvane::test::logContains("Web page not loaded"));
+        EXPECT_TRUE(screen->webView()->url().isEmpty());
+        EXPECT_TRUE(screen->closeButton()->isEnabled());
+        host.dismissViewController(false);
+        waitFor([&] { return !host.presentedViewController(); });
+    }
+    EXPECT_TRUE(browser.handed.isEmpty());
+}
+
+TEST_F(WebViewControllerTest, HelpPageFollowsLinksInsideAndMovesThroughTheHistory)
+{
+    WebViewController *screen = open(server.url("/page2"), true);
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/page2"); }));
+    EXPECT_FALSE(screen->backButton()->isEnabled());
+    EXPECT_FALSE(screen->forwardButton()->isEnabled());
+
+    ASSERT_TRUE(webtest::clickElement(*screen->webView(), "next"));
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/page3"); }));
+    EXPECT_TRUE(browser.handed.isEmpty());
+    EXPECT_TRUE(screen->backButton()->isEnabled());
+    EXPECT_FALSE(screen->forwardButton()->isEnabled());
+
+    // The buttons on the screen's toolbar drive the history.
+    auto *backWidget = screen->view()->findChild<platform::Button *>("webBackButton");
+    ASSERT_NE(backWidget, nullptr);
+    EXPECT_TRUE(backWidget->isEnabled());
+    QTest::mouseClick(backWidget, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/page2"); }));
+    EXPECT_FALSE(screen->backButton()->isEnabled());
+    EXPECT_TRUE(screen->forwardButton()->isEnabled());
+    EXPECT_FALSE(backWidget->isEnabled());
+
+    screen->forwardButton()->trigger();
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/page3"); }));
+    EXPECT_TRUE(screen->backButton()->isEnabled());
+    EXPECT_FALSE(screen->forwardButton()->isEnabled());
+}
+
+TEST_F(WebViewControllerTest, CloseIsDisabledWhileLoadingAndFreedByTheEndTheFailureOrTheTimer)
+{
+    // A page that does not finish: Close waits for the timer, 10 s after the screen loaded.
+    WebViewController *screen = open(server.url("/slow"));
+    ASSERT_TRUE(waitFor([&] { return screen->webView()->isLoading(); }));
+    EXPECT_FALSE(screen->closeButton()->isEnabled());
+    clock->advance(WebViewController::kCloseDelay - 0.1);
+    EXPECT_FALSE(screen->closeButton()->isEnabled());
+    clock->advance(0.1);
+    EXPECT_TRUE(screen->closeButton()->isEnabled());
+    EXPECT_EQ(clock->scheduledCount(), 0u);
+
+    // The page arrives: Close stays enabled.
+    server.releaseSlow();
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/slow"); }));
+
+    // With the timer gone, a later load that fails still frees Close.
+    EnabledLog failing(screen->closeButton());
+    runScript(*screen->webView(), QStringLiteral("location.href = '%1'").arg(webtest::closedPortUrl().toString()));
+    ASSERT_TRUE(waitFor([&] { return failing.states == QStringList{"off", "on"}; })) << failing.states.join(",").toStdString();
+    EXPECT_FALSE(screen->webView()->isLoading());
+    EXPECT_TRUE(korvane::test::logContains("Web page failed to load"));
+    EXPECT_TRUE(browser.handed.isEmpty());
+    host.dismissViewController(false);
+    waitFor([&] { return !host.presentedViewController(); });
+
+    // A page that finishes frees Close at once; the timer is still pending.
+    screen = open(server.url("/message"));
+    EnabledLog finishing(screen->closeButton());
+    ASSERT_TRUE(waitFor([&] { return finishing.states == QStringList{"off", "on"}; }))
+        << finishing.states.join(",").toStdString();
+    EXPECT_EQ(clock->scheduledCount(), 1u);
+
+    // Closing cancels the pending timer and dismisses the screen.
+    QPointer<WebViewController> closing(screen);
+    screen->closeButton()->trigger();
+    EXPECT_EQ(clock->scheduledCount(), 0u);
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }, 5000));
+    EXPECT_EQ(host.presentedViewController(), nullptr);
+
+    // An address that cannot be reached frees Close when it fails, without the timer.
+    screen = open(webtest::closedPortUrl());
+    EnabledLog failingFirst(screen->closeButton());
+    ASSERT_TRUE(waitFor([&] { return failingFirst.states == QStringList{"off", "on"}; }))
+        << failingFirst.states.join(",").toStdString();
+    EXPECT_EQ(clock->scheduledCount(), 1u);
+    host.dismissViewController(false);
+    waitFor([&] { return !host.presentedViewController(); });
+
+    // A help page's timer is due at once.
+    screen = open(server.url("/message"), true);
+    EXPECT_NEAR(clock->nextDueTime(), clock->now() + WebViewController::kHelpCloseDelay, 0.001);
+    clock->advance(0.001);
+    EXPECT_EQ(clock->scheduledCount(), 0u);
+    EXPECT_TRUE(screen->closeButton()->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class APNSManager;
+class KVScreenRouter;
+class kvFlightPathDataManager;
+class kvLiveDataManager;
+
+namespace platform {
+class IdleTimer;
+class MapPolygon;
+}
+
+// The collaborators a screen works with, handed to every screen in one piece. The defaults
+// (shared()) are the application's shared instances; a test replaces the ones it watches. A
+// screen opened through the router gets the context of the screen that opened it.
+//
+// The pointers are not owned: the shared instances live until the process ends, and a test's
+// own ones must outlive the screens it hands them to.
+struct KVScreenContext
+{
+    KVScreenRouter *router = nullptr;          // opens the other screens
+    kvLiveDataManager *feed = nullptr;         // the live feed and its aircraft store
+    kvFlightPathDataManager *paths = nullptr;  // the flight path fetcher
+    APNSManager *push = nullptr;               // the push-device client and the last push
+    platform::IdleTimer *idleTimer = nullptr;  // keeps the screen awake while traffic moves
+    // The volcanic-ash polygons last received; empty until an advisory source is set.
+    std::function<std::vector<std::shared_ptr<platform::MapPolygon>>()> volcanoPolygons;
+
+    // The application's shared instances.
+    static KVScreenContext shared();
+};
