@@ -32,15 +32,11 @@ FaultSpec spec(std::function<void(FaultSpec &)> set)
 
 std::string pathFor(Endpoint e)
 {
-    switch (e) {
-    case Endpoint::Feed:
+    if (e == Endpoint::Feed)
         return kWorldIcao;
-    case Endpoint::Clock:
+    if (e == Endpoint::Clock)
         return "/APPAPI/timesync.php";
-    case Endpoint::Path:
-        break;
-    }
-    return {}; // filled in with a live hex code by the test
+    return {}; // the path, filled in with a live hex code by the test
 }
 
 bool isJson(const std::string &body)

@@ -53,6 +53,16 @@ inline QJsonObject planesOf(const std::string &body)
     return parseJson(body).object().value(QStringLiteral("planes")).toObject();
 }
 
+// A device token of the form the application sends: 64 lower-case hex digits, one per n.
+inline std::string deviceToken(unsigned n)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(56, 'c');
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kHex[(n >> shift) & 15];
+    return out;
+}
+
 inline const std::string kWorldIcao = "/APPAPI/planeUpdateFAA.php?routetype=ICAO&FAA=1&ts=0";
 inline const std::string kWorldIata = "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0";
 
