@@ -84,32 +84,18 @@ struct Outcome {
 struct AlertFaultCase {
     const char *name;
     Endpoint endpoint;
-    FaultSpec spec;
+    FaultSpec fault;
     std::function<void(const Outcome &)> check;
 };
 
 [[maybe_unused]] void PrintTo(const AlertFaultCase &c, std::ostream *os) { *os << c.name; }
-
-FaultSpec spec(std::function<void(FaultSpec &)> set)
-{
-    FaultSpec s;
-    set(s);
-    return s;
-}
-
-bool isJson(const std::string &body)
-{
-    QJsonParseError error;
-    QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
-    return error.error == QJsonParseError::NoError;
-}
 
 class AlertFaultTest : public AlertFaultFixture, public ::testing::WithParamInterface<AlertFaultCase> {};
 
 TEST_P(AlertFaultTest, DoesWhatItSays)
 {
     const AlertFaultCase &c = GetParam();
-    server->setFault(c.endpoint, c.spec);
+    server->setFault(c.endpoint, c.fault);
     const auto started = std::chrono::steady_clock::now();
     auto res = request(c.endpoint);
     const auto elapsed =
@@ -126,19 +112,19 @@ TEST_P(AlertFaultTest, DoesWhatItSays)
 INSTANTIATE_TEST_SUITE_P(
     Switches, AlertFaultTest,
     ::testing::Values(
-        AlertFaultCase{"newDeviceDelay", Endpoint::NewDevice, spec([](FaultSpec &s) { s.delayMs = 150; }),
+        AlertFaultCase{"newDeviceDelay", Endpoint::NewDevice, faultWith([](FaultSpec &s) { s.delayMs = 150; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_GE(o.elapsed.count(), 150);
                            EXPECT_EQ(o.res->body, "1");
                        }},
-        AlertFaultCase{"newDeviceClose", Endpoint::NewDevice, spec([](FaultSpec &s) { s.close = true; }),
+        AlertFaultCase{"newDeviceClose", Endpoint::NewDevice, faultWith([](FaultSpec &s) { s.close = true; }),
                        [](const Outcome &o) {
                            EXPECT_FALSE(o.res);
                            // The closed request was not carried out.
                            EXPECT_EQ(o.t.send(kNewAlert, anywhereAlert("3", "7700", deviceToken(5))), "0");
                        }},
-        AlertFaultCase{"changeDeviceNonJson", Endpoint::ChangeDevice, spec([](FaultSpec &s) { s.nonJson = true; }),
+        AlertFaultCase{"changeDeviceNonJson", Endpoint::ChangeDevice, faultWith([](FaultSpec &s) { s.nonJson = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->get_header_value("Content-Type"), "text/html");
@@ -146,59 +132,59 @@ INSTANTIATE_TEST_SUITE_P(
                            // Only the answer is spoiled: the alerts moved.
                            EXPECT_EQ(o.t.alertCount(), 0u);
                        }},
-        AlertFaultCase{"newAlertStatus", Endpoint::NewAlert, spec([](FaultSpec &s) { s.status = 503; }),
+        AlertFaultCase{"newAlertStatus", Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.status = 503; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->status, 503);
                            EXPECT_TRUE(isJson(o.res->body));
                            EXPECT_EQ(o.t.alertCount(), 2u);
                        }},
-        AlertFaultCase{"newAlertEmpty", Endpoint::NewAlert, spec([](FaultSpec &s) { s.empty = true; }),
+        AlertFaultCase{"newAlertEmpty", Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.empty = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->status, 200);
                            EXPECT_EQ(o.res->body, "");
                        }},
-        AlertFaultCase{"newAlertBadRows", Endpoint::NewAlert, spec([](FaultSpec &s) { s.badRows = true; }),
+        AlertFaultCase{"newAlertBadRows", Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.badRows = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->body, "1\n");
                        }},
-        AlertFaultCase{"newAlertClose", Endpoint::NewAlert, spec([](FaultSpec &s) { s.close = true; }),
+        AlertFaultCase{"newAlertClose", Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.close = true; }),
                        [](const Outcome &o) {
                            EXPECT_FALSE(o.res);
                            EXPECT_EQ(o.t.alertCount(), 1u);
                        }},
-        AlertFaultCase{"editAlertTruncate", Endpoint::EditAlert, spec([](FaultSpec &s) { s.truncate = true; }),
+        AlertFaultCase{"editAlertTruncate", Endpoint::EditAlert, faultWith([](FaultSpec &s) { s.truncate = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->status, 200);
                            EXPECT_EQ(o.res->body, "");
                        }},
-        AlertFaultCase{"removeAlertStatus", Endpoint::RemoveAlert, spec([](FaultSpec &s) { s.status = 500; }),
+        AlertFaultCase{"removeAlertStatus", Endpoint::RemoveAlert, faultWith([](FaultSpec &s) { s.status = 500; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->status, 500);
                            EXPECT_NE(o.res->body, "1");
                        }},
-        AlertFaultCase{"alertListTruncate", Endpoint::AlertList, spec([](FaultSpec &s) { s.truncate = true; }),
+        AlertFaultCase{"alertListTruncate", Endpoint::AlertList, faultWith([](FaultSpec &s) { s.truncate = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_FALSE(o.res->body.empty());
                            EXPECT_EQ(o.t.normalList.compare(0, o.res->body.size(), o.res->body), 0);
                            EXPECT_FALSE(isJson(o.res->body));
                        }},
-        AlertFaultCase{"alertListEmpty", Endpoint::AlertList, spec([](FaultSpec &s) { s.empty = true; }),
+        AlertFaultCase{"alertListEmpty", Endpoint::AlertList, faultWith([](FaultSpec &s) { s.empty = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->body, "{\"alerts\":[]}");
                        }},
-        AlertFaultCase{"alertListEmptyArray", Endpoint::AlertList, spec([](FaultSpec &s) { s.emptyArray = true; }),
+        AlertFaultCase{"alertListEmptyArray", Endpoint::AlertList, faultWith([](FaultSpec &s) { s.emptyArray = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->body, "[]");
                        }},
-        AlertFaultCase{"alertListBadRows", Endpoint::AlertList, spec([](FaultSpec &s) { s.badRows = true; }),
+        AlertFaultCase{"alertListBadRows", Endpoint::AlertList, faultWith([](FaultSpec &s) { s.badRows = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            ASSERT_TRUE(isJson(o.res->body));
@@ -209,36 +195,36 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_EQ(std::count(entries.begin(), entries.end(), real), 1);
                            EXPECT_GE(entries.size(), 3);
                        }},
-        AlertFaultCase{"pushPollDelay", Endpoint::PushPoll, spec([](FaultSpec &s) { s.delayMs = 150; }),
+        AlertFaultCase{"pushPollDelay", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.delayMs = 150; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_GE(o.elapsed.count(), 150);
                            EXPECT_EQ(o.res->body, "[" + kPending + "]");
                        }},
-        AlertFaultCase{"pushPollEmpty", Endpoint::PushPoll, spec([](FaultSpec &s) { s.empty = true; }),
+        AlertFaultCase{"pushPollEmpty", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.empty = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->body, "[]");
                            EXPECT_TRUE(o.t.payloadKept());
                        }},
-        AlertFaultCase{"pushPollStatus", Endpoint::PushPoll, spec([](FaultSpec &s) { s.status = 503; }),
+        AlertFaultCase{"pushPollStatus", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.status = 503; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_EQ(o.res->status, 503);
                            EXPECT_TRUE(o.t.payloadKept());
                        }},
-        AlertFaultCase{"pushPollNonJson", Endpoint::PushPoll, spec([](FaultSpec &s) { s.nonJson = true; }),
+        AlertFaultCase{"pushPollNonJson", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.nonJson = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            EXPECT_FALSE(isJson(o.res->body));
                            EXPECT_TRUE(o.t.payloadKept());
                        }},
-        AlertFaultCase{"pushPollClose", Endpoint::PushPoll, spec([](FaultSpec &s) { s.close = true; }),
+        AlertFaultCase{"pushPollClose", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.close = true; }),
                        [](const Outcome &o) {
                            EXPECT_FALSE(o.res);
                            EXPECT_TRUE(o.t.payloadKept());
                        }},
-        AlertFaultCase{"pushPollBadRows", Endpoint::PushPoll, spec([](FaultSpec &s) { s.badRows = true; }),
+        AlertFaultCase{"pushPollBadRows", Endpoint::PushPoll, faultWith([](FaultSpec &s) { s.badRows = true; }),
                        [](const Outcome &o) {
                            ASSERT_TRUE(o.res);
                            const QJsonArray a = parseJson(o.res->body).array();

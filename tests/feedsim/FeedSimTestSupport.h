@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 
 namespace feedsim::test {
@@ -51,6 +52,21 @@ inline QJsonDocument parseJson(const std::string &body)
 inline QJsonObject planesOf(const std::string &body)
 {
     return parseJson(body).object().value(QStringLiteral("planes")).toObject();
+}
+
+// A fault switch set by the function.
+inline FaultSpec faultWith(const std::function<void(FaultSpec &)> &set)
+{
+    FaultSpec s;
+    set(s);
+    return s;
+}
+
+inline bool isJson(const std::string &body)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
+    return error.error == QJsonParseError::NoError;
 }
 
 // A device token of the form the application sends: 64 lower-case hex digits, one per n.

@@ -100,14 +100,16 @@ bool readValue(const Fields &fields, std::string &out)
     return true;
 }
 
+// The bounds' fields, in the order the list reply gives them.
+constexpr std::pair<const char *, double Alert::*> kBoundFields[] = {
+    {"maxlat", &Alert::maxLat}, {"maxlon", &Alert::maxLon}, {"minlat", &Alert::minLat}, {"minlon", &Alert::minLon}};
+
 // The four bounds: numbers within reach of a map region's edges; an area (not anywhere) must
 // not be upside down.
 bool readArea(const Fields &fields, Alert &alert)
 {
-    const std::pair<const char *, double Alert::*> keys[] = {
-        {"maxlat", &Alert::maxLat}, {"maxlon", &Alert::maxLon}, {"minlat", &Alert::minLat}, {"minlon", &Alert::minLon}};
     Alert read = alert;
-    for (const auto &[key, member] : keys) {
+    for (const auto &[key, member] : kBoundFields) {
         const std::string *text = field(fields, key);
         double v = 0;
         if (!text || !parseNumber(*text, v) || std::fabs(v) > AlertStore::kMaxBound)
@@ -116,18 +118,9 @@ bool readArea(const Fields &fields, Alert &alert)
     }
     if (!read.anywhere() && (read.minLat > read.maxLat || read.minLon > read.maxLon))
         return false;
-    alert.maxLat = read.maxLat;
-    alert.maxLon = read.maxLon;
-    alert.minLat = read.minLat;
-    alert.minLon = read.minLon;
+    for (const auto &[key, member] : kBoundFields)
+        alert.*member = read.*member;
     return true;
-}
-
-void appendFixedText(std::string &out, double value)
-{
-    out += '"';
-    appendFixed(out, value, 6);
-    out += '"';
 }
 
 void appendAlertEntry(std::string &out, const Alert &a)
@@ -138,14 +131,13 @@ void appendAlertEntry(std::string &out, const Alert &a)
     appendInt(out, int(a.type));
     out += "\",\"alertvalue\":";
     appendJsonString(out, a.value);
-    out += ",\"maxlat\":";
-    appendFixedText(out, a.maxLat);
-    out += ",\"maxlon\":";
-    appendFixedText(out, a.maxLon);
-    out += ",\"minlat\":";
-    appendFixedText(out, a.minLat);
-    out += ",\"minlon\":";
-    appendFixedText(out, a.minLon);
+    for (const auto &[key, member] : kBoundFields) {
+        out += ",\"";
+        out += key;
+        out += "\":\"";
+        appendFixed(out, a.*member, 6);
+        out += '"';
+    }
     out += "}}";
 }
 
@@ -316,10 +308,8 @@ bool AlertStore::editAlert(const Params &form)
         return false;
     Alert &alert = it->second;
     alert.value = std::move(value);
-    alert.maxLat = area.maxLat;
-    alert.maxLon = area.maxLon;
-    alert.minLat = area.minLat;
-    alert.minLon = area.minLon;
+    for (const auto &[key, member] : kBoundFields)
+        alert.*member = area.*member;
     m_sent.erase(m_sent.lower_bound({id, 0}), m_sent.lower_bound({id + 1, 0}));
     return true;
 }
