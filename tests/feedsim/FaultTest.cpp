@@ -23,31 +23,13 @@ struct FaultCase {
 
 [[maybe_unused]] void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
-FaultSpec spec(std::function<void(FaultSpec &)> set)
-{
-    FaultSpec s;
-    set(s);
-    return s;
-}
-
 std::string pathFor(Endpoint e)
 {
-    switch (e) {
-    case Endpoint::Feed:
+    if (e == Endpoint::Feed)
         return kWorldIcao;
-    case Endpoint::Clock:
+    if (e == Endpoint::Clock)
         return "/APPAPI/timesync.php";
-    case Endpoint::Path:
-        break;
-    }
-    return {}; // filled in with a live hex code by the test
-}
-
-bool isJson(const std::string &body)
-{
-    QJsonParseError error;
-    QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
-    return error.error == QJsonParseError::NoError;
+    return {}; // the path, filled in with a live hex code by the test
 }
 
 bool validRow(const QJsonValue &value)
@@ -114,19 +96,19 @@ TEST_P(FaultTest, DoesWhatItSays)
 INSTANTIATE_TEST_SUITE_P(
     Switches, FaultTest,
     ::testing::Values(
-        FaultCase{"feedDelay", Endpoint::Feed, spec([](FaultSpec &s) { s.delayMs = 150; }),
+        FaultCase{"feedDelay", Endpoint::Feed, faultWith([](FaultSpec &s) { s.delayMs = 150; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_GE(o.elapsed.count(), 150);
                       EXPECT_EQ(o.res->body, o.normal);
                   }},
-        FaultCase{"feedStatus", Endpoint::Feed, spec([](FaultSpec &s) { s.status = 503; }),
+        FaultCase{"feedStatus", Endpoint::Feed, faultWith([](FaultSpec &s) { s.status = 503; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->status, 503);
                       EXPECT_TRUE(isJson(o.res->body));
                   }},
-        FaultCase{"feedTruncate", Endpoint::Feed, spec([](FaultSpec &s) { s.truncate = true; }),
+        FaultCase{"feedTruncate", Endpoint::Feed, faultWith([](FaultSpec &s) { s.truncate = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->status, 200);
@@ -135,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(o.normal.compare(0, o.res->body.size(), o.res->body), 0);
                       EXPECT_FALSE(isJson(o.res->body));
                   }},
-        FaultCase{"feedNonJson", Endpoint::Feed, spec([](FaultSpec &s) { s.nonJson = true; }),
+        FaultCase{"feedNonJson", Endpoint::Feed, faultWith([](FaultSpec &s) { s.nonJson = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->status, 200);
                       EXPECT_FALSE(isJson(o.res->body));
                       EXPECT_EQ(o.res->get_header_value("Content-Type"), "text/html");
                   }},
-        FaultCase{"feedBadRows", Endpoint::Feed, spec([](FaultSpec &s) { s.badRows = true; }),
+        FaultCase{"feedBadRows", Endpoint::Feed, faultWith([](FaultSpec &s) { s.badRows = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       ASSERT_TRUE(isJson(o.res->body));
@@ -154,23 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_GT(good, bad);
                       EXPECT_EQ(planes.size(), planesOf(o.normal).size());
                   }},
-        FaultCase{"feedEmpty", Endpoint::Feed, spec([](FaultSpec &s) { s.empty = true; }),
+        FaultCase{"feedEmpty", Endpoint::Feed, faultWith([](FaultSpec &s) { s.empty = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       const QJsonValue planes = parseJson(o.res->body).object().value(QStringLiteral("planes"));
                       EXPECT_TRUE(planes.isObject());
                       EXPECT_TRUE(planes.toObject().isEmpty());
                   }},
-        FaultCase{"feedEmptyArray", Endpoint::Feed, spec([](FaultSpec &s) { s.emptyArray = true; }),
+        FaultCase{"feedEmptyArray", Endpoint::Feed, faultWith([](FaultSpec &s) { s.emptyArray = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       const QJsonValue planes = parseJson(o.res->body).object().value(QStringLiteral("planes"));
                       EXPECT_TRUE(planes.isArray());
                       EXPECT_TRUE(planes.toArray().isEmpty());
                   }},
-        FaultCase{"feedClose", Endpoint::Feed, spec([](FaultSpec &s) { s.close = true; }),
+        FaultCase{"feedClose", Endpoint::Feed, faultWith([](FaultSpec &s) { s.close = true; }),
                   [](const Outcome &o) { EXPECT_FALSE(o.res); }},
-        FaultCase{"pathBadRows", Endpoint::Path, spec([](FaultSpec &s) { s.badRows = true; }),
+        FaultCase{"pathBadRows", Endpoint::Path, faultWith([](FaultSpec &s) { s.badRows = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       const QJsonArray path = parseJson(o.res->body).object().value(QStringLiteral("path")).toArray();
@@ -181,29 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       EXPECT_GT(bad, 0);
                   }},
-        FaultCase{"pathEmpty", Endpoint::Path, spec([](FaultSpec &s) { s.empty = true; }),
+        FaultCase{"pathEmpty", Endpoint::Path, faultWith([](FaultSpec &s) { s.empty = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->body, "{\"path\":[]}");
                   }},
-        FaultCase{"pathStatus", Endpoint::Path, spec([](FaultSpec &s) { s.status = 404; }),
+        FaultCase{"pathStatus", Endpoint::Path, faultWith([](FaultSpec &s) { s.status = 404; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->status, 404);
                   }},
-        FaultCase{"timeBadRows", Endpoint::Clock, spec([](FaultSpec &s) { s.badRows = true; }),
+        FaultCase{"timeBadRows", Endpoint::Clock, faultWith([](FaultSpec &s) { s.badRows = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_TRUE(parseJson(o.res->body).object().value(QStringLiteral("servertime")).isString());
                   }},
-        FaultCase{"timeEmptyArray", Endpoint::Clock, spec([](FaultSpec &s) { s.emptyArray = true; }),
+        FaultCase{"timeEmptyArray", Endpoint::Clock, faultWith([](FaultSpec &s) { s.emptyArray = true; }),
                   [](const Outcome &o) {
                       ASSERT_TRUE(o.res);
                       EXPECT_EQ(o.res->body, "[]");
                   }},
-        FaultCase{"timeClose", Endpoint::Clock, spec([](FaultSpec &s) { s.close = true; }),
+        FaultCase{"timeClose", Endpoint::Clock, faultWith([](FaultSpec &s) { s.close = true; }),
                   [](const Outcome &o) { EXPECT_FALSE(o.res); }},
-        FaultCase{"statusWithTruncate", Endpoint::Clock, spec([](FaultSpec &s) {
+        FaultCase{"statusWithTruncate", Endpoint::Clock, faultWith([](FaultSpec &s) {
                       s.status = 500;
                       s.truncate = true;
                   }),

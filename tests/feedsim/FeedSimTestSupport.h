@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 
 namespace feedsim::test {
@@ -51,6 +52,31 @@ inline QJsonDocument parseJson(const std::string &body)
 inline QJsonObject planesOf(const std::string &body)
 {
     return parseJson(body).object().value(QStringLiteral("planes")).toObject();
+}
+
+// A fault switch set by the function.
+inline FaultSpec faultWith(const std::function<void(FaultSpec &)> &set)
+{
+    FaultSpec s;
+    set(s);
+    return s;
+}
+
+inline bool isJson(const std::string &body)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+// A device token of the form the application sends: 64 lower-case hex digits, one per n.
+inline std::string deviceToken(unsigned n)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(56, 'c');
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kHex[(n >> shift) & 15];
+    return out;
 }
 
 inline const std::string kWorldIcao = "/APPAPI/planeUpdateFAA.php?routetype=ICAO&FAA=1&ts=0";

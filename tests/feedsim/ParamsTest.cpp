@@ -188,7 +188,8 @@ TEST(CommandLineTest, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(parseCommandLine({"--port", "8787", "--seed=42", "--aircraft", "15000", "--clock", "frozen:1765000000",
                                   "--clock-offset", "-120", "--airports", "/tmp/a.json", "--fault",
-                                  "planeUpdateFAA:delay_ms=250,status=503", "--fault", "all:close=1,count=2", "--quiet"},
+                                  "planeUpdateFAA:delay_ms=250,status=503", "--fault", "all:close=1,count=2", "--quiet",
+                                  "--fault", "get_user_alerts:badrows=1", "--push-match-ms=0"},
                                  o, help, error))
         << error;
     EXPECT_FALSE(help);
@@ -200,12 +201,26 @@ TEST(CommandLineTest, ReadsEveryOption)
     EXPECT_EQ(o.clockOffsetSeconds, -120);
     EXPECT_EQ(o.airportsPath, "/tmp/a.json");
     EXPECT_FALSE(o.logToStderr);
-    ASSERT_EQ(o.faults.size(), 4u);
+    ASSERT_EQ(o.faults.size(), 2u + kEndpointCount);
     EXPECT_EQ(o.faults[0].first, Endpoint::Feed);
     EXPECT_EQ(o.faults[0].second.delayMs, 250);
     EXPECT_EQ(o.faults[0].second.status, 503);
-    EXPECT_TRUE(o.faults[3].second.close);
-    EXPECT_EQ(o.faults[3].second.count, 2);
+    EXPECT_EQ(o.faults[kEndpointCount].first, Endpoint::PushPoll);
+    EXPECT_TRUE(o.faults[kEndpointCount].second.close);
+    EXPECT_EQ(o.faults[kEndpointCount].second.count, 2);
+    EXPECT_EQ(o.faults.back().first, Endpoint::AlertList);
+    EXPECT_TRUE(o.faults.back().second.badRows);
+    EXPECT_EQ(o.pushMatchMs, 0);
+}
+
+TEST(CommandLineTest, HelpNamesEveryEndpointAndTheRelay)
+{
+    const std::string usage = usageText();
+    for (int i = 0; i < kEndpointCount; ++i)
+        EXPECT_NE(usage.find(endpointName(static_cast<Endpoint>(i))), std::string::npos) << i;
+    for (const char *text : {"--push-match-ms", "/APNS/get_user_alerts.php", "/__feedsim/push/poll",
+                             "/__feedsim/push/inject", "/__feedsim/push/match"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
 }
 
 class CommandLineErrorTest : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -228,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrorTest,
                                            std::vector<std::string>{"--fault", "planeUpdateFAA:status=42"},
                                            std::vector<std::string>{"--fault", "radar:close=1"},
                                            std::vector<std::string>{"--fault", "timesync:explode=1"},
+                                           std::vector<std::string>{"--fault", "apns:status=500"},
+                                           std::vector<std::string>{"--push-match-ms", "-1"},
+                                           std::vector<std::string>{"--push-match-ms", "soon"},
                                            std::vector<std::string>{"--verbose"}));
 
 struct AirportEntryCase {

@@ -6,6 +6,24 @@ namespace feedsim {
 
 std::string usageText()
 {
+    // The endpoint list is wrapped to the width of the other lines.
+    std::string endpoints;
+    std::string line = "                       ENDPOINT is";
+    std::string names = endpointNamesText();
+    size_t start = 0;
+    while (start < names.size()) {
+        size_t space = names.find(' ', start);
+        if (space == std::string::npos)
+            space = names.size();
+        const std::string word = names.substr(start, space - start);
+        if (line.size() + 1 + word.size() > 100) {
+            endpoints += line + "\n";
+            line = "                      ";
+        }
+        line += ' ' + word;
+        start = space + 1;
+    }
+    endpoints += line + ";\n";
     return "usage: feedsim [options]\n"
            "  --port N             TCP port on loopback (default 8787; 0 picks a free port)\n"
            "  --host ADDRESS       127.0.0.1 (default), ::1 or localhost\n"
@@ -14,14 +32,24 @@ std::string usageText()
            "  --clock MODE         real (default), frozen:UNIX, scaled:FACTOR or scaled:FACTOR@UNIX\n"
            "  --clock-offset S     run the server clock S seconds ahead (negative: behind)\n"
            "  --airports FILE      airport list {\"airports\": [[name, city, country, IATA, ICAO, lat, lon], ...]}\n"
-           "  --fault SPEC         ENDPOINT:key=value[,key=value...]; ENDPOINT is planeUpdateFAA, timesync,\n"
-           "                       planeFlightPath or all; keys delay_ms, status, truncate, nonjson, badrows,\n"
-           "                       empty, emptyarray, close (flags take 0 or 1), count; may be repeated\n"
+           "  --fault SPEC         ENDPOINT:key=value[,key=value...], may be repeated;\n"
+           + endpoints +
+           "                       keys delay_ms, status, truncate, nonjson, badrows, empty, emptyarray,\n"
+           "                       close (flags take 0 or 1), count\n"
            "  --tick-ms N          how often the world looks at the clock (default 200)\n"
+           "  --push-match-ms N    how often push alerts are matched against the world (default 5000;\n"
+           "                       0: only on POST /__feedsim/push/match)\n"
            "  --quiet              do not log requests to stderr\n"
            "  --help               this text\n"
+           "Push alert service (form POSTs, answers \"1\" or \"0\"): /APNS/apns_new_device.php,\n"
+           "/APNS/apns_change_device.php, /APNS/apns_new_alert.php, /APNS/apns_edit_alert.php,\n"
+           "/APNS/remove_user_alert.php; the list /APNS/get_user_alerts.php (devicetoken) answers JSON.\n"
+           "Push relay: GET /__feedsim/push/poll?token=TOKEN[&wait=S] waits up to S seconds (25 at most\n"
+           "and by default) and answers a JSON array of that device's payloads; POST /__feedsim/push/inject with\n"
+           "{\"token\": TOKEN, \"payload\": {...}} queues one; POST /__feedsim/push/match matches at once.\n"
            "Control endpoint: POST /__feedsim/faults?endpoint=NAME&KEY=VALUE... (replaces that endpoint's\n"
-           "switches), POST /__feedsim/reset, GET /__feedsim/faults, /__feedsim/status, /__feedsim/requests.\n"
+           "switches), POST /__feedsim/reset (also forgets devices, alerts and payloads), GET\n"
+           "/__feedsim/faults, /__feedsim/status, /__feedsim/requests.\n"
            "POSTs need a Content-Length, e.g. curl -d '' 'http://127.0.0.1:8787/__feedsim/faults?endpoint=all&status=503'\n";
 }
 
@@ -48,7 +76,7 @@ bool parseCommandLine(const std::vector<std::string> &args, ServerOptions &optio
         }
         static constexpr const char *kWithValue[] = {"--port",     "--host",         "--seed",     "--aircraft",
                                                      "--clock",    "--clock-offset", "--airports", "--fault",
-                                                     "--tick-ms"};
+                                                     "--tick-ms",  "--push-match-ms"};
         bool known = false;
         for (const char *k : kWithValue)
             known = known || name == k;
@@ -116,6 +144,12 @@ bool parseCommandLine(const std::vector<std::string> &args, ServerOptions &optio
                 return false;
             }
             options.tickMs = int(n);
+        } else if (name == "--push-match-ms") {
+            if (!parseInteger(value, n) || n < 0 || n > 3600000) {
+                error = "--push-match-ms must be from 0 to 3600000";
+                return false;
+            }
+            options.pushMatchMs = int(n);
         }
     }
     return true;

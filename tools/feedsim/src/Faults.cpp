@@ -13,8 +13,32 @@ std::string_view endpointName(Endpoint endpoint)
         return "timesync";
     case Endpoint::Path:
         return "planeFlightPath";
+    case Endpoint::NewDevice:
+        return "apns_new_device";
+    case Endpoint::ChangeDevice:
+        return "apns_change_device";
+    case Endpoint::NewAlert:
+        return "apns_new_alert";
+    case Endpoint::EditAlert:
+        return "apns_edit_alert";
+    case Endpoint::RemoveAlert:
+        return "remove_user_alert";
+    case Endpoint::AlertList:
+        return "get_user_alerts";
+    case Endpoint::PushPoll:
+        return "push_poll";
     }
     return "";
+}
+
+std::string endpointNamesText()
+{
+    std::string out;
+    for (int i = 0; i < kEndpointCount; ++i) {
+        out += endpointName(static_cast<Endpoint>(i));
+        out += i + 1 < kEndpointCount ? ", " : " or all";
+    }
+    return out;
 }
 
 std::optional<Endpoint> endpointFromName(std::string_view name)
@@ -93,7 +117,7 @@ bool parseFaultOption(std::string_view text, std::vector<Endpoint> &endpoints, F
     } else if (auto e = endpointFromName(name)) {
         endpoints.push_back(*e);
     } else {
-        error = "unknown endpoint \"" + std::string(name) + "\" (planeUpdateFAA, timesync, planeFlightPath or all)";
+        error = "unknown endpoint \"" + std::string(name) + "\" (" + endpointNamesText() + ")";
         return false;
     }
     Params params;
@@ -177,19 +201,46 @@ std::string FaultBoard::toJson() const
     return out;
 }
 
+namespace {
+
+std::string emptyBody(Endpoint endpoint)
+{
+    switch (endpoint) {
+    case Endpoint::Feed:
+        return "{\"planes\":{}}";
+    case Endpoint::Path:
+        return "{\"path\":[]}";
+    case Endpoint::AlertList:
+        return "{\"alerts\":[]}";
+    case Endpoint::PushPoll:
+        return "[]";
+    case Endpoint::NewDevice:
+    case Endpoint::ChangeDevice:
+    case Endpoint::NewAlert:
+    case Endpoint::EditAlert:
+    case Endpoint::RemoveAlert:
+        return "";
+    case Endpoint::Clock:
+        break;
+    }
+    return "{}";
+}
+
+} // namespace
+
 void applyBodyFaults(Endpoint endpoint, const FaultSpec &spec, std::string &body, std::string &contentType)
 {
-    if (spec.emptyArray) {
+    if (spec.emptyArray)
         body = endpoint == Endpoint::Feed ? "{\"planes\":[]}" : "[]";
-    } else if (spec.empty) {
-        body = endpoint == Endpoint::Feed ? "{\"planes\":{}}" : endpoint == Endpoint::Path ? "{\"path\":[]}" : "{}";
-    }
+    else if (spec.empty)
+        body = emptyBody(endpoint);
     if (spec.nonJson) {
         body = "<!DOCTYPE html>\n<html><head><title>Service unavailable</title></head>"
                "<body><h1>Service temporarily unavailable</h1><p>Please try again later.</p></body></html>\n";
         contentType = "text/html";
     } else if (spec.status >= 400 && !spec.empty && !spec.emptyArray && !spec.badRows) {
         body = "{\"error\":\"simulated failure\",\"status\":" + std::to_string(spec.status) + "}";
+        contentType = "application/json";
     }
     if (spec.truncate && !body.empty())
         body.resize(body.size() / 2);

@@ -10,12 +10,26 @@
 
 namespace feedsim {
 
-enum class Endpoint { Feed, Clock, Path };
-inline constexpr int kEndpointCount = 3;
+enum class Endpoint {
+    Feed,
+    Clock,
+    Path,
+    NewDevice,
+    ChangeDevice,
+    NewAlert,
+    EditAlert,
+    RemoveAlert,
+    AlertList,
+    PushPoll,
+};
+inline constexpr int kEndpointCount = 10;
 
-// "planeUpdateFAA", "timesync", "planeFlightPath".
+// "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
+// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
+// Every endpoint name, comma separated, followed by "or all".
+std::string endpointNamesText();
 
 // What goes wrong with the replies of one endpoint.
 struct FaultSpec {
@@ -23,8 +37,10 @@ struct FaultSpec {
     int status = 0;           // HTTP status to answer with (0: the normal status)
     bool truncate = false;    // the body is cut off half way
     bool nonJson = false;     // the body is an HTML error page
-    bool badRows = false;     // some rows have the wrong length or values of the wrong type
-    bool empty = false;       // {"planes": {}}, {"path": []}, {}
+    bool badRows = false;     // some rows have the wrong length or values of the wrong type (the
+                              // alert service's "1" and "0" gain a line break)
+    bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
+                              // relay, an empty text from the alert service, {} for the others
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply
     int count = 0;            // number of requests affected; 0 until cleared

@@ -1,7 +1,9 @@
 #include "tools/feedsim/src/FeedSimServer.h"
 
+#include "tools/feedsim/src/AlertStore.h"
 #include "tools/feedsim/src/Airports.h"
 #include "tools/feedsim/src/Params.h"
+#include "tools/feedsim/src/PushRelay.h"
 #include "tools/feedsim/src/Render.h"
 
 #include <httplib.h>
@@ -109,6 +111,8 @@ struct FeedSimServer::Impl {
     httplib::Server server;
     SimClock clock;
     FaultBoard faults;
+    AlertStore alerts;
+    PushRelay push;
 
     std::mutex worldMutex;
     std::unique_ptr<World> world;
@@ -157,7 +161,8 @@ struct FeedSimServer::Impl {
     {
         RequestRecord r;
         r.method = req.method;
-        r.target = req.target.empty() ? req.path : req.target;
+        // Device tokens travel in some queries; the log keeps only their ends.
+        r.target = maskTokens(req.target.empty() ? req.path : req.target);
         r.status = status;
         r.bytes = bytes;
         if (options.logToStderr) {
@@ -193,8 +198,11 @@ struct FeedSimServer::Impl {
     // Builds a reply body from the request's parameters; false with a message for a 400.
     using Builder = std::function<bool(const FaultSpec &, const Params &, std::string &body, std::string &error)>;
 
-    // One request of a simulated endpoint: its faults around the normal reply.
-    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build)
+    // One request of a simulated endpoint: its faults around the normal reply. The reply is
+    // built (and the request's work done) whenever the connection is not closed, so a status or
+    // body fault spoils only the answer.
+    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build,
+               const std::string &contentType)
     {
         const FaultSpec fault = faults.take(which);
         if (fault.delayMs > 0)
@@ -205,9 +213,9 @@ struct FeedSimServer::Impl {
             res.status = 500;
             return;
         }
-        std::string body, message, type = "application/json";
+        std::string body, message, type = contentType;
         if (!build(fault, paramsOf(req), body, message)) {
-            reply(req, res, 400, errorBody(message), type);
+            reply(req, res, 400, errorBody(message), "application/json");
             return;
         }
         applyBodyFaults(which, fault, body, type);
@@ -246,24 +254,89 @@ struct FeedSimServer::Impl {
         return true;
     }
 
+    // An alert service request: "1" when the store accepts it, "0" when it refuses.
+    Builder alertReply(bool (AlertStore::*op)(const Params &))
+    {
+        return [this, op](const FaultSpec &fault, const Params &params, std::string &body, std::string &) {
+            body = (alerts.*op)(params) ? "1" : "0";
+            if (fault.badRows)
+                body += '\n';
+            return true;
+        };
+    }
+
+    bool buildAlertList(const FaultSpec &fault, const Params &params, std::string &body, std::string &)
+    {
+        body = alerts.listJson(params, fault.badRows);
+        return true;
+    }
+
+    bool buildPoll(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        PollRequest request;
+        if (!parsePollParams(params, request, message))
+            return false;
+        // A reply that the fault spoils hands nothing out: the payloads wait for the next poll.
+        const bool spoiled = fault.truncate || fault.nonJson || fault.empty || fault.emptyArray
+                             || (fault.status != 0 && (fault.status < 200 || fault.status > 299));
+        if (spoiled) {
+            body = "[]";
+            return true;
+        }
+        body = renderPushList(push.take(request.token, std::chrono::seconds(request.waitSeconds)), fault.badRows);
+        return true;
+    }
+
+    std::size_t matchAlerts()
+    {
+        const auto snap = snapshot();
+        if (!snap)
+            return 0;
+        const auto matches = alerts.takeNewMatches(*snap);
+        for (const AlertStore::Match &m : matches)
+            push.push(m.token, m.payload);
+        return matches.size();
+    }
+
     void routes()
     {
         using namespace std::placeholders;
-        const std::pair<const char *, std::pair<Endpoint, Builder>> endpoints[] = {
-            {"/APPAPI/planeUpdateFAA.php", {Endpoint::Feed, std::bind(&Impl::buildFeed, this, _1, _2, _3, _4)}},
-            {"/APPAPI/planeFlightPath.php", {Endpoint::Path, std::bind(&Impl::buildPath, this, _1, _2, _3, _4)}},
-            {"/APPAPI/timesync.php", {Endpoint::Clock, std::bind(&Impl::buildTime, this, _1, _2, _3, _4)}},
+        struct Route {
+            const char *pattern;
+            Endpoint which;
+            Builder build;
+            const char *contentType;
+        };
+        const Route endpoints[] = {
+            {"/APPAPI/planeUpdateFAA.php", Endpoint::Feed, std::bind(&Impl::buildFeed, this, _1, _2, _3, _4),
+             "application/json"},
+            {"/APPAPI/planeFlightPath.php", Endpoint::Path, std::bind(&Impl::buildPath, this, _1, _2, _3, _4),
+             "application/json"},
+            {"/APPAPI/timesync.php", Endpoint::Clock, std::bind(&Impl::buildTime, this, _1, _2, _3, _4),
+             "application/json"},
+            {"/APNS/apns_new_device.php", Endpoint::NewDevice, alertReply(&AlertStore::registerDevice), "text/plain"},
+            {"/APNS/apns_change_device.php", Endpoint::ChangeDevice, alertReply(&AlertStore::changeDevice),
+             "text/plain"},
+            {"/APNS/apns_new_alert.php", Endpoint::NewAlert, alertReply(&AlertStore::createAlert), "text/plain"},
+            {"/APNS/apns_edit_alert.php", Endpoint::EditAlert, alertReply(&AlertStore::editAlert), "text/plain"},
+            {"/APNS/remove_user_alert.php", Endpoint::RemoveAlert, alertReply(&AlertStore::removeAlert),
+             "text/plain"},
+            {"/APNS/get_user_alerts.php", Endpoint::AlertList, std::bind(&Impl::buildAlertList, this, _1, _2, _3, _4),
+             "application/json"},
+            {"/__feedsim/push/poll", Endpoint::PushPoll, std::bind(&Impl::buildPoll, this, _1, _2, _3, _4),
+             "application/json"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
         // idle would hold it for the library's default five seconds.
         server.set_keep_alive_timeout(1);
-        for (const auto &[pattern, target] : endpoints) {
-            auto handler = [this, which = target.first, build = target.second](const httplib::Request &req,
-                                                                                httplib::Response &res) {
-                serve(req, res, which, build);
+        for (const Route &route : endpoints) {
+            auto handler = [this, which = route.which, build = route.build,
+                            type = std::string(route.contentType)](const httplib::Request &req,
+                                                                   httplib::Response &res) {
+                serve(req, res, which, build, type);
             };
-            server.Get(pattern, handler);
-            server.Post(pattern, handler);
+            server.Get(route.pattern, handler);
+            server.Post(route.pattern, handler);
         }
 
         // Control endpoint for tests and demonstrations.
@@ -293,9 +366,7 @@ struct FeedSimServer::Impl {
             } else if (auto e = endpointFromName(name)) {
                 targets.push_back(*e);
             } else {
-                reply(req, res, 400,
-                      errorBody("endpoint must be planeUpdateFAA, timesync, planeFlightPath or all"),
-                      "application/json");
+                reply(req, res, 400, errorBody("endpoint must be " + endpointNamesText()), "application/json");
                 return;
             }
             FaultSpec spec;
@@ -309,7 +380,27 @@ struct FeedSimServer::Impl {
         });
         server.Post("/__feedsim/reset", [this](const httplib::Request &req, httplib::Response &res) {
             faults.clear();
+            alerts.clear();
+            push.clear();
             reply(req, res, 200, faults.toJson(), "application/json");
+        });
+        server.Post("/__feedsim/push/inject", [this](const httplib::Request &req, httplib::Response &res) {
+            std::string token, payload, message;
+            if (!parsePushInjection(req.body, token, payload, message)) {
+                reply(req, res, 400, errorBody(message), "application/json");
+                return;
+            }
+            push.push(token, std::move(payload));
+            std::string body = "{\"pending\":";
+            appendInt(body, std::int64_t(push.pending(token)));
+            body += '}';
+            reply(req, res, 200, std::move(body), "application/json");
+        });
+        server.Post("/__feedsim/push/match", [this](const httplib::Request &req, httplib::Response &res) {
+            std::string body = "{\"queued\":";
+            appendInt(body, std::int64_t(matchAlerts()));
+            body += '}';
+            reply(req, res, 200, std::move(body), "application/json");
         });
         server.Get("/__feedsim/status", [this](const httplib::Request &req, httplib::Response &res) {
             const auto snap = snapshot();
@@ -396,6 +487,7 @@ struct FeedSimServer::Impl {
 
     void simulate()
     {
+        auto lastMatch = Clock::now();
         std::unique_lock lock(stopMutex);
         while (!stopping) {
             stopCv.wait_for(lock, std::chrono::milliseconds(std::max(10, options.tickMs)));
@@ -403,6 +495,11 @@ struct FeedSimServer::Impl {
                 break;
             lock.unlock();
             rebuild();
+            if (options.pushMatchMs > 0
+                && Clock::now() - lastMatch >= std::chrono::milliseconds(options.pushMatchMs)) {
+                matchAlerts();
+                lastMatch = Clock::now();
+            }
             lock.lock();
         }
     }
@@ -462,6 +559,7 @@ void FeedSimServer::stop()
         d->stopping = true;
     }
     d->stopCv.notify_all();
+    d->push.shutdown();
     d->server.stop();
     if (d->listenThread.joinable())
         d->listenThread.join();
@@ -514,5 +612,7 @@ void FeedSimServer::setClockOffset(std::int64_t seconds)
 }
 
 void FeedSimServer::refresh() { d->rebuild(); }
+
+std::size_t FeedSimServer::matchAlertsNow() { return d->matchAlerts(); }
 
 } // namespace feedsim

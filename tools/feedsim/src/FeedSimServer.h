@@ -28,6 +28,7 @@ struct ServerOptions {
     std::vector<std::pair<Endpoint, FaultSpec>> faults; // switched on from the start
     bool logToStderr = true;
     int tickMs = 200;                // how often the simulation looks at the clock
+    int pushMatchMs = 5000;          // how often stored alerts are matched (0: only on demand)
     std::size_t recentRequestLimit = 1000;
 };
 
@@ -77,6 +78,10 @@ public:
     void setClockOffset(std::int64_t seconds);
     // Rebuilds the snapshot at the clock's present time.
     void refresh();
+
+    // Matches the stored push alerts against the world as it is served now and queues a payload
+    // for every (alert, aircraft) pair not sent before; answers how many were queued.
+    std::size_t matchAlertsNow();
 
 private:
     struct Impl;

@@ -78,12 +78,19 @@ bool parseBounds(std::string_view text, Bounds &out, std::string &error)
         error = "bounds longitudes must lie between -180 and 180";
         return false;
     }
+    out = boundsFromEdges(north, south, east, west);
+    return true;
+}
+
+Bounds boundsFromEdges(double north, double south, double east, double west)
+{
+    Bounds out;
     out.north = std::min(90.0, north);
     out.south = std::max(-90.0, south);
     out.allLongitudes = east - west >= 360.0;
     out.east = east == 180.0 ? 180.0 : geo::normalizeLongitude(east);
     out.west = geo::normalizeLongitude(west);
-    return true;
+    return out;
 }
 
 namespace {
@@ -176,6 +183,46 @@ bool parsePathParams(const Params &params, PathRequest &out, std::string &error)
     }
     if (!haveHex) {
         error = "adshex is required";
+        return false;
+    }
+    return true;
+}
+
+bool isDeviceToken(std::string_view text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool parsePollParams(const Params &params, PollRequest &out, std::string &error)
+{
+    if (!noDuplicates(params, error))
+        return false;
+    bool haveToken = false;
+    for (const auto &[key, value] : params) {
+        if (key == "token") {
+            if (!isDeviceToken(value)) {
+                error = "token must be 64 lower-case hex digits";
+                return false;
+            }
+            out.token = value;
+            haveToken = true;
+        } else if (key == "wait") {
+            std::int64_t n = 0;
+            if (!parseInteger(value, n) || n < 0 || n > kMaxPollWaitSeconds) {
+                error = "wait must be a whole number of seconds from 0 to " + std::to_string(kMaxPollWaitSeconds);
+                return false;
+            }
+            out.waitSeconds = int(n);
+        }
+    }
+    if (!haveToken) {
+        error = "token is required";
         return false;
     }
     return true;

@@ -19,6 +19,9 @@ bool parseNumber(std::string_view text, double &out);
 // box may pass them), north not below south; longitudes from -540 to 540, folded into -180..180.
 // A box at least 360 degrees wide covers every longitude; east < west after folding wraps.
 bool parseBounds(std::string_view text, Bounds &out, std::string &error);
+// The box of four edges already checked as above: latitudes clamped to the poles, longitudes
+// folded, a box at least 360 degrees wide covering every longitude.
+Bounds boundsFromEdges(double north, double south, double east, double west);
 
 struct FeedRequest {
     FeedQuery query;
@@ -37,5 +40,19 @@ struct PathRequest {
 
 // adshex (1 to 6 hex digits, required) and tmestamp (whole number >= 0).
 bool parsePathParams(const Params &params, PathRequest &out, std::string &error);
+
+// A device token as the application sends it: 64 lower-case hex digits.
+bool isDeviceToken(std::string_view text);
+
+// Longest wait of a push poll, seconds.
+inline constexpr int kMaxPollWaitSeconds = 25;
+
+struct PollRequest {
+    std::string token;
+    int waitSeconds = kMaxPollWaitSeconds;
+};
+
+// token (a device token, required) and wait (whole seconds from 0 to kMaxPollWaitSeconds).
+bool parsePollParams(const Params &params, PollRequest &out, std::string &error);
 
 } // namespace feedsim

@@ -206,6 +206,26 @@ std::string renderServerTime(std::int64_t seconds, bool badRows)
     return out;
 }
 
+std::string renderArray(const std::vector<std::string> &items, std::span<const char *const> strays)
+{
+    std::string out = "[";
+    size_t stray = 0;
+    auto add = [&out](std::string_view value) {
+        if (out.size() > 1)
+            out += ',';
+        out += value;
+    };
+    if (!strays.empty())
+        add(strays[stray++ % strays.size()]);
+    for (const std::string &item : items) {
+        add(item);
+        if (!strays.empty())
+            add(strays[stray++ % strays.size()]);
+    }
+    out += ']';
+    return out;
+}
+
 std::shared_ptr<const std::string> Snapshot::cachedWorld(bool iata, bool faa) const
 {
     const int slot = (iata ? 2 : 0) + (faa ? 1 : 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::string renderFeed(const Snapshot &snapshot, const FeedQuery &query, bool ba
 std::string renderPath(const std::vector<PathPoint> &points, bool badRows = false);
 // {"servertime": seconds}
 std::string renderServerTime(std::int64_t seconds, bool badRows = false);
+
+// A JSON array of the items (each one JSON value). With strays, one of them, in turn, stands
+// before the first item and after every item: malformed entries among valid ones.
+std::string renderArray(const std::vector<std::string> &items, std::span<const char *const> strays = {});
 
 // Formatting shared by the renderers (exposed for the tests and benchmarks).
 void appendJsonString(std::string &out, std::string_view text);
