@@ -347,6 +347,27 @@ TEST_F(UserDefaultsTest, EachDamagedFileIsSetAsideUnderANameOfItsOwn)
     EXPECT_EQ(readFile(defaultsFile() + QStringLiteral(".damaged-3")), damaged[2]);
 }
 
+// A damaged file that cannot be moved aside is left where it is, never written over.
+TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNotWrittenOver)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("d.json"));
+    writeFile(path, "{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":");
+    const auto restore = QFile::permissions(tmp.path());
+    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    korvane::test::clearCapturedLog();
+    {
+        korvane::test::FilePermissionsEnforced permissions;
+        UserDefaults d(path);
+        EXPECT_TRUE(d.dictionaryRepresentation().isEmpty());
+        d.setInteger(3, QStringLiteral("k"));
+        EXPECT_FALSE(d.synchronize());
+    }
+    QFile::setPermissions(tmp.path(), restore);
+    EXPECT_EQ(readFile(path), "{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":");
+    EXPECT_EQ(countLogLines(QStringLiteral("cannot be moved aside and is not written over")), 1);
+}
+
 TEST_F(UserDefaultsTest, PlainHandEditedValuesAreAccepted)
 {
     QTemporaryDir tmp;
