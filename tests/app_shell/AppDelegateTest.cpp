@@ -7,6 +7,7 @@
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QTest>
 
@@ -132,6 +135,36 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     EXPECT_FALSE(store->hasChanges());
     platform::BookmarkStore reopened(store->filePath());
     EXPECT_EQ(reopened.count(), 1);
+}
+
+// A store that cannot be written is told once at start-up, not first found out when a bookmark
+// is lost.
+TEST_F(AppDelegateTest, LaunchWarnsOnceAboutAStoreThatCannotBeWritten)
+{
+    const QString path = QDir(platform::dataDirectory()).filePath(QStringLiteral("locationDB.sqlite"));
+    {
+        platform::BookmarkStore earlier(path);
+        earlier.insertEvent(platform::BookmarkEvent{});
+        ASSERT_TRUE(earlier.save());
+    }
+    const auto restore = QFile::permissions(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    korvane::test::clearCapturedLog();
+    {
+        korvane::test::FilePermissionsEnforced permissions;
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        platform::BookmarkStore *store = delegate.managedObjectContext();
+        EXPECT_FALSE(store->isWritable());
+        EXPECT_EQ(store->count(), 1); // what it holds is still shown
+        delegate.managedObjectContext();
+        delegate.applicationDidEnterBackground();
+    }
+    QFile::setPermissions(path, restore);
+    const QStringList warnings = korvane::test::capturedLog().filter(QStringLiteral("cannot be written"));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Bookmark store ") + path)) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("new bookmarks are kept in memory only for this run")));
 }
 
 TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)
