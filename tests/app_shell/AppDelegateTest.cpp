@@ -197,7 +197,8 @@ TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     watch.note();
 
-    EXPECT_EQ(watch.outOfOrder(), QStringList());
+    const QStringList faults = watch.outOfOrder();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
     for (std::size_t i = 0; i < watch.effects().size(); ++i)
         EXPECT_TRUE(watch.lastLook()[i]) << watch.effects()[i].name;
     // The watch saw the launch between the steps whose order it checks: after the key, after

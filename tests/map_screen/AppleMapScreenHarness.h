@@ -17,6 +17,7 @@
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/DispatchExecutor.h"
+#include "platform/foundation/HttpResult.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/map/MapCanvas.h"
@@ -24,11 +25,15 @@
 
 #include "ui/KVScreenContext.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -121,6 +126,24 @@ public:
     void fillTick()
     {
         clock->advance(0.1);
+        executor->runAll();
+    }
+
+    // Hands the path fetcher a reply with these points [latitude, longitude, altitude] for the
+    // aircraft and runs what follows.
+    void replyPath(const QString &hex,
+                   const std::vector<std::array<double, 3>> &points = {{49.0, 9.0, 1000}, {49.5, 9.5, 20000}})
+    {
+        QJsonArray path;
+        for (const auto &p : points)
+            path.append(QJsonArray{p[0], p[1], p[2]});
+        platform::HttpResult result;
+        result.success = true;
+        result.statusCode = 200;
+        result.json = QJsonDocument(QJsonObject{{QStringLiteral("path"), path}});
+        result.jsonParsed = true;
+        result.body = result.json.toJson();
+        paths.handleReply(hex, result);
         executor->runAll();
     }
 

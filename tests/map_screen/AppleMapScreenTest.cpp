@@ -5,7 +5,6 @@
 
 #include "core/clock/kvTimeManager.h"
 
-#include "platform/foundation/HttpResult.h"
 #include "platform/ui/AlertView.h"
 
 #include "tests/map_screen/AppleMapScreenHarness.h"
@@ -13,9 +12,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -29,21 +25,6 @@ const QString kGlobal = QStringLiteral("com.apple.root.default-qos");
 
 class AppleMapScreen : public ::testing::Test, protected AppleMapScreenHarness
 {
-protected:
-    void replyPath(const QString &hex, const std::vector<std::array<double, 3>> &points)
-    {
-        QJsonArray path;
-        for (const auto &p : points)
-            path.append(QJsonArray{p[0], p[1], p[2]});
-        platform::HttpResult result;
-        result.success = true;
-        result.statusCode = 200;
-        result.json = QJsonDocument(QJsonObject{{QStringLiteral("path"), path}});
-        result.jsonParsed = true;
-        result.body = result.json.toJson();
-        paths.handleReply(hex, result);
-        executor->runAll();
-    }
 };
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "core/clock/kvTimeManager.h"
 
-#include "platform/foundation/HttpResult.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/ViewController.h"
@@ -18,9 +17,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -69,17 +65,12 @@ protected:
         return plane;
     }
 
-    void replyPath(const QString &hex)
+    // Aircraft a1 and b2 side by side, both on the map.
+    std::pair<std::shared_ptr<QUILPlane>, std::shared_ptr<QUILPlane>> twoOnMap()
     {
-        const QJsonArray path{QJsonArray{49.0, 9.0, 1000}, QJsonArray{49.5, 9.5, 20000}};
-        platform::HttpResult result;
-        result.success = true;
-        result.statusCode = 200;
-        result.json = QJsonDocument(QJsonObject{{QStringLiteral("path"), path}});
-        result.jsonParsed = true;
-        result.body = result.json.toJson();
-        paths.handleReply(hex, result);
-        executor->runAll();
+        merge({rowAt("a1", {50.0, 10.0}), rowAt("b2", {50.1, 10.1})});
+        fillTick();
+        return {feed.getPlaneObject("a1"), feed.getPlaneObject("b2")};
     }
 };
 
@@ -234,8 +225,9 @@ TEST_F(AppleMapScreenUpdates, UpdatesCentreTheSelectedAircraftWhenFollowedOrSeas
         settle();
         ASSERT_TRUE(near(plane->threadedCoordinate(), moved));
         EXPECT_EQ(near(map()->centerCoordinate(), moved, 1e-4), tc.centred);
-        if (!tc.centred)
+        if (!tc.centred) {
             EXPECT_TRUE(near(map()->centerCoordinate(), elsewhere, 1e-4));
+        }
         if (!tc.visible)
             screen->viewDidAppear(false);
     }
@@ -267,10 +259,7 @@ TEST_F(AppleMapScreenUpdates, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTra
 // the screen's selection.
 TEST_F(AppleMapScreenUpdates, DeselectionOnTheMapEndsTheSelectionAndHidesTheTrack)
 {
-    merge({rowAt("a1", {50.0, 10.0}), rowAt("b2", {50.1, 10.1})});
-    fillTick();
-    const auto a1 = feed.getPlaneObject("a1");
-    const auto b2 = feed.getPlaneObject("b2");
+    const auto [a1, b2] = twoOnMap();
     screen->selectPlane(a1);
     settle();
     ASSERT_EQ(screen->selectedMarker(), a1);
@@ -299,10 +288,7 @@ TEST_F(AppleMapScreenUpdates, DeselectionOnTheMapEndsTheSelectionAndHidesTheTrac
 // aircraft, which stays on the map.
 TEST_F(AppleMapScreenUpdates, TheSelectedAircraftIsKeptOutOfTheRemovalQueue)
 {
-    merge({rowAt("a1", {50.0, 10.0}), rowAt("b2", {50.1, 10.1})});
-    fillTick();
-    const auto a1 = feed.getPlaneObject("a1");
-    const auto b2 = feed.getPlaneObject("b2");
+    const auto [a1, b2] = twoOnMap();
     screen->selectPlane(a1);
     settle();
     ASSERT_TRUE(onMap("a1"));

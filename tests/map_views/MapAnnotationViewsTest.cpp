@@ -386,8 +386,9 @@ TEST_F(MapViewsTest, TheScreenHandsOutOneViewClassPerKindAndReusesItByIdentifier
         EXPECT_EQ(view->rightCalloutAccessory(), platform::MapAnnotationView::CalloutAccessory::DetailDisclosure);
         auto *planeView = dynamic_cast<kvPlaneAnnotationView *>(view.get());
         EXPECT_EQ(planeView != nullptr, kind.isPlane);
-        if (planeView)
+        if (planeView) {
             EXPECT_EQ(planeView->rootMapView(), &map);
+        }
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<kvPlaneAnnotationView>(views[0]));
     EXPECT_FALSE(std::dynamic_pointer_cast<KVSantaPlaneAnnotationView>(views[0]));
