@@ -850,8 +850,9 @@ void KVAppleMapViewController::didDeselectAnnotationView(platform::MapView &,
     if (!view)
         return;
     auto object = std::dynamic_pointer_cast<QUILAnnotation>(view->annotation());
-    if (object && (!selectedMarker() || selectedMarker() == object))
-        deselectAnnotation(object);
+    // Whatever the map deselected stops following the feed and the selection ends.
+    if (object)
+        KVMapBaseViewController::deselectAnnotation(object);
     if (std::dynamic_pointer_cast<QUILPlane>(object)) {
         if (auto line = m_flightPathLineView.lock()) {
             line->setHidden(true);
