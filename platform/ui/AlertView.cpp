@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Window.h"
 
@@ -126,30 +127,21 @@ void AlertView::setMessage(const QString &message)
 
 AlertViewDelegate *AlertView::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void AlertView::setDelegate(AlertViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    QObject *object = delegate ? dynamic_cast<QObject *>(delegate) : nullptr;
-    m_delegateObject = object;
-    m_delegateIsObject = object != nullptr;
+    m_delegate.reset(delegate);
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style)
 {
     m_style = style;
     if (style == AlertViewStyle::PlainTextInput && !m_textField) {
-        m_textField = new QLineEdit(m_panel);
+        m_textField = new TextField(m_panel);
         m_textField->setFont(Fonts::systemFont(14));
         m_textField->setFixedHeight(30);
-        m_textField->setStyleSheet(QStringLiteral(
-            "QLineEdit { background: white; color: rgb(28, 30, 34); border: 1px solid rgb(196, 199, 206);"
-            " border-radius: 6px; padding: 0 6px; }"
-            "QLineEdit:focus { border-color: rgb(82, 152, 215); }"));
         connect(m_textField, &QLineEdit::returnPressed, this, [this] {
             const int index = firstOtherButtonIndex() >= 0 ? firstOtherButtonIndex() : m_cancelIndex;
             if (index >= 0)

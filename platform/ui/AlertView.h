@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/DelegatePointer.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -113,9 +115,7 @@ private:
     int m_tag = 0;
     QString m_title;
     QString m_message;
-    AlertViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    DelegatePointer<AlertViewDelegate> m_delegate;
     AlertViewStyle m_style = AlertViewStyle::Default;
     QStringList m_buttonTitles;
     int m_cancelIndex = -1;
