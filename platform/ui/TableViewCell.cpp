@@ -463,11 +463,11 @@ void TableViewCell::layoutSubviews()
     int right = w;
     placeEditingControls(left, right);
 
-    // The accessory sits at the right edge, centred vertically; editing controls and a pending
+    // The accessory sits at the right edge, centred vertically; editing mode and a pending
     // deletion hide it.
     QWidget *accessory = m_accessoryView ? m_accessoryView.data() : m_builtinAccessory;
     if (accessory) {
-        const bool shown = !(m_editing && m_look.reorderControl) && !m_confirmingDelete;
+        const bool shown = !m_editing && !m_confirmingDelete;
         accessory->setVisible(shown);
         if (shown) {
             const int x = right - kAccessoryMargin - accessory->width();

@@ -70,7 +70,8 @@ public:
     TableViewCellAccessoryType accessoryType() const { return m_accessoryType; }
     void setAccessoryType(TableViewCellAccessoryType type);
     // A view of the owner's shown instead of the accessory type (a switch, a button). The cell
-    // takes it; the view it replaces is deleted. Null removes it.
+    // takes it; the view it replaces is deleted. Null removes it. Accessories hide while the
+    // cell is in editing mode.
     QWidget *accessoryView() const { return m_accessoryView; }
     void setAccessoryView(QWidget *view);
 

@@ -3,6 +3,7 @@
 #include "tests/ui_tables/TableTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/ui/CheckmarkTableViewCell.h"
 #include "platform/ui/ViewSupport.h"
 
 #include <QAbstractButton>
@@ -288,4 +289,80 @@ TEST(TableUpdates, UpdatesThatDoNotMatchTheSourceReloadEverything)
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("do not match")));
     EXPECT_EQ(shown.table->numberOfRowsInSection(0), 18);
     EXPECT_EQ(shown.visibleTexts().first(), QStringLiteral("S0 R2"));
+}
+
+TEST(TableEditing, CheckBoxRowsStayTickableWhileReordering)
+{
+    // A chart list: every row ticked or not, always in editing mode so that the handles show.
+    struct Charts : RowSource
+    {
+        using RowSource::RowSource;
+        TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &path) override
+        {
+            auto *cell = static_cast<CheckmarkTableViewCell *>(
+                table->dequeueReusableCellWithIdentifier(QStringLiteral("CheckboxCell")));
+            if (!cell)
+                cell = new CheckmarkTableViewCell(QStringLiteral("CheckboxCell"));
+            cell->textLabel()->setText(rows[size_t(path.section)][path.row]);
+            cell->setChecked(ticked.contains(path.row));
+            cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+            return cell;
+        }
+        QList<int> ticked{1};
+    };
+    Charts charts(RowSource::numbered(6)->rows);
+    charts.movable = true;
+    ShownTable shown(&charts);
+    shown.table->setAllowsSelectionDuringEditing(true);
+    shown.table->setEditing(true);
+
+    auto *cell = static_cast<CheckmarkTableViewCell *>(shown.table->cellForRowAtIndexPath({0, 2}));
+    EXPECT_FALSE(cell->isChecked());
+    EXPECT_TRUE(static_cast<CheckmarkTableViewCell *>(shown.table->cellForRowAtIndexPath({0, 1}))->isChecked());
+    EXPECT_FALSE(cell->reorderControlRect().isEmpty());
+    // The box answers as the accessory button; a press on the text selects the row.
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->checkBoxRect().center());
+    ASSERT_EQ(charts.accessoryTaps.size(), 1u);
+    EXPECT_EQ(charts.accessoryTaps[0], (IndexPath{0, 2}));
+    EXPECT_TRUE(charts.selected.empty());
+    QTest::mouseClick(shown.table->viewport(), Qt::LeftButton, {}, shown.pointOnRow({0, 3}, 150));
+    ASSERT_EQ(charts.selected.size(), 1u);
+    EXPECT_EQ(charts.selected[0], (IndexPath{0, 3}));
+    // Editing mode hides the accessory; leaving it brings the chevron back.
+    const int shownChildren = int(cell->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size());
+    shown.table->setEditing(false);
+    EXPECT_TRUE(cell->reorderControlRect().isEmpty());
+    int visibleRight = 0;
+    for (QWidget *child : cell->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->x() > cell->width() - 40)
+            ++visibleRight;
+    EXPECT_EQ(visibleRight, 1);
+    EXPECT_GE(shownChildren, 2);
+}
+
+TEST(TableTouch, AFingerScrollsTheListAndASwipeOffersDeletion)
+{
+    NoAnimations still;
+    auto source = RowSource::numbered(60);
+    source->editable = true;
+    ShownTable shown(source.get());
+    QPointingDevice *finger = QTest::createTouchDevice();
+    QWidget *viewport = shown.table->viewport();
+
+    // Up by 200 points: the list follows the finger and nothing is selected.
+    QTest::touchEvent(viewport, finger).press(0, QPoint(150, 300));
+    QTest::touchEvent(viewport, finger).move(0, QPoint(150, 250));
+    QTest::touchEvent(viewport, finger).move(0, QPoint(150, 100));
+    QTest::touchEvent(viewport, finger).release(0, QPoint(150, 100));
+    EXPECT_EQ(shown.table->contentOffset().y(), 200);
+    EXPECT_TRUE(source->selected.empty());
+
+    // A swipe to the left over a row shows its "Delete" button.
+    const QPoint at = shown.pointOnRow({0, 8}, 250);
+    QTest::touchEvent(viewport, finger).press(0, at);
+    QTest::touchEvent(viewport, finger).move(0, at - QPoint(40, 0));
+    QTest::touchEvent(viewport, finger).move(0, at - QPoint(120, 3));
+    QTest::touchEvent(viewport, finger).release(0, at - QPoint(120, 3));
+    EXPECT_TRUE(shown.table->cellForRowAtIndexPath({0, 8})->isShowingDeleteConfirmation());
+    EXPECT_TRUE(source->commits.empty());
 }
