@@ -109,8 +109,9 @@ TEST_F(ProgressHUDTest, ADelayedHideTellsOnceAfterTheDelay)
     ASSERT_TRUE(spinUntil([&] { return hidden.count() > 0; }));
     EXPECT_FALSE(hud->isVisible());
     EXPECT_EQ(watcher.calls, 1);
-    // Hiding a hidden overlay tells nobody again.
-    hud->hide(true);
+    // Hiding a hidden overlay tells nobody again (a hide without fade would have finished
+    // within the wait below).
+    hud->hide(false);
     hud->hide(false, 0.1);
     clock->advance(1.0);
     QTest::qWait(50);
