@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 
 namespace platform {
 
@@ -84,9 +83,6 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, co
                          const QString &destructiveButtonTitle, const QStringList &otherButtonTitles)
     : m_title(title), m_delegate(delegate)
 {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    QWidget::hide();
     m_sheet = new SheetPanel(m_style, this);
     m_titleLabel = new QLabel(m_sheet);
     m_titleLabel->setTextFormat(Qt::PlainText);
@@ -106,11 +102,7 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, co
     rebuild();
 }
 
-ActionSheet::~ActionSheet()
-{
-    if (m_host)
-        m_host->removeEventFilter(this);
-}
+ActionSheet::~ActionSheet() = default;
 
 void ActionSheet::setActionSheetStyle(ActionSheetStyle style)
 {
@@ -164,13 +156,13 @@ void ActionSheet::rebuild()
         button->show();
         m_buttons << button;
     }
-    if (m_shown && !m_dismissing)
+    if (isShown() && !isDismissing())
         m_sheet->setGeometry(layoutSheet());
 }
 
 int ActionSheet::sheetHeight() const
 {
-    const int width = std::min(kMaxSheetWidth, m_host ? m_host->width() : kMaxSheetWidth);
+    const int width = std::min(kMaxSheetWidth, host() ? host()->width() : kMaxSheetWidth);
     int h = kPadding;
     if (!m_title.isEmpty())
         h += m_titleLabel->heightForWidth(width - 2 * kPadding) + kButtonGap;
@@ -222,16 +214,9 @@ QRect ActionSheet::layoutSheet()
 
 void ActionSheet::showInView(QWidget *view)
 {
-    if (m_shown || !view)
+    if (isShown() || !view)
         return;
-    QWidget *host = view->window();
-    m_host = host;
-    setParent(host);
-    setGeometry(host->rect());
-    host->installEventFilter(this);
-    m_shown = true;
-    m_dismissing = false;
-
+    beginShowing(view->window());
     const QRect rest = layoutSheet();
     m_sheet->setGeometry(rest.translated(0, rest.height()));
     QWidget::show();
@@ -240,45 +225,22 @@ void ActionSheet::showInView(QWidget *view)
     animateFrame(m_sheet, rest, kSlideSeconds);
 }
 
-void ActionSheet::buttonPressed(int index)
+void ActionSheet::tellDelegate(int buttonIndex)
 {
-    if (!m_shown || m_dismissing || index < 0 || index >= m_titles.size())
-        return;
-    QPointer<ActionSheet> self(this);
     if (ActionSheetDelegate *d = delegate())
-        d->clickedButtonAtIndex(this, index);
-    if (!self)
-        return;
-    emit clickedButtonAtIndex(index);
-    if (self)
-        dismissWithClickedButtonIndex(index, true);
+        d->clickedButtonAtIndex(this, buttonIndex);
 }
 
-void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
+void ActionSheet::animateDismissal(std::function<void()> done)
 {
-    if (!m_shown || m_dismissing)
-        return;
-    m_dismissing = true;
-    if (m_host)
-        m_host->removeEventFilter(this);
-    if (animated) {
-        QPointer<ActionSheet> self(this);
-        animateFrame(m_sheet, m_sheet->geometry().translated(0, m_sheet->height()), kSlideSeconds,
-                     [self, buttonIndex](bool) {
-                         if (self)
-                             self->finishDismiss(buttonIndex);
-                     });
-    } else {
-        QTimer::singleShot(0, this, [this, buttonIndex] { finishDismiss(buttonIndex); });
-    }
+    animateFrame(m_sheet, m_sheet->geometry().translated(0, m_sheet->height()), kSlideSeconds,
+                 [done = std::move(done)](bool) { done(); });
 }
 
-void ActionSheet::finishDismiss(int buttonIndex)
+void ActionSheet::hostResized()
 {
-    QWidget::hide();
-    m_shown = false;
-    emit didDismissWithButtonIndex(buttonIndex);
-    deleteLater();
+    if (!isDismissing())
+        m_sheet->setGeometry(layoutSheet());
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent *event)
@@ -296,22 +258,6 @@ void ActionSheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-}
-
-bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_host && event->type() == QEvent::Resize) {
-        setGeometry(m_host->rect());
-        if (m_shown && !m_dismissing)
-            m_sheet->setGeometry(layoutSheet());
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ActionSheet::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(12, 16, 24, 110));
 }
 
 } // namespace platform

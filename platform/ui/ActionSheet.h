@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/DelegatePointer.h"
+#include "platform/ui/ModalButtonPanel.h"
 
 #include <QList>
 #include <QPointer>
@@ -37,7 +38,7 @@ enum class ActionSheetStyle { Default, BlackTranslucent };
 // A press on a button (Escape or a press on the dimmed area for the cancel button, when there is
 // one) tells the delegate, emits clickedButtonAtIndex() and closes the sheet, which then deletes
 // itself. Titles are always plain text.
-class ActionSheet : public QWidget
+class ActionSheet : public ModalButtonPanel
 {
     Q_OBJECT
 public:
@@ -64,30 +65,22 @@ public:
 
     // Shows the sheet over the window that holds the view. Showing a shown sheet does nothing.
     void showInView(QWidget *view);
-    // Closes the sheet without telling the delegate.
-    void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
-    bool isShown() const { return m_shown; }
     // The sheet itself (the buttons' panel) within the covered window.
     QRect sheetRect() const;
 
-signals:
-    void clickedButtonAtIndex(int buttonIndex);
-    // The sheet has gone; it is deleted right after.
-    void didDismissWithButtonIndex(int buttonIndex);
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    int buttonCount() const override { return int(m_titles.size()); }
+    void tellDelegate(int buttonIndex) override;
+    void animateDismissal(std::function<void()> done) override;
+    void hostResized() override;
 
 private:
     void rebuild();
     int sheetHeight() const;
     QRect restingRect() const;
     QRect layoutSheet();
-    void buttonPressed(int index);
-    void finishDismiss(int buttonIndex);
 
     QString m_title;
     DelegatePointer<ActionSheetDelegate> m_delegate;
@@ -98,9 +91,6 @@ private:
     QWidget *m_sheet = nullptr;
     QLabel *m_titleLabel = nullptr;
     QList<QAbstractButton *> m_buttons;
-    QPointer<QWidget> m_host;
-    bool m_shown = false;
-    bool m_dismissing = false;
 };
 
 } // namespace platform

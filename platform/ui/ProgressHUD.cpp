@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewSupport.h"
 
@@ -103,6 +104,14 @@ void ProgressHUD::setCustomView(QWidget *view)
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     layoutPanel();
+}
+
+void ProgressHUD::setCustomView(const Image &image)
+{
+    auto *view = new ImageView;
+    view->setImage(image);
+    view->resize(image.size().toSize());
+    setCustomView(view);
 }
 
 // The panel holds, top to bottom: the spinner or the custom view, the label, the details; it is

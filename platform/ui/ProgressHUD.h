@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DelegatePointer.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Image.h"
 
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // The view shown in CustomView mode; the overlay takes it and deletes the one it replaces.
     QWidget *customView() const { return m_customView; }
     void setCustomView(QWidget *view);
+    // An image at its own size as the custom view ("check.png", "x.png").
+    void setCustomView(const Image &image);
 
     ProgressHUDDelegate *delegate() const { return m_delegate.get(); }
     void setDelegate(ProgressHUDDelegate *delegate) { m_delegate.reset(delegate); }

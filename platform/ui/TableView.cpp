@@ -264,34 +264,22 @@ void TableView::ensureLoaded()
         reloadData();
 }
 
-qreal TableView::sectionHeaderHeight(int section, QWidget *view) const
+// The automatic height of a section's header or footer: its view's, else its title's (a plain
+// bar, or the wrapped text of a grouped table), else the style's gap.
+qreal TableView::sectionTitleHeight(int section, QWidget *view, bool footer) const
 {
     const Section &s = m_sections[size_t(section)];
     if (view)
         return view->height();
-    if (s.headerTitle.isEmpty())
-        return m_style == TableViewStyle::Grouped ? kGroupedEmptyHeader : 0;
+    const QString &title = footer ? s.footerTitle : s.headerTitle;
+    if (title.isEmpty())
+        return m_style == TableViewStyle::Grouped ? (footer ? kGroupedEmptyFooter : kGroupedEmptyHeader) : 0;
     if (m_style == TableViewStyle::Plain)
         return kPlainTitleHeight;
     const qreal width = std::max<qreal>(40, viewport()->width() - 2 * kGroupedTitleInset);
-    const QSizeF text = TextMeasurer::shared().sizeWithFont(s.headerTitle, titleFont(false), QSizeF(width, 100000),
+    const QSizeF text = TextMeasurer::shared().sizeWithFont(title, titleFont(footer), QSizeF(width, 100000),
                                                             LineBreakMode::WordWrap);
-    return std::ceil(text.height()) + 16;
-}
-
-qreal TableView::sectionFooterHeight(int section, QWidget *view) const
-{
-    const Section &s = m_sections[size_t(section)];
-    if (view)
-        return view->height();
-    if (s.footerTitle.isEmpty())
-        return m_style == TableViewStyle::Grouped ? kGroupedEmptyFooter : 0;
-    if (m_style == TableViewStyle::Plain)
-        return kPlainTitleHeight;
-    const qreal width = std::max<qreal>(40, viewport()->width() - 2 * kGroupedTitleInset);
-    const QSizeF text = TextMeasurer::shared().sizeWithFont(s.footerTitle, titleFont(true), QSizeF(width, 100000),
-                                                            LineBreakMode::WordWrap);
-    return std::ceil(text.height()) + 14;
+    return std::ceil(text.height()) + (footer ? 14 : 16);
 }
 
 void TableView::rebuildModel()
@@ -323,14 +311,14 @@ void TableView::rebuildModel()
             QWidget *view = dg ? dg->viewForHeaderInSection(this, s) : nullptr;
             if (view)
                 keepSectionView(m_headers, s, view);
-            header = sectionHeaderHeight(s, view);
+            header = sectionTitleHeight(s, view, false);
         }
         qreal footer = dg ? dg->heightForFooterInSection(this, s) : TableViewDelegate::kAutomaticHeight;
         if (footer < 0) {
             QWidget *view = dg ? dg->viewForFooterInSection(this, s) : nullptr;
             if (view)
                 keepSectionView(m_footers, s, view);
-            footer = sectionFooterHeight(s, view);
+            footer = sectionTitleHeight(s, view, true);
         }
         sec.headerHeight = header;
         sec.footerHeight = footer;
@@ -1127,26 +1115,25 @@ void TableView::endUpdates()
 
 void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &indexPaths, TableViewRowAnimation animation)
 {
-    beginUpdates();
-    m_pending.inserted << indexPaths;
-    if (animation != TableViewRowAnimation::None)
-        m_pending.animation = animation;
-    endUpdates();
+    addUpdates(&PendingUpdates::inserted, indexPaths, animation);
 }
 
 void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, TableViewRowAnimation animation)
 {
-    beginUpdates();
-    m_pending.deleted << indexPaths;
-    if (animation != TableViewRowAnimation::None)
-        m_pending.animation = animation;
-    endUpdates();
+    addUpdates(&PendingUpdates::deleted, indexPaths, animation);
 }
 
 void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &indexPaths, TableViewRowAnimation animation)
 {
+    addUpdates(&PendingUpdates::reloaded, indexPaths, animation);
+}
+
+// Adds rows to the batch in progress; outside a batch they make one of their own.
+void TableView::addUpdates(QList<IndexPath> PendingUpdates::*kind, const QList<IndexPath> &indexPaths,
+                           TableViewRowAnimation animation)
+{
     beginUpdates();
-    m_pending.reloaded << indexPaths;
+    m_pending.*kind << indexPaths;
     if (animation != TableViewRowAnimation::None)
         m_pending.animation = animation;
     endUpdates();

@@ -214,8 +214,7 @@ private:
     void restackSections(int from);
     void keepSectionView(std::map<int, QPointer<QWidget>> &views, int section, QWidget *view);
     void setRowHeightAt(const IndexPath &indexPath, qreal height);
-    qreal sectionHeaderHeight(int section, QWidget *view) const;
-    qreal sectionFooterHeight(int section, QWidget *view) const;
+    qreal sectionTitleHeight(int section, QWidget *view, bool footer) const;
     bool isValid(const IndexPath &indexPath) const;
     qreal contentHeight() const;
     qreal tableHeaderHeight() const;
@@ -241,6 +240,8 @@ private:
     void finishMove();
     void finishPendingAnimation();
     void applyUpdates(const PendingUpdates &updates);
+    void addUpdates(QList<IndexPath> PendingUpdates::*kind, const QList<IndexPath> &indexPaths,
+                    TableViewRowAnimation animation);
     void animationStep(qreal progress);
 
     void userSelect(const IndexPath &indexPath);

@@ -267,10 +267,7 @@ TEST_F(Pictures, ProgressOverlayWithCheck)
     table->setDataSource(source.get());
     auto *hud = ProgressHUD::showHUDAddedTo(&window, false);
     hud->setMode(ProgressHUDMode::CustomView);
-    auto *check = new ImageView;
-    check->setImage(Image::named(QStringLiteral("check.png")));
-    check->resize(37, 37);
-    hud->setCustomView(check);
+    hud->setCustomView(Image::named(QStringLiteral("check.png")));
     hud->setLabelText(QStringLiteral("Added alert..."));
     save(window, QStringLiteral("ui_hud_check.png"));
 

@@ -5,7 +5,6 @@
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/InformationPanel.h"
 #include "platform/ui/ProgressHUD.h"
 
@@ -55,13 +54,16 @@ struct HudWatcher : QObject, ProgressHUDDelegate
 
 } // namespace
 
-class ProgressHUDTest : public testing::Test
+// A shown screen with the platform's timers on a clock moved by hand.
+class ClockedScreen : public testing::Test
 {
 protected:
     std::shared_ptr<ManualTimerScheduler> clock = std::make_shared<ManualTimerScheduler>();
     ScopedTimerScheduler scopedClock{clock};
     Screen screen;
 };
+
+using ProgressHUDTest = ClockedScreen;
 
 TEST_F(ProgressHUDTest, BlocksTheViewsInputWhileShown)
 {
@@ -91,10 +93,9 @@ TEST_F(ProgressHUDTest, ADelayedHideTellsOnceAfterTheDelay)
     hud->setDelegate(&watcher);
     QSignalSpy hidden(hud, &ProgressHUD::hidden);
     hud->setMode(ProgressHUDMode::CustomView);
-    auto *check = new ImageView;
-    check->setImage(Image::named(QStringLiteral("check.png")));
-    check->resize(37, 37);
-    hud->setCustomView(check);
+    hud->setCustomView(Image::named(QStringLiteral("check.png")));
+    ASSERT_TRUE(hud->customView());
+    EXPECT_EQ(hud->customView()->size(), QSize(37, 37));
     hud->setLabelText(QStringLiteral("Added alert..."));
     hud->hide(true, 1.0);
 
@@ -230,13 +231,7 @@ TEST(ActionSheetTest, WithoutACancelButtonAPressOutsideDoesNothing)
     EXPECT_TRUE(sheet->isShown());
 }
 
-class InformationPanelTest : public testing::Test
-{
-protected:
-    std::shared_ptr<ManualTimerScheduler> clock = std::make_shared<ManualTimerScheduler>();
-    ScopedTimerScheduler scopedClock{clock};
-    Screen screen;
-};
+using InformationPanelTest = ClockedScreen;
 
 TEST_F(InformationPanelTest, DropsDownStaysAndRisesAway)
 {

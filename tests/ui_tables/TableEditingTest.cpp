@@ -131,10 +131,22 @@ TEST_P(TableDeleting, ARowThatCannotBeEditedOffersNoDeletion)
     EXPECT_EQ(shown.table->numberOfRowsInSection(0), 30);
 }
 
-std::string gestureName(const testing::TestParamInfo<DeleteGesture> &info)
+const char *gestureText(DeleteGesture gesture)
 {
     const char *names[] = {"DeleteKey", "ContextMenu", "Swipe", "EditingControl"};
-    return names[int(info.param)];
+    return names[int(gesture)];
+}
+
+namespace {
+void PrintTo(DeleteGesture gesture, std::ostream *os)
+{
+    *os << gestureText(gesture);
+}
+} // namespace
+
+std::string gestureName(const testing::TestParamInfo<DeleteGesture> &info)
+{
+    return gestureText(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, TableDeleting,
@@ -179,14 +191,28 @@ void dragRow(ShownTable &shown, const IndexPath &row, qreal toY)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
 }
 
+// Eight movable rows in editing mode; the delegate answers drags with `target` when given.
+struct MovableRows
+{
+    explicit MovableRows(std::function<IndexPath(const IndexPath &, const IndexPath &)> target = {})
+        : source(RowSource::numbered(8))
+    {
+        source->movable = true;
+        source->moveTarget = std::move(target);
+        shown = std::make_unique<ShownTable>(source.get());
+        shown->table->setEditing(true);
+    }
+    std::unique_ptr<RowSource> source;
+    std::unique_ptr<ShownTable> shown;
+};
+
 } // namespace
 
 TEST(TableReordering, ADraggedRowMovesToTheProposedPlace)
 {
-    auto source = RowSource::numbered(8);
-    source->movable = true;
-    ShownTable shown(source.get());
-    shown.table->setEditing(true);
+    MovableRows list;
+    auto &source = list.source;
+    ShownTable &shown = *list.shown;
     // Row 1 dragged down to the middle of row 4 (y 176..220): it takes row 4's place.
     dragRow(shown, {0, 1}, 205);
     ASSERT_EQ(source->moves.size(), 1u);
@@ -199,14 +225,12 @@ TEST(TableReordering, ADraggedRowMovesToTheProposedPlace)
 
 TEST(TableReordering, TheDelegatesVetoKeepsTheRowInItsPlace)
 {
-    auto source = RowSource::numbered(8);
-    source->movable = true;
     // Rows with an even number may move; the others snap back (the target is their own place).
-    source->moveTarget = [](const IndexPath &from, const IndexPath &proposed) {
+    MovableRows list([](const IndexPath &from, const IndexPath &proposed) {
         return from.row % 2 == 0 ? proposed : from;
-    };
-    ShownTable shown(source.get());
-    shown.table->setEditing(true);
+    });
+    auto &source = list.source;
+    ShownTable &shown = *list.shown;
 
     dragRow(shown, {0, 1}, 205);
     EXPECT_FALSE(source->proposals.empty());
@@ -222,13 +246,11 @@ TEST(TableReordering, TheDelegatesVetoKeepsTheRowInItsPlace)
 
 TEST(TableReordering, ADelegateRedirectionDecidesWhereTheRowLands)
 {
-    auto source = RowSource::numbered(8);
-    source->movable = true;
-    source->moveTarget = [](const IndexPath &, const IndexPath &proposed) {
+    MovableRows list([](const IndexPath &, const IndexPath &proposed) {
         return IndexPath{proposed.section, std::min(proposed.row, 2)};
-    };
-    ShownTable shown(source.get());
-    shown.table->setEditing(true);
+    });
+    auto &source = list.source;
+    ShownTable &shown = *list.shown;
     dragRow(shown, {0, 0}, 300);
     ASSERT_EQ(source->moves.size(), 1u);
     EXPECT_EQ(source->moves[0].second, (IndexPath{0, 2}));
