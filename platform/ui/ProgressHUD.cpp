@@ -212,7 +212,8 @@ void ProgressHUD::hide(bool animated, double afterDelay)
     if (!m_shown || m_hiding)
         return;
     cancelDelayedHide();
-    m_delayedHide = Timer::scheduledTimer(std::max(0.0, afterDelay), false, this, [this, animated](Timer &) { hide(animated); });
+    m_delayedHide = Timer::scheduledTimer(std::max(0.0, afterDelay), false, this,
+                                          [this, animated](Timer &) { hide(animated); });
 }
 
 void ProgressHUD::finishHide()

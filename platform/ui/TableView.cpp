@@ -82,7 +82,8 @@ protected:
         }
         const int inset = int(kGroupedTitleInset);
         const QRect area = m_footer ? rect().adjusted(inset, 6, -inset, 0) : rect().adjusted(inset, 0, -inset, -6);
-        const int flags = Qt::TextWordWrap | (m_footer ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignBottom);
+        const int flags =
+            Qt::TextWordWrap | (m_footer ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignBottom);
         p.setPen(QColor(255, 255, 255, 200));
         p.drawText(area.translated(0, 1), flags, m_title);
         p.setPen(kTitleGrey);
@@ -395,14 +396,6 @@ std::optional<IndexPath> TableView::rowAtContentY(qreal y) const
         return std::nullopt;
     const auto row = std::upper_bound(it->rowEnds.begin(), it->rowEnds.end(), within);
     return IndexPath{int(it - m_sections.begin()), int(row - it->rowEnds.begin())};
-}
-
-void TableView::setRowHeightAt(const IndexPath &p, qreal height)
-{
-    Section &s = m_sections[size_t(p.section)];
-    const qreal delta = height - rowHeightAt(p);
-    for (size_t r = size_t(p.row); r < s.rowEnds.size(); ++r)
-        s.rowEnds[r] += delta;
 }
 
 qreal TableView::maxOffset() const

@@ -213,7 +213,6 @@ private:
     void rebuildModel();
     void restackSections(int from);
     void keepSectionView(std::map<int, QPointer<QWidget>> &views, int section, QWidget *view);
-    void setRowHeightAt(const IndexPath &indexPath, qreal height);
     qreal sectionTitleHeight(int section, QWidget *view, bool footer) const;
     bool isValid(const IndexPath &indexPath) const;
     qreal contentHeight() const;

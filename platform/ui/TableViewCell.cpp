@@ -428,7 +428,8 @@ void TableViewCell::placeEditingControls(int &left, int &right)
         m_reorderControl = imageViewFor(QStringLiteral("table-reorder-control.png"), this);
     if (m_reorderControl) {
         m_reorderControl->setVisible(reorder);
-        centreVertically(m_reorderControl, width() - kReorderWidth + (kReorderWidth - m_reorderControl->width()) / 2, h);
+        const int x = width() - kReorderWidth + (kReorderWidth - m_reorderControl->width()) / 2;
+        centreVertically(m_reorderControl, x, h);
     }
     if (reorder)
         right = width() - kReorderWidth;

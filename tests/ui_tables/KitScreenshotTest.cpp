@@ -159,7 +159,8 @@ TEST_F(Pictures, GroupedTableWithHeadersFootersAndAccessories)
     source.sections = {
         {{"Manage Alerts", "", TableViewCellStyle::Default, A::DisclosureIndicator},
          {"Open Help", "", TableViewCellStyle::Default, A::DisclosureIndicator}},
-        {{"Show History Track", "Display plane trails", TableViewCellStyle::Subtitle, A::None, [] { return switchOn(true); }},
+        {{"Show History Track", "Display plane trails", TableViewCellStyle::Subtitle, A::None,
+          [] { return switchOn(true); }},
          {"Move Planes", "Animates planes between data updates", TableViewCellStyle::Subtitle, A::None,
           [] { return switchOn(false); }}},
         {{"Airport Codes", "", TableViewCellStyle::Default, A::None, segments},

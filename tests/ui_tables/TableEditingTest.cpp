@@ -368,7 +368,8 @@ TEST(TableTouch, AFingerScrollsTheListAndASwipeOffersDeletion)
     auto source = RowSource::numbered(60);
     source->editable = true;
     ShownTable shown(source.get());
-    QPointingDevice *finger = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice *finger = device.get();
     QWidget *viewport = shown.table->viewport();
 
     // Up by 200 points: the list follows the finger and nothing is selected.

@@ -3,7 +3,9 @@
 
 #include "platform/ui/ImageView.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -270,4 +272,21 @@ TEST(TableViewDrawing, GroupedRowsSitInsetOnTheClothBackground)
     const int rowY = int(shown.table->rectForRowAtIndexPath({0, 1}).center().y());
     EXPECT_NE(image.pixelColor(4, rowY), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(300, rowY), QColor(Qt::white));
+}
+
+TEST(TableViewLayout, TheWheelAndThePageKeysScroll)
+{
+    auto source = RowSource::numbered(200);
+    ShownTable shown(source.get());
+    QSignalSpy scrolled(shown.table, &TableView::didScroll);
+    const QPoint at(100, 100);
+    QWheelEvent wheel(at, shown.table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shown.table->viewport(), &wheel);
+    const qreal afterWheel = shown.table->contentOffset().y();
+    EXPECT_GT(afterWheel, 0);
+    EXPECT_EQ(shown.visibleTexts().first(), QStringLiteral("S0 R%1").arg(int(afterWheel) / 44));
+    QTest::keyClick(shown.table, Qt::Key_PageDown);
+    EXPECT_EQ(shown.table->contentOffset().y(), afterWheel + 440);
+    EXPECT_GE(scrolled.count(), 2);
 }
