@@ -121,6 +121,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, const QString &reuseIdent
     m_separator = new SeparatorLine(this);
     m_separator->hide();
     m_contentView = new QWidget(this);
+    updateOpaqueness();
     resize(320, 44);
 }
 
@@ -248,7 +249,16 @@ void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style)
 void TableViewCell::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
+    updateOpaqueness();
     update();
+}
+
+// A plain row that fills itself with an opaque colour spares the table drawing beneath it.
+void TableViewCell::updateOpaqueness()
+{
+    const bool opaque = !m_backgroundView && m_look.position == GroupPosition::Plain
+        && m_backgroundColor.alpha() == 255;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void TableViewCell::setBackgroundView(QWidget *view)
@@ -263,6 +273,7 @@ void TableViewCell::setBackgroundView(QWidget *view)
         view->lower();
         view->show();
     }
+    updateOpaqueness();
     update();
 }
 
@@ -359,6 +370,7 @@ void TableViewCell::setTableLook(const TableLook &look)
     const bool shapeChanged = look.position != m_look.position;
     m_look = look;
     if (shapeChanged) {
+        updateOpaqueness();
         update();
         if (m_selectionView)
             static_cast<SelectionBand *>(m_selectionView)->setShape(shapePath());

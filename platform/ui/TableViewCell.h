@@ -152,6 +152,7 @@ private:
 
     QPainterPath shapePath() const;
     bool isLit() const;
+    void updateOpaqueness();
     QString accessoryImageName(const QString &base) const;
     void updateLabelHighlight();
     void updateSelectionView(bool animated);
