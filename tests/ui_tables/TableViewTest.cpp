@@ -4,6 +4,7 @@
 #include "platform/ui/ImageView.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -289,4 +290,25 @@ TEST(TableViewLayout, TheWheelAndThePageKeysScroll)
     QTest::keyClick(shown.table, Qt::Key_PageDown);
     EXPECT_EQ(shown.table->contentOffset().y(), afterWheel + 440);
     EXPECT_GE(scrolled.count(), 2);
+}
+
+TEST(TableViewDrawing, ScrollingByMovingDrawnPixelsShowsWhatAFullRedrawShows)
+{
+    for (const TableViewStyle style : {TableViewStyle::Plain, TableViewStyle::Grouped}) {
+        auto source = RowSource::numbered(60, 3);
+        source->headers = {QStringLiteral("Arrivals"), QStringLiteral("Departures"), QStringLiteral("Later")};
+        ShownTable shown(source.get(), style);
+        QCoreApplication::processEvents();
+        // Steps of every size, each drawn by the event loop as a user's scroll would be.
+        for (const int step : {3, 37, 120, -50, 400, -7}) {
+            shown.table->setContentOffset(shown.table->contentOffset() + QPointF(0, step));
+            QCoreApplication::processEvents();
+        }
+        QScreen *screen = shown.window.screen();
+        const QImage onScreen =
+            screen->grabWindow(shown.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage redrawn = shown.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), redrawn.size());
+        EXPECT_EQ(onScreen, redrawn) << (style == TableViewStyle::Plain ? "plain" : "grouped");
+    }
 }
