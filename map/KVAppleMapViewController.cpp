@@ -36,7 +36,6 @@
 
 #include <QColor>
 #include <QEvent>
-#include <QLabel>
 #include <QWidget>
 
 #include <mutex>
@@ -754,22 +753,9 @@ void KVAppleMapViewController::showInformationPanel(const QString &title, const 
 {
     if (!isViewLoaded())
         return;
-    if (m_informationPanel)
-        delete m_informationPanel.data();
-    auto *panel = new QLabel(view());
-    panel->setTextFormat(Qt::PlainText);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setText(title + QLatin1Char('\n') + subtitle);
-    panel->setStyleSheet(QStringLiteral("background-color: rgba(160, 20, 20, 230); color: white; padding: 6px;"));
-    panel->setGeometry(0, 44, view()->width(), 52);
-    panel->show();
-    panel->raise();
-    m_informationPanel = panel;
-    QPointer<QLabel> weak(panel);
-    dispatchAfter(kInformationPanelSeconds, [weak] {
-        if (weak)
-            weak->deleteLater();
-    });
+    m_informationPanel = platform::InformationPanel::showPanelInView(
+        view(), platform::InformationPanelType::Notice, title, subtitle, kInformationPanelSeconds,
+        kInformationPanelTop);
 }
 
 void KVAppleMapViewController::launchProcessed()

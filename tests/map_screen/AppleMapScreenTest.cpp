@@ -252,6 +252,28 @@ TEST_F(AppleMapScreen, ViewOnAnAircraftThatHasGoneDoesNothing)
     EXPECT_EQ(screen->selectedMarker(), nullptr);
 }
 
+TEST_F(AppleMapScreen, APushedAircraftThatIsMissingShowsTheNoticePanelForTwoSeconds)
+{
+    merge({rowAt("a1", {50.0, 10.0})});
+    feed.processAPNSWithAdsHex(QStringLiteral("zz"));
+    merge({rowAt("a1", {50.0, 10.0})});
+
+    QPointer<platform::InformationPanel> panel = screen->informationPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->type(), platform::InformationPanelType::Notice);
+    EXPECT_EQ(panel->title(), QStringLiteral("Alert!"));
+    EXPECT_EQ(panel->subtitle(), QStringLiteral("This aircraft is no longer visible."));
+    EXPECT_EQ(panel->parentWidget(), screen->view());
+    EXPECT_EQ(panel->width(), screen->view()->width());
+    // It drops from under the toolbar and leaves after 2.0 s.
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return panel->y() == 44; }));
+    clock->advance(1.9);
+    EXPECT_EQ(platform::InformationPanel::panelInView(screen->view()), panel);
+    clock->advance(0.2);
+    EXPECT_EQ(platform::InformationPanel::panelInView(screen->view()), nullptr);
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return panel.isNull(); }));
+}
+
 TEST_F(AppleMapScreen, SelectPlaneNotYetDrawnSelectsItWhenTheFillAddsIt)
 {
     merge({rowAt("a1", {40.0, -3.0})});
