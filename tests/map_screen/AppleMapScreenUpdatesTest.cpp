@@ -8,6 +8,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/InformationPanel.h"
 #include "platform/ui/ViewController.h"
 
 #include "ui/KVScreenRouter.h"
@@ -17,7 +18,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,15 @@ bool near(Coordinate a, Coordinate b, double tolerance = 1e-6)
 }
 
 // The texts of the labels the screen shows now, joined by newlines.
+// The title and subtitle of the information panel the view shows now; empty without one.
 QString shownText(QWidget *root)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisible())
-            texts.append(label->text());
-    }
-    return texts.join(QLatin1Char('\n'));
+    const platform::InformationPanel *panel = platform::InformationPanel::panelInView(root);
+    if (!panel || !panel->isVisible())
+        return QString();
+    EXPECT_EQ(panel->type(), platform::InformationPanelType::Notice);
+    return panel->title() + QLatin1Char('\n') + panel->subtitle();
 }
 
 class AppleMapScreenUpdates : public ::testing::Test, protected AppleMapScreenHarness
