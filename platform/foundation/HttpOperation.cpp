@@ -218,8 +218,10 @@ void HttpOperation::startOnMainThread()
         : manager.get(networkRequest);
     d->reply = reply;
 
-    d->counted = true;
-    NetworkActivity::sharedInstance().increment();
+    if (request.showsActivity) {
+        d->counted = true;
+        NetworkActivity::sharedInstance().increment();
+    }
 
     // The time-out counts from the last sign of life, like the platform's request time-out.
     d->timer = new QTimer();

@@ -29,7 +29,8 @@ inline constexpr const char *kNetworkingRefreshFailNotification = "com.quillmere
 // - The operation is finished after its completion has run, or once it is cancelled (a running
 //   request is aborted first), so a queue of width one then starts the next operation. The
 //   Operation completion block (setCompletionBlock) runs at that point, on the main thread.
-// - While its request is out the operation counts itself in NetworkActivity.
+// - While its request is out the operation counts itself in NetworkActivity, unless the
+//   request's showsActivity is off.
 // - A host that cannot be reached posts kNetworkingRefreshFailNotification through the default
 //   NotificationCenter, before the completion runs.
 class HttpOperation : public Operation {

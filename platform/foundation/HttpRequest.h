@@ -33,6 +33,10 @@ struct HttpRequest {
     QByteArray contentType; // empty: no Content-Type header
     QList<QPair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds timeout = kDefaultTimeout;
+    // Whether the request counts in NetworkActivity while it is out (the activity indicator).
+    // Off for background requests the user did not ask for and that wait by design, such as
+    // the push relay's long poll.
+    bool showsActivity = true;
     // Why url is empty, when the client refused the path.
     QString urlError;
 };

@@ -50,7 +50,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)
     EXPECT_EQ(delegate.launchSteps(),
               (QStringList{"mapServiceKey", "analytics", "crashReporter", "customStyling", "settings", "filter",
                            "networkActivity", "bookmarkStore", "window", "rootContainer", "mapScreen",
-                           "showWindow", "ratePrompt"}));
+                           "remoteNotifications", "showWindow", "ratePrompt", "versionCheck"}));
     EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Google Maps authentication failed")));
     EXPECT_TRUE(kvAnalyticsManager::sharedInstance().isStarted());
@@ -120,6 +120,7 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     platform::BookmarkStore *store = delegate.managedObjectContext();
+    const int seeded = store->count();
 
     delegate.applicationDidEnterBackground();
     EXPECT_FALSE(store->hasChanges());
@@ -131,7 +132,7 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     delegate.applicationDidEnterBackground();
     EXPECT_FALSE(store->hasChanges());
     platform::BookmarkStore reopened(store->filePath());
-    EXPECT_EQ(reopened.count(), 1);
+    EXPECT_EQ(reopened.count(), seeded + 1);
 }
 
 TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)
