@@ -10,6 +10,7 @@
 #include "platform/services/LaunchArguments.h"
 #include "platform/services/PushDeviceToken.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ViewSupport.h"
 #include "tests/support/FakeNotificationService.h"
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/FeedSimServer.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -147,9 +149,14 @@ TEST_F(PushPayloadTest, APushInFrontShowsTheAlert)
     ASSERT_FALSE(hex.isEmpty());
     pushThroughTheRelay(alertPayload(hex));
     ASSERT_TRUE(spinUntil([] { return visibleAlerts(KVMapBaseViewController::kPushAlertTag) == 1; }, 20000));
-    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
-        if (alert->tag() == KVMapBaseViewController::kPushAlertTag)
-            EXPECT_EQ(alert->message(), QStringLiteral("Alert for 7700: aircraft G-ABCD, flight BA12"));
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews()) {
+        if (alert->tag() != KVMapBaseViewController::kPushAlertTag)
+            continue;
+        EXPECT_EQ(alert->message(), QStringLiteral("Alert for 7700: aircraft G-ABCD, flight BA12"));
+        EXPECT_TRUE(spinUntil([alert] { return platform::alpha(alert) == 1.0; })) << "the alert fades in";
+    }
+    const QString shot = QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("app_shell_push_alert.png"));
+    EXPECT_TRUE(delegate.window()->grab().save(shot)) << shot.toStdString();
     APNSManager &push = APNSManager::sharedInstance();
     EXPECT_FALSE(push.needsLoading()) << "the map screen has shown it";
     EXPECT_EQ(push.lastCustom(), alertPayload(hex).value(QStringLiteral("aps")).toMap());
