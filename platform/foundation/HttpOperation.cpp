@@ -276,7 +276,8 @@ void HttpOperation::replyFinished()
 
     HttpResult result;
     result.url = reply->url();
-    result.body = reply->readAll();
+    if (reply->isOpen()) // an aborted reply (time-out) is closed and has nothing to read
+        result.body = reply->readAll();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.statusCode = status.isValid() ? status.toInt() : 0;

@@ -7,12 +7,11 @@
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
-#include "platform/foundation/ServiceAddresses.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
-#include "tools/feedsim/src/FeedSimServer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +31,9 @@ bool feedRunning()
 // somewhere real.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        platform::ServiceAddresses::configure(
-            {QStringLiteral("korvane"), QStringLiteral("--services"), QString::fromStdString(server.baseUrl())});
-    }
-    void TearDown() override { server.stop(); }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
 
-    feedsim::FeedSimServer server;
+    korvane::test::ScopedFeedSim server;
 };
 
 TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)

@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,7 @@ TEST_F(UserDefaultsTest, ChangesReachTheDiskWithoutSynchronize)
 
 TEST_F(UserDefaultsTest, DamagedFileIsLoggedOnceAndReplacedByAnEmptyDomain)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     UserDefaults::resetForTesting();
     {
         QFile file(defaultsFile());
@@ -240,6 +242,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsLoggedOnceAndReplacedByAnEmptyDomain)
 
 TEST_F(UserDefaultsTest, WrongTaggedValuesCountAsDamage)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("d.json"));
     for (const QByteArray &body : {QByteArray("[]"), QByteArray("{\"format\":\"other\",\"values\":{}}"),
@@ -303,7 +306,9 @@ TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders)
 
 TEST_F(UserDefaultsTest, UnsupportedValuesAreRefused)
 {
+    korvane::test::ExpectWarning refused(QStringLiteral("UserDefaults: refusing a value of type QSize for key \"size\""));
     UserDefaults &d = UserDefaults::standard();
     d.setObject(QVariant::fromValue(QSize(1, 2)), QStringLiteral("size"));
     EXPECT_FALSE(d.hasKey(QStringLiteral("size")));
+    EXPECT_EQ(refused.matched(), 1);
 }
