@@ -12,12 +12,13 @@
 #include "platform/geo/SpatialIndex.h"
 #include "platform/map/MapViewport.h"
 
+#include "tests/support/LockedMapObject.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <vector>
 
@@ -26,24 +27,7 @@ using namespace platform;
 namespace {
 
 // Stands in for an aircraft: its map point behind a small lock, as the feed writes it.
-class Aircraft {
-public:
-    explicit Aircraft(MapPoint p) : m_point(p) {}
-    MapPoint mapPoint() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_point;
-    }
-    void setMapPoint(MapPoint p)
-    {
-        std::lock_guard lock(m_mutex);
-        m_point = p;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    MapPoint m_point;
-};
+using Aircraft = korvane::test::LockedMapObject;
 
 constexpr int kAircraft = 15000;
 

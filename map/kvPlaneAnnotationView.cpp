@@ -70,18 +70,6 @@ QVariantList kvPlaneAnnotationView::getPlaneImageArray() const
     return kvPlaneMarkerManager::sharedInstance().planeImageArray(*aircraft);
 }
 
-int kvPlaneAnnotationView::headingStep(double heading)
-{
-    if (std::isnan(heading))
-        return 0;
-    const double step = 10.0 * std::round(heading / 10.0);
-    if (step <= 0.0)
-        return 0;
-    if (step >= 360.0)
-        return 360;
-    return static_cast<int>(step);
-}
-
 QString kvPlaneAnnotationView::labelText(const QUILPlane &plane, int displayType)
 {
     return plane.readRow([displayType](const FeedRow &row) -> QString {
@@ -120,7 +108,7 @@ bool kvPlaneAnnotationView::requiresRedraw() const
     const auto aircraft = plane();
     if (!aircraft)
         return false;
-    if (headingStep(aircraft->heading()) != m_heading)
+    if (QUILPlane::headingStep(aircraft->heading()) != m_heading)
         return true;
     if (!m_lastDrawing)
         return false;
@@ -168,7 +156,7 @@ void kvPlaneAnnotationView::draw(QPainter &painter)
     if (array.size() == 3) {
         drawing.iconName = array.at(0).toString();
         drawing.colour = array.at(1).toString();
-        drawing.step = headingStep(array.at(2).toInt());
+        drawing.step = QUILPlane::headingStep(array.at(2).toInt());
         m_heading = drawing.step;
         const QImage icon = kvPlaneMarkerManager::sharedInstance().rotatedImageNamed(drawing.iconName, drawing.step,
                                                                                   drawing.colour);

@@ -71,10 +71,6 @@ public:
     // ones it drew.
     bool requiresRedraw() const;
 
-    // The heading step of a heading: 10 x (heading / 10 rounded to the nearest integer, halves
-    // away from zero), limited to 0..360; 0 for a value that is not a number.
-    static int headingStep(double heading);
-
     // The label that the view would draw now for `plane`, by the settings `ShowFlightNo` and
     // `DisplayType`; none when no label is drawn.
     static std::optional<Label> labelFor(const QUILPlane &plane);

@@ -1,6 +1,7 @@
 #include "core/clock/kvTimeManager.h"
 
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -68,11 +69,16 @@ void kvTimeManager::setClock(Clock clock)
 std::shared_ptr<platform::HttpOperation> kvTimeManager::getAndSetOffset()
 {
     platform::HttpClient client(platform::Service::AppApi);
-    return client.start(client.get(QStringLiteral("APPAPI/timesync.php")), platform::HttpReplyKind::Json,
-                 [this](const platform::HttpResult &result) {
-                     if (result.success)
-                         handleReply(result.json);
-                 });
+    const platform::HttpRequest request = client.get(QStringLiteral("APPAPI/timesync.php"));
+    return client.start(request, platform::HttpReplyKind::Json, [this, request](const platform::HttpResult &result) {
+        // Either way the previous offset (or none) stays.
+        if (!result.success)
+            platform::logWarning(QStringLiteral("Server clock request failed (%@): %@"),
+                                 platform::requestForLog(request), result.errorTextForLog());
+        else if (!handleReply(result.json))
+            platform::logWarning(QStringLiteral("Server clock reply without a usable \"servertime\", offset kept (%@)"),
+                                 platform::requestForLog(request));
+    });
 }
 
 bool kvTimeManager::handleReply(const QJsonDocument &reply)

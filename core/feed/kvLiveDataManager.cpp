@@ -41,6 +41,16 @@ platform::OperationPtr defaultOperation(const platform::HttpRequest &request,
     return platform::HttpOperation::create(request, platform::HttpReplyKind::Data, std::move(completion));
 }
 
+// What failed, after the failure's own text: "(live feed bounds request, POST http://host/APPAPI/
+// planeUpdateFAA.php)". Every feed request is a POST; the query (bounds, settings) stays out.
+QString failedRequestText(kvLiveDataManager::RequestKind kind, const QUrl &url)
+{
+    const char *name = kind == kvLiveDataManager::RequestKind::WholeWorld ? "whole-world"
+        : kind == kvLiveDataManager::RequestKind::BoundsPoll              ? "bounds"
+                                                                           : "fast-start";
+    return QStringLiteral("live feed %1 request, POST %2").arg(QLatin1String(name), platform::addressForLog(url));
+}
+
 double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -257,12 +267,14 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
     void handleReply(RequestKind kind, const platform::HttpResult &result)
     {
         if (!result.success) {
-            platform::log(QStringLiteral("Failed: %@"), result.errorText);
+            platform::logWarning(QStringLiteral("Failed: %@ (%@)"), result.errorTextForLog(),
+                                 failedRequestText(kind, result.url));
             return;
         }
         std::shared_ptr<Impl> self = shared_from_this();
         const QByteArray body = result.body;
-        parseQueue()->async([self, body, kind] {
+        const QUrl url = result.url;
+        parseQueue()->async([self, body, kind, url] {
             kvFeedParser::Result parsed = kvFeedParser::parse(body, self->parseReference.get());
             if (parsed.planes) {
                 self->parseReference = parsed.planes;
@@ -271,16 +283,16 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
                                                  "or have an impossible position"),
                                   parsed.planes->skippedRows);
             }
-            DispatchQueue::main()->async([self, parsed = std::move(parsed), kind] {
-                self->takeParsedReply(kind, parsed);
+            DispatchQueue::main()->async([self, parsed = std::move(parsed), kind, url] {
+                self->takeParsedReply(kind, url, parsed);
             });
         });
     }
 
-    void takeParsedReply(RequestKind kind, const kvFeedParser::Result &parsed)
+    void takeParsedReply(RequestKind kind, const QUrl &url, const kvFeedParser::Result &parsed)
     {
         if (!parsed.parsed) {
-            platform::log(QStringLiteral("Failed: %@"), parsed.errorText);
+            platform::logWarning(QStringLiteral("Failed: %@ (%@)"), parsed.errorText, failedRequestText(kind, url));
             return;
         }
         setMainDictionary(parsed.planes);

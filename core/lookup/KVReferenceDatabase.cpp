@@ -1,5 +1,7 @@
 #include "core/lookup/KVReferenceDatabase.h"
 
+#include "platform/foundation/Log.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -54,28 +56,37 @@ KVReferenceDatabase::KVReferenceDatabase(QString path) : m_path(std::move(path))
 bool KVReferenceDatabase::query(const char *sql, const QStringList &parameters,
                                 const RowHandler &onRow) const
 {
-    if (m_path.isEmpty() || sql == nullptr)
+    if (sql == nullptr)
         return false;
+    // A failed lookup answers empty; the log says which database and why, never the bound
+    // values (they come from replies and from what the user typed).
+    const auto failed = [this](const char *why) {
+        platform::logWarning(QStringLiteral("Reference lookup failed (%@): %@"),
+                             m_path.isEmpty() ? QStringLiteral("no database") : m_path, QString::fromUtf8(why));
+        return false;
+    };
+    if (m_path.isEmpty())
+        return failed("no database file");
 
     ConnectionGuard connection;
     const QByteArray path = m_path.toUtf8();
     if (sqlite3_open_v2(path.constData(), &connection.db, SQLITE_OPEN_READONLY, nullptr)
         != SQLITE_OK)
-        return false;
+        return failed(connection.db ? sqlite3_errmsg(connection.db) : "cannot open the database");
 
     StatementGuard statement;
     if (sqlite3_prepare_v2(connection.db, sql, -1, &statement.statement, nullptr) != SQLITE_OK
         || statement.statement == nullptr)
-        return false;
+        return failed(sqlite3_errmsg(connection.db));
 
     if (sqlite3_bind_parameter_count(statement.statement) != parameters.size())
-        return false;
+        return failed("the query takes another number of values");
     for (int i = 0; i < parameters.size(); ++i) {
         const QByteArray value = parameters.at(i).toUtf8();
         if (sqlite3_bind_text(statement.statement, i + 1, value.constData(), int(value.size()),
                               SQLITE_TRANSIENT)
             != SQLITE_OK)
-            return false;
+            return failed(sqlite3_errmsg(connection.db));
     }
 
     for (;;) {
@@ -83,7 +94,7 @@ bool KVReferenceDatabase::query(const char *sql, const QStringList &parameters,
         if (rc == SQLITE_DONE)
             return true;
         if (rc != SQLITE_ROW)
-            return false;
+            return failed(sqlite3_errmsg(connection.db));
         if (onRow && !onRow(Row(statement.statement)))
             return true;
     }

@@ -43,7 +43,8 @@ public:
 
     // Runs sql with the parameters bound to ?1, ?2, ... in order. Answers false when the
     // database cannot be opened, the statement does not prepare or a step fails; rows already
-    // handled stay handled.
+    // handled stay handled. A failure is logged as a warning with the database's path and
+    // SQLite's reason, never the values.
     bool query(const char *sql, const QStringList &parameters, const RowHandler &onRow) const;
 
 private:

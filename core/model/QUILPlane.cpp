@@ -9,6 +9,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -558,14 +559,11 @@ bool QUILPlane::isObservingUpdates() const
 
 // --- marker -----------------------------------------------------------------------------------
 
-int QUILPlane::headingStep(int heading)
+int QUILPlane::headingStep(double heading)
 {
-    const int step = static_cast<int>(std::round(heading / 10.0)) * 10;
-    if (step < 0)
-        return 0;
-    if (step > 358 && step != 360)
-        return 360;
-    return step;
+    // In doubles: the integer value times 10 does not fit an int near its ends.
+    const double step = 10.0 * std::round(platform::intValue(heading) / 10.0);
+    return static_cast<int>(std::clamp(step, 0.0, 360.0));
 }
 
 bool QUILPlane::needsRedraw()

@@ -150,9 +150,10 @@ public:
     bool isObservingUpdates() const;
 
     // --- marker ------------------------------------------------------------------------------
-    // The heading's marker step: the integer heading / 10, rounded half away from zero, times
-    // 10, limited to 0..360.
-    static int headingStep(int heading);
+    // The heading step, the one rule that turns the marker images and decides their redraw: the
+    // heading's integer value (platform::intValue: cut toward zero, saturated, NaN reads 0)
+    // divided by 10, rounded half away from zero, times 10, limited to 0..360.
+    static int headingStep(double heading);
     // Whether the marker icon must be redrawn for the heading of getPlaneImageArray(); stores
     // the new step in `renderedHeading` when it answers true.
     bool needsRedraw();

@@ -88,14 +88,16 @@ struct kvFlightPathDataManager::Impl : std::enable_shared_from_this<Impl> {
 
     void handleReply(const QString &adsHex, const platform::HttpResult &result)
     {
+        // Every path request is a GET; its address is logged without the query.
         if (!result.success) {
-            platform::log(QStringLiteral("Flight path request for %@ failed, path kept: %@"), adsHex,
-                          result.errorText);
+            platform::logWarning(QStringLiteral("Flight path request for %@ failed, path kept (GET %@): %@"), adsHex,
+                                 platform::addressForLog(result.url), result.errorTextForLog());
             return;
         }
         ParseResult parsed = parseReply(result.json);
         if (!parsed.usable) {
-            platform::log(QStringLiteral("Flight path reply for %@ is not a JSON object, path kept"), adsHex);
+            platform::logWarning(QStringLiteral("Flight path reply for %@ is not a JSON object, path kept (GET %@)"),
+                                 adsHex, platform::addressForLog(result.url));
             return;
         }
         if (!parsed.hasPathArray)

@@ -323,10 +323,12 @@ void HttpOperation::replyFinished()
 
     HttpResult result;
     result.url = reply->url();
-    // A body over the limit is dropped, whatever part of it has arrived.
+    // A body over the limit is dropped, whatever part of it has arrived; an aborted reply
+    // (time-out) is closed and has nothing more to read.
     if (d->overLimitSize < 0) {
         result.body = std::move(d->received);
-        result.body += reply->readAll();
+        if (reply->isOpen())
+            result.body += reply->readAll();
     }
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -63,4 +63,8 @@ struct HttpRequest {
     QString urlError;
 };
 
+// The request as log lines show it: the method and addressForLog() of its address ("POST
+// http://127.0.0.1:8787/APPAPI/planeUpdateFAA.php"), never its query or body.
+QString requestForLog(const HttpRequest &request);
+
 } // namespace platform

@@ -43,6 +43,10 @@ struct HttpResult {
 
     // The body as text (UTF-8) whatever the reply kind; useful for error pages.
     QString bodyText() const { return QString::fromUtf8(body); }
+
+    // errorText for a log line: the network stack names the whole address in some of its
+    // messages, query included; here it reads as addressForLog() shows it.
+    QString errorTextForLog() const;
 };
 
 } // namespace platform

@@ -19,6 +19,13 @@ bool isAllowedWebUrl(const QUrl &url)
     return !url.host().isEmpty();
 }
 
+QString addressForLog(const QUrl &url)
+{
+    if (url.isEmpty())
+        return QStringLiteral("(no address)");
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
 QString queryString(const QList<QPair<QString, QString>> &pairs)
 {
     QString out;

@@ -19,6 +19,12 @@ QString percentEncodeQueryValue(const QString &value);
 // settings, the command line).
 bool isAllowedWebUrl(const QUrl &url);
 
+// An address as log lines show it: scheme, host, port and path, without the user name and
+// password, the query and the fragment ("http://127.0.0.1:8787/APPAPI/planeFlightPath.php").
+// A query can carry values (keys, positions, what the user typed): it never goes into the log.
+// An empty address reads "(no address)".
+QString addressForLog(const QUrl &url);
+
 // "key=value&key=value" in the given order, with every key and value percent-encoded as above.
 // An empty list gives an empty text.
 QString queryString(const QList<QPair<QString, QString>> &pairs);

@@ -134,35 +134,9 @@ public:
     // As objectsInMapRect(), but only counts.
     std::size_t countInMapRect(const MapRect &rect) const
     {
-        ensureFresh();
-        std::array<MapRect, 2> parts;
-        const int n = rect.wrappedParts(parts);
         std::size_t total = 0;
-        for (int p = 0; p < n; ++p) {
-            const MapRect &r = parts[p];
-            int cx0, cy0, cx1, cy1;
-            cellRange(r, cx0, cy0, cx1, cy1);
-            for (int cy = cy0; cy <= cy1; ++cy) {
-                const double cellMinY = cy * kCellSize;
-                const bool innerY = cellMinY >= r.minY() && cellMinY + kCellSize <= r.maxY();
-                for (int cx = cx0; cx <= cx1; ++cx) {
-                    const uint32_t cell = uint32_t(cy) * kGrid + uint32_t(cx);
-                    const uint32_t b = m_cellStart[cell], e = m_cellStart[cell + 1];
-                    if (b == e)
-                        continue;
-                    const double cellMinX = cx * kCellSize;
-                    if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX()) {
-                        total += e - b;
-                        continue;
-                    }
-                    for (uint32_t k = b; k < e; ++k) {
-                        const Entry &en = m_entries[k];
-                        if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
-                            ++total;
-                    }
-                }
-            }
-        }
+        forEachCellInRect(
+            rect, [&](uint32_t first, uint32_t last) { total += last - first; }, [&](const Entry &) { ++total; });
         return total;
     }
 
@@ -249,14 +223,18 @@ private:
             m_entries[m_fill[c]++] = Entry{m_points[i].x, m_points[i].y, uint32_t(i)};
         }
     }
-    template <class F>
-    void forEachIndexInRect(const MapRect &rect, F &&f) const
+
+    // The grid walk behind every rect query: for each part of the rect (two when it reaches past
+    // the antimeridian) and each non-empty cell it touches, whole(first, last) with the range of
+    // the cell's entries when the cell lies wholly inside the part (no test per object), else
+    // edge(entry) for each entry of the cell that lies in the part. Cells in grid order, a cell's
+    // entries in insertion order.
+    template <class Whole, class Edge>
+    void forEachCellInRect(const MapRect &rect, Whole &&whole, Edge &&edge) const
     {
         ensureFresh();
         std::array<MapRect, 2> parts;
         const int n = rect.wrappedParts(parts);
-        std::vector<uint32_t> hits;
-        int cellsWithHits = 0;
         for (int p = 0; p < n; ++p) {
             const MapRect &r = parts[p];
             int cx0, cy0, cx1, cy1;
@@ -269,23 +247,39 @@ private:
                     const uint32_t b = m_cellStart[cell], e = m_cellStart[cell + 1];
                     if (b == e)
                         continue;
-                    ++cellsWithHits;
                     const double cellMinX = cx * kCellSize;
                     if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX()) {
-                        // The whole cell lies inside: no test per object.
-                        for (uint32_t k = b; k < e; ++k)
-                            hits.push_back(m_entries[k].index);
+                        whole(b, e);
                         continue;
                     }
                     for (uint32_t k = b; k < e; ++k) {
                         const Entry &en = m_entries[k];
                         if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
-                            hits.push_back(en.index);
+                            edge(en);
                     }
                 }
             }
         }
-        if (cellsWithHits <= 1) {
+    }
+
+    // Calls f(index) for each object in the rect, in insertion order.
+    template <class F>
+    void forEachIndexInRect(const MapRect &rect, F &&f) const
+    {
+        std::vector<uint32_t> hits;
+        bool ascending = true; // in insertion order already (hits from one cell, for one)
+        const auto hit = [&](uint32_t index) {
+            ascending = ascending && (hits.empty() || hits.back() < index);
+            hits.push_back(index);
+        };
+        forEachCellInRect(
+            rect,
+            [&](uint32_t first, uint32_t last) {
+                for (uint32_t k = first; k < last; ++k)
+                    hit(m_entries[k].index);
+            },
+            [&](const Entry &en) { hit(en.index); });
+        if (ascending) {
             for (uint32_t i : hits)
                 f(i);
             return;

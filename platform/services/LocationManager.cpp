@@ -171,7 +171,7 @@ void LocationManager::sourceError(int error)
     const QString message = error == QGeoPositionInfoSource::ClosedError
                                 ? QStringLiteral("The position source was closed")
                                 : QStringLiteral("The position source failed");
-    qCWarning(lcLocation) << message;
+    qCWarning(lcLocation).noquote() << message;
     QPointer<LocationManager> self(this);
     if (delegateAlive())
         m_delegate->locationManagerDidFail(this, message);

@@ -9,15 +9,15 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Application.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
-#include "platform/ui/Appearance.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Appearance.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
-#include "tools/feedsim/src/FeedSimServer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +45,9 @@ bool feedRunning()
 // somewhere real.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        platform::ServiceAddresses::configure(
-            {QStringLiteral("korvane"), QStringLiteral("--services"), QString::fromStdString(server.baseUrl())});
-    }
-    void TearDown() override { server.stop(); }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
 
-    feedsim::FeedSimServer server;
+    korvane::test::ScopedFeedSim server;
 };
 
 // One visible effect of a launch step, and whether it can be seen yet.
@@ -291,6 +285,7 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
 // is lost.
 TEST_F(AppDelegateTest, LaunchWarnsOnceAboutAStoreThatCannotBeWritten)
 {
+    korvane::test::expectWarning(QStringLiteral("cannot be written"));
     const QString path = QDir(platform::dataDirectory()).filePath(QStringLiteral("locationDB.sqlite"));
     {
         platform::BookmarkStore earlier(path);

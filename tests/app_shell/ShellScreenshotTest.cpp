@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
-#include "platform/foundation/ServiceAddresses.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
@@ -12,9 +11,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/ScreenshotSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tools/feedsim/src/FeedSimServer.h"
 #include "ui/KVButton.h"
 #include "ui/KVMapLabelOverlay.h"
 #include "ui/KVMapWarningOverlay.h"
@@ -101,10 +100,8 @@ bool save(const QImage &image, const QString &name)
 
 TEST(ShellScreenshot, StyledWindowWithToolbarPopoverAndOverlays)
 {
-    feedsim::FeedSimServer server;
+    korvane::test::ScopedFeedSim server;
     ASSERT_TRUE(server.start());
-    ServiceAddresses::configure(
-        {QStringLiteral("korvane"), QStringLiteral("--services"), QString::fromStdString(server.baseUrl())});
     DeviceInfo::setScreenScale(2);
     DeviceInfo::setSystemVersion(QStringLiteral("6.1"));
     Image::clearCache();
@@ -154,7 +151,6 @@ TEST(ShellScreenshot, StyledWindowWithToolbarPopoverAndOverlays)
 
     NetworkActivity::sharedInstance().decrement();
     window->setRootViewController(nullptr);
-    server.stop();
 }
 
 // The bar artwork in both metrics, and the tab bar values drawn the way a tab bar lays them out

@@ -4,6 +4,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,7 @@ TEST_F(VersionSeeding, SeedingTwiceAddsNoBookmarkTwice)
 
 TEST_F(VersionSeeding, AFailedSaveLeavesTheFlagUnsetForTheNextTry)
 {
+    korvane::test::expectWarning(QStringLiteral("kept in memory only for this run"));
     // A folder where the store's file should be: the store runs in memory and cannot save.
     ASSERT_TRUE(QDir(platform::dataDirectory()).mkpath(QStringLiteral("locationDB.sqlite")));
     AppDelegate delegate;

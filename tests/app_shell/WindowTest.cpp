@@ -13,8 +13,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
-#include "tools/feedsim/src/FeedSimServer.h"
 
 #include <QTest>
 
@@ -34,12 +35,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        ServiceAddresses::configure(
-            {QStringLiteral("korvane"), QStringLiteral("--services"), QString::fromStdString(server.baseUrl())});
     }
     void TearDown() override
     {
-        server.stop();
         Screen::reset();
         Appearance::shared().reset();
         qunsetenv("KORVANE_DEVICE_SIZE");
@@ -52,7 +50,7 @@ protected:
         return spinUntil([] { return NetworkActivity::sharedInstance().count() == 0; }, 30000);
     }
 
-    feedsim::FeedSimServer server;
+    korvane::test::ScopedFeedSim server;
 };
 
 class RecordingRoot : public ViewController
@@ -121,9 +119,9 @@ TEST_P(WindowSizeOption, LaunchesWithTheNamedDeviceSize)
     const SizeCase &c = GetParam();
     if (c.environment)
         qputenv("KORVANE_DEVICE_SIZE", c.environment);
-    korvane::test::clearCapturedLog();
+    korvane::test::ExpectWarning unknown(QStringLiteral("Unknown device size"));
     Window::configureDeviceSize(QStringList{QStringLiteral("korvane")} + c.arguments);
-    EXPECT_EQ(korvane::test::logContains(QStringLiteral("Unknown device size")), c.reported);
+    EXPECT_EQ(unknown.matched(), c.reported ? 1 : 0);
 
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
@@ -194,7 +192,7 @@ TEST_F(ShellTest, ActivityIndicatorShowsWhileARealRequestRuns)
 
     feedsim::FaultSpec slow;
     slow.delayMs = 300;
-    server.setFault(feedsim::Endpoint::Clock, slow);
+    server->setFault(feedsim::Endpoint::Clock, slow);
     bool finished = false;
     HttpClient client(Service::AppApi);
     auto operation = client.start(client.get(QStringLiteral("timesync.php")), HttpReplyKind::Json,

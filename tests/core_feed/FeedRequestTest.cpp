@@ -3,6 +3,7 @@
 #include "core/feed/kvLiveDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/ServiceAddresses.h"
@@ -219,24 +220,41 @@ TEST_F(FeedRequests, StopTimerLetsTheRequestInFlightMerge)
     EXPECT_EQ(notes.count(kvLiveDataManager::kDataUpdateNotification), 1);
 }
 
+// The failure is a warning that names the request without its query.
 TEST_F(FeedRequests, AFailedRequestIsLoggedAndChangesNothing)
 {
+    const QString address = platform::ServiceAddresses::baseUrl(platform::Service::AppApi).toString()
+        + QStringLiteral("APPAPI/planeUpdateFAA.php");
+    korvane::test::ExpectWarning failed(QStringLiteral("Failed: The request timed out. (live feed whole-world "
+                                                       "request, POST %1)").arg(address));
     feed.startTimer();
     world.drain();
     ASSERT_TRUE(transport.last()->fail(QStringLiteral("The request timed out.")));
     world.drain();
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Failed: The request timed out.")));
+    EXPECT_EQ(failed.matched(), 1) << korvane::test::capturedLog().join('\n').toStdString();
     EXPECT_FALSE(feed.firstLoadComplete());
     EXPECT_EQ(feed.planeCount(), 0);
     EXPECT_TRUE(feed.pollTimer() && feed.pollTimer()->isValid());
     EXPECT_TRUE(feed.deltaTimer() && feed.deltaTimer()->isValid());
 }
 
+TEST_F(FeedRequests, AFailedFastStartIsLoggedAsOne)
+{
+    korvane::test::ExpectWarning failed(
+        QRegularExpression(QStringLiteral("^Failed: Refused \\(live feed fast-start request, POST http://[^?]*/APPAPI/planeUpdateFAA.php\\)$")));
+    feed.updateLiveDataFromServerWithBounds(kLondon);
+    ASSERT_TRUE(transport.last()->fail(QStringLiteral("Refused")));
+    world.drain();
+    EXPECT_EQ(failed.matched(), 1) << korvane::test::capturedLog().join('\n').toStdString();
+}
+
 TEST_F(FeedRequests, ABodyThatIsNotJsonIsAFailure)
 {
+    korvane::test::ExpectWarning failed(QRegularExpression(
+        QStringLiteral("^Failed: The feed reply is not valid JSON.* \\(live feed whole-world request, POST .*/APPAPI/planeUpdateFAA.php\\)$")));
     feed.updateLiveDataFromServer();
     answerLast("<html>502</html>");
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Failed: ")));
+    EXPECT_EQ(failed.matched(), 1) << korvane::test::capturedLog().join('\n').toStdString();
     EXPECT_FALSE(feed.firstLoadComplete());
     EXPECT_FALSE(feed.mainDictionary());
 }

@@ -3,12 +3,11 @@
 #include "core/feed/kvLiveDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/TimerScheduler.h"
 
-#include "tools/feedsim/src/FeedSimServer.h"
 #include "tools/feedsim/src/Render.h"
 
 #include <QCoreApplication>
@@ -34,16 +33,8 @@ bool requested(const feedsim::FeedSimServer &server, const std::string &target)
 
 TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
 {
-    feedsim::ServerOptions options;
-    options.aircraft = 1500;
-    options.seed = 7;
-    options.logToStderr = false;
-    options.clock.mode = feedsim::ClockSettings::Mode::Frozen;
-    options.clock.frozenAt = 1700000000;
-    feedsim::FeedSimServer server(options);
-    ASSERT_TRUE(server.start()) << server.errorString();
-    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
-                                                       QString::fromStdString(server.baseUrl())));
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(1500, 7));
+    ASSERT_TRUE(sim.start());
 
     auto clock = std::make_shared<platform::ManualTimerScheduler>();
     platform::ScopedTimerScheduler scopedClock(clock);
@@ -59,12 +50,12 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     feed.startTimer();
     ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 1; }));
     EXPECT_EQ(notes.count(kvLiveDataManager::kDataUpdateNotification), 1);
-    EXPECT_TRUE(requested(server, "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0"));
+    EXPECT_TRUE(requested(sim.server(), "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0"));
     EXPECT_TRUE(feed.hasLoadedData());
     EXPECT_TRUE(feed.firstLoadComplete());
 
     // Every aircraft of the served world is in the store, with the served values.
-    const auto snapshot = server.snapshot();
+    const auto snapshot = sim->snapshot();
     ASSERT_TRUE(snapshot);
     feedsim::FeedQuery world;
     world.iata = true;
@@ -96,7 +87,7 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     const QString boundsPath = feed.boundsPath(bounds);
     clock->advance(20.0);
     ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 2; }));
-    EXPECT_TRUE(requested(server, boundsPath.toStdString()));
+    EXPECT_TRUE(requested(sim.server(), boundsPath.toStdString()));
     EXPECT_EQ(feed.planeCount(), before);
     EXPECT_TRUE(feed.getRemoveArray().isEmpty());
     EXPECT_TRUE(feed.getPlaneObject(centre.adsHex));
@@ -104,20 +95,19 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     // Malformed rows from the simulator are skipped and counted; the rest is merged.
     feedsim::FaultSpec bad;
     bad.badRows = true;
-    server.setFault(feedsim::Endpoint::Feed, bad);
+    sim->setFault(feedsim::Endpoint::Feed, bad);
     korvane::test::clearCapturedLog();
     feed.updateLiveDataFromServer();
     ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 3; }));
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("feed rows that are not 13 values of the right kinds")));
-    const std::string badBody = feedsim::renderFeed(*server.snapshot(), world, true);
+    const std::string badBody = feedsim::renderFeed(*sim->snapshot(), world, true);
     const auto badReply = kvFeedParser::parse(QByteArrayView(badBody.data(), qsizetype(badBody.size()))).planes;
     ASSERT_TRUE(badReply);
     EXPECT_GT(badReply->skippedRows, 0);
     EXPECT_EQ(feed.planeCount(), badReply->count());
-    server.clearFaults();
+    sim->clearFaults();
 
     feed.stopTimer();
-    server.stop();
 }
 
 } // namespace

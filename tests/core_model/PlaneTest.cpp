@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 FeedRow baseRow()
@@ -246,17 +248,24 @@ TEST_F(Plane, AnAircraftThatGoesAwayStopsObserving)
 }
 
 struct StepCase {
-    int heading;
+    double heading;
     int step;
 };
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The integer value first (cut toward zero, NaN 0, saturated), then tens rounded half away from
+// zero, limited to 0..360.
 const StepCase kStepCases[] = {
-    {0, 0},     {4, 0},     {5, 10},    {14, 10},   {15, 20},   {44, 40},   {45, 50},
-    {273, 270}, {354, 350}, {355, 360}, {359, 360}, {360, 360}, {364, 360}, {365, 360},
-    {1000, 360}, {-4, 0},   {-5, 0},    {-200, 0},
+    {0, 0},        {4, 0},          {4.9, 0},        {5, 10},          {14, 10},        {14.9, 10},
+    {15, 20},      {44, 40},        {45, 50},        {273, 270},       {354, 350},      {354.9, 350},
+    {355, 360},    {359, 360},      {359.9, 360},    {360, 360},       {361, 360},      {365, 360},
+    {1000, 360},   {1e12, 360},     {2147483647, 360}, {kInfinity, 360}, {-4, 0},       {-5, 0},
+    {-5.5, 0},     {-200, 0},       {-1e12, 0},      {-kInfinity, 0},  {kNaN, 0},
 };
 
-TEST(HeadingStep, RoundsHalfAwayFromZeroAndLimitsTo0Through360)
+TEST(HeadingStep, IntegerValueInTensRoundedHalfAwayFromZeroWithin0To360)
 {
     for (const StepCase &c : kStepCases)
         EXPECT_EQ(QUILPlane::headingStep(c.heading), c.step) << "heading " << c.heading;

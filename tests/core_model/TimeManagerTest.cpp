@@ -1,12 +1,12 @@
 #include "core/clock/kvTimeManager.h"
 
-#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/HttpOperation.h"
 #include "platform/foundation/ServiceAddresses.h"
-#include "tools/feedsim/src/FeedSimServer.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/ScopedFeedSim.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 
 #include <httplib.h>
 
@@ -118,13 +118,14 @@ struct LoopbackCase {
     const char *name;
     const char *body;
     std::optional<int> expected;
+    const char *warning; // the start of the warning logged, if any
 };
 
 const LoopbackCase kLoopbackCases[] = {
-    {"good", R"({"servertime": 1699999990.25})", 19},
-    {"missing", R"({"status": "ok"})", std::nullopt},
-    {"non-numeric", R"({"servertime": "n/a"})", std::nullopt},
-    {"not json", "servertime=1699999990", std::nullopt},
+    {"good", R"({"servertime": 1699999990.25})", 19, nullptr},
+    {"missing", R"({"status": "ok"})", std::nullopt, "Server clock reply without a usable \"servertime\", offset kept (GET "},
+    {"non-numeric", R"({"servertime": "n/a"})", std::nullopt, "Server clock reply without a usable \"servertime\""},
+    {"not json", "servertime=1699999990", std::nullopt, "Server clock request failed (GET "},
 };
 
 TEST_F(TimeManager, TheClockRequestAgainstALoopbackHost)
@@ -137,9 +138,15 @@ TEST_F(TimeManager, TheClockRequestAgainstALoopbackHost)
         kvTimeManager manager;
         manager.setGlobalOffset(-3);
         host.setBody(c.body);
+        // Every failure is a warning naming the request, never silent.
+        korvane::test::ExpectWarning warned(QRegularExpression(QStringLiteral("^Server clock")));
+        korvane::test::clearCapturedLog();
         const auto request = manager.getAndSetOffset();
         request->waitUntilFinished();
         EXPECT_EQ(host.requests(), ++sent);
+        EXPECT_EQ(warned.matched(), c.warning ? 1 : 0);
+        if (c.warning)
+            EXPECT_TRUE(korvane::test::logContains(QString::fromUtf8(c.warning)));
         if (c.expected) {
             EXPECT_EQ(manager.globalOffset(), c.expected);
         } else {
@@ -150,17 +157,14 @@ TEST_F(TimeManager, TheClockRequestAgainstALoopbackHost)
 
 TEST_F(TimeManager, TheSimulatorsClockGivesASmallOffset)
 {
-    feedsim::FeedSimServer server;
-    ASSERT_TRUE(server.start());
-    platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
-                                           QString::fromStdString(server.baseUrl()));
+    feedsim::ServerOptions options = korvane::test::ScopedFeedSim::frozenWorld();
+    options.clock = {}; // the machine's clock, which the offset is measured against
+    korvane::test::ScopedFeedSim sim(options);
+    ASSERT_TRUE(sim.start());
     auto &manager = kvTimeManager::sharedInstance();
     manager.getAndSetOffset()->waitUntilFinished();
     ASSERT_TRUE(manager.globalOffset().has_value());
     EXPECT_LE(std::abs(*manager.globalOffset()), 2);
-    platform::ServiceAddresses::reset();
-    // Close the kept-alive connection so that the server stops at once.
-    platform::HttpClient::networkAccessManager().clearConnectionCache();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/feedsim/AlertTestSupport.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/AlertStore.h"
 
@@ -288,6 +289,7 @@ TEST_F(APNSClientTest, AClosedScreenIsNeverCalledBack)
 
 TEST_F(APNSClientTest, ADelegateThatCannotBeWatchedIsRefused)
 {
+    korvane::test::expectWarning(QStringLiteral("must be given as a weak pointer"));
     SharedOutcomes plain;
     APNSDelegate client(&manager);
     client.setDelegate(&plain);

@@ -1,12 +1,12 @@
 // The flight path fetcher: requests against the simulator on loopback, and how replies of every
 // shape are read.
 #include "core/path/kvFlightPathDataManager.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/ServiceAddresses.h"
 
-#include "tools/feedsim/src/FeedSimServer.h"
 #include "tools/feedsim/src/Render.h"
 
 #include <QCoreApplication>
@@ -53,24 +53,7 @@ private:
 class FlightPathFetch : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        feedsim::ServerOptions options;
-        options.aircraft = 400;
-        options.seed = 11;
-        options.logToStderr = false;
-        options.clock.mode = feedsim::ClockSettings::Mode::Frozen;
-        options.clock.frozenAt = 1700000000;
-        server = std::make_unique<feedsim::FeedSimServer>(options);
-        ASSERT_TRUE(server->start()) << server->errorString();
-        ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
-                                                           QString::fromStdString(server->baseUrl())));
-    }
-    void TearDown() override
-    {
-        if (server)
-            server->stop();
-    }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
 
     // An airborne aircraft whose track has at least `minPoints` points.
     const feedsim::Row *aircraftWithTrack(std::size_t minPoints) const
@@ -100,7 +83,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<feedsim::FeedSimServer> server;
+    korvane::test::ScopedFeedSim server;
 };
 
 void expectSamePath(const Path &path, const kvFlightPathDataManager::ParseResult &expected)
@@ -169,6 +152,10 @@ TEST_F(FlightPathFetch, HexCodeIsPercentEncodedAndARefusedRequestKeepsThePath)
     ASSERT_TRUE(spinUntil([&] { return observer.count() == 1; }));
     const Path before = fetcher.getPath();
 
+    // The warning names the request without its query.
+    korvane::test::ExpectWarning refused(QStringLiteral(
+        "Flight path request for 4C A&tmestamp=1#é failed, path kept (GET %1APPAPI/planeFlightPath.php): "
+        "Expected status code in (200-299), got 400").arg(server.baseUrl()));
     korvane::test::clearCapturedLog();
     fetcher.getPathFromServer(QStringLiteral("4C A&tmestamp=1#é"));
     ASSERT_TRUE(spinUntil([&] { return !fetcher.isRequestPending(); }));
@@ -176,7 +163,7 @@ TEST_F(FlightPathFetch, HexCodeIsPercentEncodedAndARefusedRequestKeepsThePath)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].target, "/APPAPI/planeFlightPath.php?adshex=4C%20A%26tmestamp%3D1%23%C3%A9");
     EXPECT_EQ(requests[1].status, 400); // the simulator refuses a hex code that is not hex digits
-    EXPECT_TRUE(logContains(QStringLiteral("Flight path request for 4C A&tmestamp=1#é failed, path kept")));
+    EXPECT_EQ(refused.matched(), 1) << korvane::test::capturedLog().join('\n').toStdString();
     EXPECT_EQ(observer.count(), 1);
     EXPECT_EQ(fetcher.getPath().adsHex, before.adsHex);
     EXPECT_EQ(fetcher.getPath().heights, before.heights);
@@ -191,6 +178,7 @@ TEST_F(FlightPathFetch, HexCodeIsPercentEncodedAndARefusedRequestKeepsThePath)
 // A hex code from outside cannot forge a log line of its own when its request fails.
 TEST_F(FlightPathFetch, ALineBreakInAHexCodeStaysInsideItsLogLine)
 {
+    korvane::test::expectWarning(QStringLiteral("Flight path request for"));
     kvFlightPathDataManager fetcher;
     korvane::test::clearCapturedLog();
     fetcher.getPathFromServer(QStringLiteral("4CA1B2\nFlight path reply for 4CA1B2 has an empty track"));
@@ -201,7 +189,7 @@ TEST_F(FlightPathFetch, ALineBreakInAHexCodeStaysInsideItsLogLine)
     const QStringList lines = korvane::test::capturedLog().filter(QStringLiteral("Flight path"));
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral(
-        "Flight path request for 4CA1B2\\nFlight path reply for 4CA1B2 has an empty track failed, path kept: ")))
+        "Flight path request for 4CA1B2\\nFlight path reply for 4CA1B2 has an empty track failed, path kept (")))
         << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
 }
@@ -282,6 +270,9 @@ TEST_F(FlightPathFetch, BadRepliesAreSkippedWithALogLine)
         faultCase("bad points", true, false, "flight path points of", [](auto &f) { f.badRows = true; }),
     };
 
+    korvane::test::expectWarning(QRegularExpression(QStringLiteral(
+        "^Flight path (request|reply) for %1 .*path kept \\(GET %2APPAPI/planeFlightPath.php\\)")
+                                                        .arg(hex, QRegularExpression::escape(server.baseUrl()))));
     kvFlightPathDataManager fetcher;
     PathObserver observer(fetcher);
     for (const FaultCase &c : cases) {
@@ -403,7 +394,8 @@ TEST(FlightPathReply, EachReplyReplacesThePathAndCarriesItsHexCode)
     fetcher.handleReply(QStringLiteral("4CA1B2"), jsonResult(R"({"path":[[51,0,100],[52,1,2000]]})"));
     EXPECT_EQ(observer.count(), 3);
 
-    // Failures change nothing and post nothing.
+    // Failures change nothing and post nothing; they are warnings.
+    korvane::test::expectWarning(QRegularExpression(QStringLiteral("^Flight path (request|reply) for B00002 ")));
     platform::HttpResult failed;
     failed.success = false;
     failed.error = platform::HttpError::HostUnreachable;
@@ -414,8 +406,8 @@ TEST(FlightPathReply, EachReplyReplacesThePathAndCarriesItsHexCode)
     EXPECT_EQ(observer.count(), 3);
     EXPECT_EQ(fetcher.getPath().adsHex, QStringLiteral("4CA1B2"));
     EXPECT_EQ(fetcher.getHeightArray(), (std::vector<double>{100, 2000}));
-    EXPECT_TRUE(logContains(QStringLiteral("Flight path request for B00002 failed, path kept: Could not connect")));
-    EXPECT_TRUE(logContains(QStringLiteral("Flight path reply for B00002 is not a JSON object, path kept")));
+    EXPECT_TRUE(logContains(QStringLiteral("Flight path request for B00002 failed, path kept (GET (no address)): Could not connect")));
+    EXPECT_TRUE(logContains(QStringLiteral("Flight path reply for B00002 is not a JSON object, path kept (GET (no address))")));
 }
 
 TEST(FlightPathReply, RequestPathsEncodeTheHexCode)

@@ -6,6 +6,7 @@
 #include "platform/graphics/ImageReply.h"
 
 #include "tests/foundation_http/HttpTestServers.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,7 @@ TEST_F(HttpClientTest, ErrorStatusesAndUnreadableBodiesAreFailures)
 
 TEST_F(HttpClientTest, BodiesOverTheRequestsLimitFailWithALogLine)
 {
+    korvane::test::expectWarning(QStringLiteral("over the limit of"));
     HttpClient client{QUrl(server.baseUrl())};
     const qint64 json = defaultMaxBodySize(HttpReplyKind::Json);
     const struct {
@@ -333,6 +335,7 @@ TEST_F(HttpClientTest, BodiesOverTheRequestsLimitFailWithALogLine)
 
 TEST_F(HttpClientTest, ReadingStopsAtTheLimit)
 {
+    korvane::test::expectWarning(QStringLiteral("over the limit of"));
     HttpClient client{QUrl(server.baseUrl())};
     constexpr qint64 streamed = 256 * 1024 * 1024;
     HttpRequest request = client.get(QStringLiteral("streamed/%1").arg(streamed));

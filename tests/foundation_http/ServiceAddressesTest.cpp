@@ -3,6 +3,7 @@
 #include "platform/foundation/ServiceKeys.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,8 @@ TEST_F(ServiceAddressesTest, OptionsAndEnvironmentTable)
         {"missingValueIgnored", {}, {"--services"}, {{"appapi", def}}},
     };
 
+    // Refusals and a missing value are warnings; the table says which case logs one.
+    korvane::test::expectWarning(QRegularExpression(QStringLiteral("^(Refused service address|Missing value for --)")));
     for (const AddressCase &c : cases) {
         clean();
         for (auto it = c.environment.cbegin(); it != c.environment.cend(); ++it)
@@ -152,6 +155,7 @@ TEST_F(ServiceAddressesTest, MapTileTemplateNeedsHttpAndPlaceholders)
         {"https://tiles.example.org/tile.png", false, ""},
         {"https://tiles.example.org/{z}/{x}.png", false, ""},
     };
+    korvane::test::expectWarning(QStringLiteral("Refused service address for maptiles"));
     for (const auto &c : cases) {
         clean();
         ServiceAddresses::configure({QStringLiteral("--map-tiles"), QString::fromUtf8(c.templ)});
@@ -193,6 +197,7 @@ TEST_F(ServiceAddressesTest, KeysAreEmptyByDefaultAndNeverLogged)
     EXPECT_TRUE(ServiceKeys::crashReporterBetaIdentifier().isEmpty());
     EXPECT_TRUE(ServiceKeys::crashReporterLiveIdentifier().isEmpty());
 
+    korvane::test::ExpectWarning missing(QStringLiteral("Missing value for --crash-beta-id"));
     qputenv("KORVANE_MAPS_KEY", "env-maps-secret");
     qputenv("KORVANE_CRASH_LIVE_ID", "env-live-secret");
     ServiceKeys::configure({QStringLiteral("korvane"), QStringLiteral("--analytics-key=cli-analytics-secret"),
@@ -202,7 +207,7 @@ TEST_F(ServiceAddressesTest, KeysAreEmptyByDefaultAndNeverLogged)
     EXPECT_EQ(ServiceKeys::analyticsKey(), QStringLiteral("cli-analytics-secret"));
     EXPECT_EQ(ServiceKeys::crashReporterLiveIdentifier(), QStringLiteral("cli-live-secret"));
     EXPECT_TRUE(ServiceKeys::crashReporterBetaIdentifier().isEmpty());
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("--crash-beta-id"))); // missing value reported
+    EXPECT_EQ(missing.matched(), 1); // missing value reported
     EXPECT_FALSE(korvane::test::logContains(QStringLiteral("secret")));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/foundation/UrlUtil.h"
 
+#include "platform/foundation/HttpRequest.h"
+#include "platform/foundation/HttpResult.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -68,3 +71,41 @@ TEST(UrlUtil, AcceptsOnlyHttpAndHttpsAddressesWithAHost)
 }
 
 } // namespace
+
+// Log lines name the request without anything that can carry values: no query, no fragment, no
+// user name or password; the network stack's own messages are cleaned the same way.
+TEST(UrlUtil, LogLinesShowAddressesWithoutQueryOrCredentials)
+{
+    const struct {
+        const char *address;
+        const char *shown;
+    } cases[] = {
+        {"http://127.0.0.1:8787/APPAPI/planeUpdateFAA.php?routetype=IATA&bounds=51,50,1,0&FAA=1",
+         "http://127.0.0.1:8787/APPAPI/planeUpdateFAA.php"},
+        {"https://user:secret@example.org/api/v1/alert?token=abc#frag", "https://example.org/api/v1/alert"},
+        {"http://example.org/a%20b/?", "http://example.org/a%20b/"},
+        {"http://example.org", "http://example.org"},
+        {"", "(no address)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(addressForLog(QUrl(QString::fromUtf8(c.address))), QString::fromUtf8(c.shown)) << c.address;
+
+    HttpRequest request;
+    request.method = HttpMethod::Post;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:8787/APPAPI/planeUpdateFAA.php?routetype=ICAO&FAA=1&ts=0"));
+    EXPECT_EQ(requestForLog(request), QStringLiteral("POST http://127.0.0.1:8787/APPAPI/planeUpdateFAA.php"));
+    request.method = HttpMethod::Get;
+    request.url = QUrl();
+    EXPECT_EQ(requestForLog(request), QStringLiteral("GET (no address)"));
+
+    HttpResult result;
+    result.url = QUrl(QStringLiteral("https://user:pw@example.org/APNS/alert.php?key=s3cr%C3%A9t&lat=51.5"));
+    for (const QString &written : {result.url.toString(QUrl::FullyEncoded), result.url.toString(), result.url.toDisplayString()}) {
+        result.errorText = QStringLiteral("Error transferring %1 - server replied: Not Found").arg(written);
+        const QString logged = result.errorTextForLog();
+        EXPECT_EQ(logged, QStringLiteral("Error transferring https://example.org/APNS/alert.php - server replied: Not Found"))
+            << written.toStdString();
+    }
+    result.errorText = QStringLiteral("The request timed out.");
+    EXPECT_EQ(result.errorTextForLog(), QStringLiteral("The request timed out."));
+}

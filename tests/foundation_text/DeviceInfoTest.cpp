@@ -1,5 +1,6 @@
 #include "platform/foundation/DeviceInfo.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 #include "TextTestSupport.h"
 
@@ -7,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <optional>
 
 using platform::DeviceInfo;
 
@@ -82,6 +85,10 @@ TEST_P(DeviceOptions, ConfigureReadsOptionsAndEnvironment)
     for (const auto &[variable, value] : row.environment)
         qputenv(variable, value);
     korvane::test::clearCapturedLog();
+    // A row's warning, and no other, is expected.
+    std::optional<korvane::test::ExpectWarning> warned;
+    if (row.warning)
+        warned.emplace(QString::fromLatin1(row.warning));
 
     DeviceInfo::configure(QStringList{QStringLiteral("korvane")} + row.arguments);
 
@@ -89,8 +96,8 @@ TEST_P(DeviceOptions, ConfigureReadsOptionsAndEnvironment)
     EXPECT_DOUBLE_EQ(DeviceInfo::screenScale(), row.scale > 0 ? row.scale : primaryScreenScale());
     EXPECT_EQ(DeviceInfo::isMultitaskingSupported(), row.multitasking);
     EXPECT_EQ(DeviceInfo::systemVersion(), row.systemVersion);
-    if (row.warning)
-        EXPECT_TRUE(korvane::test::logContains(QString::fromLatin1(row.warning)));
+    if (warned)
+        EXPECT_EQ(warned->matched(), 1);
     else
         EXPECT_TRUE(korvane::test::capturedLog().isEmpty()) << korvane::test::capturedLog().join('\n').toStdString();
 }

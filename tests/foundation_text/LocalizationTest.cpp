@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Format.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,10 @@ TEST_F(Localization, LanguageCodeCannotNameAPath)
 {
     platform::setLocalizationLanguage(QStringLiteral("../../etc/passwd"));
     EXPECT_EQ(platform::localizationLanguage(), QStringLiteral("en"));
+    korvane::test::ExpectWarning noTable(QStringLiteral("No string table for language zz"));
     platform::setLocalizationLanguage(QStringLiteral("zz"));
     EXPECT_EQ(platform::localized(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("No string table for language zz")));
+    EXPECT_EQ(noTable.matched(), 1);
 }
 
 TEST_F(Localization, LoadsOnceUnderConcurrentLookups)

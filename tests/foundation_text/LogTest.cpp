@@ -1,5 +1,6 @@
 #include "platform/foundation/Log.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@ TEST(Log, WritesFormattedLinesUnderTheKorvaneCategory)
 
     platform::log(QStringLiteral("Failed: %@"), QStringLiteral("The request timed out."));
     platform::log(QStringLiteral("Unresolved error %@, %@"), QStringLiteral("E1"), QStringLiteral("{code = 5}"));
+    korvane::test::ExpectWarning warning(QStringLiteral("fail! offline (3)"));
     platform::logWarning(QStringLiteral("fail! %@ (%i)"), QStringLiteral("offline"), 3);
     platform::log(QStringLiteral("Google Maps authentication failed"));
+    EXPECT_EQ(warning.matched(), 1) << "logWarning writes at warning level";
 
     const QStringList lines = korvane::test::capturedLog();
     EXPECT_TRUE(lines.contains(QStringLiteral("Failed: The request timed out.")));
@@ -34,6 +37,7 @@ TEST(Log, OutsideTextIsNeverReadAsAFormat)
 
 TEST(Log, OutsideValuesAreEscapedIntoOneLine)
 {
+    korvane::test::expectWarning(QStringLiteral("Warned:"));
     const struct {
         const char *name;
         QString value;
@@ -71,6 +75,7 @@ TEST(Log, CategoryCanBeSilenced)
 {
     korvane::test::clearCapturedLog();
     QLoggingCategory::setFilterRules(QStringLiteral("korvane.info=false"));
+    korvane::test::ExpectWarning loud(QStringLiteral("loud line"));
     platform::log(QStringLiteral("quiet line"));
     platform::logWarning(QStringLiteral("loud line"));
     QLoggingCategory::setFilterRules(QString());

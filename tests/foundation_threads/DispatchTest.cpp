@@ -1,6 +1,7 @@
 // Dispatch queues, groups, after(), executors.
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TimerScheduler.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -221,8 +222,10 @@ TEST(DispatchGroup, NotifyOnEmptyGroupRunsAtOnceAndWaitReturns)
     EXPECT_FALSE(group.wait(0.01));
     group.leave();
     EXPECT_TRUE(group.wait(0.0));
-    group.leave(); // unbalanced: ignored
+    korvane::test::ExpectWarning unbalanced(QStringLiteral("DispatchGroup: leave() without enter(); ignored"));
+    group.leave(); // unbalanced: ignored, with a warning
     EXPECT_EQ(group.count(), 0);
+    EXPECT_EQ(unbalanced.matched(), 1);
 }
 
 // ---- executor-driven interleavings ------------------------------------------------------------

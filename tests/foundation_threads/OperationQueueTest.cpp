@@ -1,5 +1,6 @@
 // Operation queues: width one, order, cancel-all, asynchronous operations, manual executor.
 #include "platform/foundation/OperationQueue.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,8 +182,10 @@ TEST(OperationQueue, CancelledBeforeStartNeverRunsMain)
     EXPECT_FALSE(ran);
     EXPECT_TRUE(completed);
     EXPECT_TRUE(op->isFinished());
-    queue->addOperation(op); // finished: refused
+    korvane::test::ExpectWarning refused(QStringLiteral("OperationQueue: operation already queued, started or finished"));
+    queue->addOperation(op); // finished: refused, with a warning
     EXPECT_EQ(queue->operationCount(), 0);
+    EXPECT_EQ(refused.matched(), 1);
 }
 
 TEST(OperationQueue, ManualExecutorDecidesWhenOperationsStart)

@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,7 @@ TEST_F(UserDefaultsTest, ChangesReachTheDiskWithoutSynchronize)
 
 TEST_F(UserDefaultsTest, DamagedFileIsLoggedOnceAndReplacedByAnEmptyDomain)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     UserDefaults::resetForTesting();
     {
         QFile file(defaultsFile());
@@ -242,6 +244,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsLoggedOnceAndReplacedByAnEmptyDomain)
 
 TEST_F(UserDefaultsTest, FilesOfAnotherShapeCountAsDamage)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("d.json"));
     for (const QByteArray &body : {QByteArray("[]"), QByteArray("{\"format\":\"other\",\"values\":{}}"),
@@ -278,6 +281,7 @@ QByteArray readFile(const QString &path)
 // Settings of a newer version survive a run of this one: a downgrade then an upgrade loses nothing.
 TEST_F(UserDefaultsTest, ANewerVersionsFileIsLeftInPlaceAndNeverWrittenOver)
 {
+    korvane::test::expectWarning(QStringLiteral("was written by a newer version"));
     const QByteArray newer = R"({"format":"korvane-user-defaults","version":2,"values":{)"
                              R"("kPlaneColour":{"type":"int","value":4},"kHome":{"type":"place","value":[51,0]}}})";
     writeFile(defaultsFile(), newer);
@@ -304,6 +308,7 @@ TEST_F(UserDefaultsTest, ANewerVersionsFileIsLeftInPlaceAndNeverWrittenOver)
 
 TEST_F(UserDefaultsTest, AnUnreadableValueCostsOnlyItsOwnKey)
 {
+    korvane::test::expectWarning(QStringLiteral("skipped the unreadable value"));
     writeFile(defaultsFile(), R"({"format":"korvane-user-defaults","version":1,"values":{)"
                               R"("kPlaneColour":{"type":"int","value":4},)"
                               R"("bad\nkey":{"type":"int","value":"x"},)"
@@ -326,6 +331,7 @@ TEST_F(UserDefaultsTest, AnUnreadableValueCostsOnlyItsOwnKey)
 
 TEST_F(UserDefaultsTest, EachDamagedFileIsSetAsideUnderANameOfItsOwn)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     const QList<QByteArray> damaged = {"{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":",
                                        "second damaged file", "third"};
     for (const QByteArray &bytes : damaged) {
@@ -350,6 +356,7 @@ TEST_F(UserDefaultsTest, EachDamagedFileIsSetAsideUnderANameOfItsOwn)
 // A damaged file that cannot be moved aside is left where it is, never written over.
 TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNotWrittenOver)
 {
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: damaged file"));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("d.json"));
     writeFile(path, "{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":");
@@ -414,7 +421,9 @@ TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders)
 
 TEST_F(UserDefaultsTest, UnsupportedValuesAreRefused)
 {
+    korvane::test::ExpectWarning refused(QStringLiteral("UserDefaults: refusing a value of type QSize for key \"size\""));
     UserDefaults &d = UserDefaults::standard();
     d.setObject(QVariant::fromValue(QSize(1, 2)), QStringLiteral("size"));
     EXPECT_FALSE(d.hasKey(QStringLiteral("size")));
+    EXPECT_EQ(refused.matched(), 1);
 }

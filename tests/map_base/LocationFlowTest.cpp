@@ -5,6 +5,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPointer>
 
@@ -225,8 +227,12 @@ TEST(LocationManagerSource, SignalsFailuresAndGoneDelegates)
     // A time-out keeps the updates running; a closed source stops them and is reported.
     emit source->errorOccurred(QGeoPositionInfoSource::UpdateTimeoutError);
     EXPECT_TRUE(manager.isUpdatingLocation());
+    korvane::test::ExpectWarning closed(QStringLiteral("The position source was closed"));
     emit source->errorOccurred(QGeoPositionInfoSource::ClosedError);
     EXPECT_FALSE(manager.isUpdatingLocation());
+    EXPECT_EQ(closed.matched(), 1);
+    EXPECT_TRUE(korvane::test::capturedLog().contains(QStringLiteral("The position source was closed")))
+        << "logged as it stands, not in quotes";
     EXPECT_EQ(recorder.failures.size(), 1);
     source->deliver(12, 22); // not updating: ignored
     EXPECT_EQ(recorder.fixes, 2);

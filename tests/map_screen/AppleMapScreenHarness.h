@@ -23,6 +23,7 @@
 #include "platform/map/MapCanvas.h"
 #include "platform/services/IdleTimer.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "ui/KVScreenContext.h"
 
 #include <QJsonArray>
@@ -171,6 +172,8 @@ public:
         return n;
     }
 
+    // The shared server clock asks the default address, where nothing answers in these tests.
+    korvane::test::ExpectWarning clockOffline{QStringLiteral("Server clock request failed")};
     std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
     platform::ScopedExecutor scopedExecutor{executor};
     std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();

@@ -11,13 +11,11 @@
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 
-#include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/map/MapCanvas.h"
 
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
-
-#include "tools/feedsim/src/FeedSimServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,16 +58,8 @@ void save(kvMapView *map, const QString &name)
 
 TEST(AppleMapSimulator, ShowsTrafficPollsBoundsAfterAPanAndSelectsAnAircraftWithItsTrack)
 {
-    feedsim::ServerOptions options;
-    options.aircraft = 4000;
-    options.seed = 11;
-    options.logToStderr = false;
-    options.clock.mode = feedsim::ClockSettings::Mode::Frozen;
-    options.clock.frozenAt = 1700000000;
-    feedsim::FeedSimServer server(options);
-    ASSERT_TRUE(server.start()) << server.errorString();
-    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
-                                                       QString::fromStdString(server.baseUrl())));
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(4000, 11));
+    ASSERT_TRUE(sim.start());
 
     auto clock = std::make_shared<platform::ManualTimerScheduler>();
     platform::ScopedTimerScheduler scopedClock(clock);
@@ -131,9 +121,9 @@ TEST(AppleMapSimulator, ShowsTrafficPollsBoundsAfterAPanAndSelectsAnAircraftWith
 
     // A pan far away: the centre leaves the stored bounds and the bounds poll goes out.
     ASSERT_TRUE(korvane::test::spinUntil([&] { return feed.hasGotGlobalData(); }, 30000));
-    const int pollsBefore = boundsPolls(server);
+    const int pollsBefore = boundsPolls(sim.server());
     map->setRegion({{busy.latitude, busy.longitude + 40.0}, {4.0, 5.0}}, false);
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return boundsPolls(server) > pollsBefore; }, 30000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return boundsPolls(sim.server()) > pollsBefore; }, 30000));
     const auto stored = feed.mainBoundsArray();
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, map->getCurrentMapBounds(true));

@@ -86,17 +86,6 @@ protected:
     kvPlaneMarkerManager &markers = kvPlaneMarkerManager::sharedInstance();
 };
 
-TEST_F(MapViewsTest, HeadingStepRoundsHalvesAwayAndStaysWithinACircle)
-{
-    const struct { double heading; int step; } cases[] = {
-        {0, 0}, {4, 0}, {4.9, 0}, {5, 10}, {14.9, 10}, {15, 20}, {93, 90}, {96, 100}, {345, 350},
-        {354.9, 350}, {355, 360}, {360, 360}, {367, 360}, {1e12, 360}, {-4, 0}, {-5, 0}, {-170, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(kvPlaneAnnotationView::headingStep(c.heading), c.step) << c.heading;
-}
-
 // Each aircraft is drawn with the icon of its type, the colour letter of the setting (orange
 // for scheduled data) and its heading step, centred at the top of the 50 x 32 view.
 TEST_F(MapViewsTest, AircraftViewDrawsTheIconOfItsTypeColourAndHeading)
@@ -275,6 +264,12 @@ TEST_F(MapViewsTest, RedrawIsRequiredWhenWhatTheMarkerShowsChanges)
     drawView(view);
     EXPECT_EQ(view.heading(), 100);
     EXPECT_FALSE(view.requiresRedraw());
+    // Drawing and the redraw test take the step by the same rule, at the ends of the range too.
+    for (const double heading : {1e12, std::numeric_limits<double>::quiet_NaN(), -7.0}) {
+        plane->setHeading(heading);
+        drawView(view);
+        EXPECT_FALSE(view.requiresRedraw()) << heading;
+    }
 
     const struct {
         const char *name;

@@ -1,8 +1,8 @@
 #include "platform/geo/SpatialIndex.h"
+#include "tests/support/LockedMapObject.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <random>
 #include <string>
 
@@ -16,25 +16,7 @@ struct FieldObject {
 };
 
 // An object that guards its point with a lock and exposes an accessor, as aircraft do.
-class LockedObject {
-public:
-    explicit LockedObject(MapPoint p) : m_point(p) {}
-    MapPoint mapPoint() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_point;
-    }
-    void setMapPoint(MapPoint p)
-    {
-        std::lock_guard lock(m_mutex);
-        m_point = p;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    MapPoint m_point;
-};
-
+using LockedObject = korvane::test::LockedMapObject;
 using Locked = std::shared_ptr<LockedObject>;
 
 MapRect R(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }

@@ -1,6 +1,7 @@
 #include "platform/services/LaunchArguments.h"
 #include "platform/services/URLSchemeRegistration.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 
 TEST(LaunchArguments, LinkAndPayloadTable)
 {
+    korvane::test::expectWarning(QStringLiteral("Ignored --push-payload"));
     struct Case {
         const char *name;
         QStringList arguments;
@@ -113,6 +115,7 @@ TEST(URLSchemeRegistration, InstallsTheEntryOnceAndRegistersItWithXdgMime)
 
 TEST(URLSchemeRegistration, WithoutXdgMimeTheEntryIsInstalledAndTheLogSaysSo)
 {
+    korvane::test::expectWarning(QStringLiteral("handler is not registered"));
     QTemporaryDir home;
     const QString applications = QDir(home.path()).filePath(QStringLiteral("applications"));
     const QByteArray path = qgetenv("PATH");

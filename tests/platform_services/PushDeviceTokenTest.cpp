@@ -1,5 +1,6 @@
 #include "platform/services/PushDeviceToken.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ TEST(PushDeviceToken, IsMadeOnceAndKeptReadableByTheUserOnly)
 
 TEST(PushDeviceToken, ADamagedFileIsReplacedWithoutShowingTheToken)
 {
+    korvane::test::expectWarning(QStringLiteral("push device token file is damaged"));
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(PushDeviceToken::kFileName);
     for (const QByteArray &damaged : {QByteArray("short"), QByteArray(33, 'x'), QByteArray()}) {

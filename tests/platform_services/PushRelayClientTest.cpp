@@ -3,6 +3,7 @@
 #include "platform/services/PushRelayClient.h"
 
 #include "tests/feedsim/AlertTestSupport.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ TEST_F(PushRelayClientTest, EntriesThatAreNotObjectsAreSkipped)
 
 TEST_F(PushRelayClientTest, ARelayThatFailsIsAskedAgainUntilItAnswers)
 {
+    // Qt's own complaint when the relay drops the connection in the middle of a reply.
+    korvane::test::expectWarning(QStringLiteral("QNetworkReplyImplPrivate::error: Internal problem"));
+    korvane::test::expectWarning(QStringLiteral("Push relay poll failed"));
     QSignalSpy spy(&client, &PushRelayClient::payloadReceived);
     unsigned device = 100;
     for (const auto &make : std::vector<std::function<feedsim::FaultSpec()>>{
@@ -130,6 +134,7 @@ TEST_F(PushRelayClientTest, ARelayThatFailsIsAskedAgainUntilItAnswers)
 
 TEST_F(PushRelayClientTest, AnUnreachableRelayIsRetriedWithGrowingPausesAndStopEndsIt)
 {
+    korvane::test::expectWarning(QStringLiteral("Push relay poll failed"));
     // A port that was just free: nothing listens there.
     feedsim::FeedSimServer closed(feedsim::test::frozenOptions(7, 10));
     ASSERT_TRUE(closed.start());

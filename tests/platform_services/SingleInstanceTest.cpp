@@ -1,5 +1,6 @@
 #include "platform/services/SingleInstance.h"
 
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,7 @@ TEST_F(SingleInstanceTest, TheSocketAndItsFolderAreTheUsersOnly)
 
 TEST_F(SingleInstanceTest, AFolderThatIsALinkIsRefused)
 {
+    korvane::test::expectWarning(QStringLiteral("Single instance not available"));
     const QString elsewhere = QDir(root.path()).filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, folder()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h" // PrintTo for texts, also inside std::optional
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -35,9 +37,3 @@ inline std::string describe(const std::optional<QString> &text)
 int openFileCount();
 
 } // namespace korvane::test
-
-// Lets GoogleTest print texts (also inside std::optional) readably.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

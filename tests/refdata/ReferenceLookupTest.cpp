@@ -1,5 +1,7 @@
 #include "core/lookup/KVFlightDataManager.h"
 #include "tests/refdata/ReferenceFixture.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -214,6 +216,9 @@ TEST(ReferenceLookup, aDatabaseThatCannotBeOpenedGivesEmptyAnswersAndIsNotCreate
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing.db"));
     KVFlightDataManager manager(path);
+    // Each failed lookup is a warning naming the database and why, never the value asked for.
+    korvane::test::ExpectWarning unopened(QStringLiteral("Reference lookup failed (%1): unable to open database file").arg(path));
+    korvane::test::clearCapturedLog();
 
     EXPECT_EQ(manager.getAirportFullName(QStringLiteral("LHR")), std::nullopt);
     EXPECT_EQ(manager.getAirportFullName(QStringLiteral("*")), QStringLiteral("Unknown"));
@@ -221,6 +226,8 @@ TEST(ReferenceLookup, aDatabaseThatCannotBeOpenedGivesEmptyAnswersAndIsNotCreate
     EXPECT_EQ(manager.getAirlineName(QStringLiteral("BA")), std::nullopt);
     EXPECT_TRUE(manager.getAirportsArray().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(unopened.matched(), 4) << "every lookup that reached the database; \"*\" does not";
+    EXPECT_FALSE(korvane::test::logContains(QStringLiteral("B738")));
 
     // A file that is not a database fails to prepare: the same empty answers.
     const QString junk = dir.filePath(QStringLiteral("junk.db"));
@@ -228,9 +235,11 @@ TEST(ReferenceLookup, aDatabaseThatCannotBeOpenedGivesEmptyAnswersAndIsNotCreate
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
+    korvane::test::ExpectWarning notADatabase(QStringLiteral("Reference lookup failed (%1): file is not a database").arg(junk));
     KVFlightDataManager junkManager(junk);
     EXPECT_EQ(junkManager.getAirlineCountryFromPrefix(QStringLiteral("G")), std::nullopt);
     EXPECT_TRUE(junkManager.getAirportsArray().isEmpty());
+    EXPECT_EQ(notADatabase.matched(), 2);
 }
 
 TEST(ReferenceLookup, anInjectedStatementLeavesTheDatabaseUnchanged)
@@ -267,6 +276,7 @@ TEST(ReferenceLookup, rememberedAnswersFollowTheDatabaseFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kvlookup.db"));
     KVFlightDataManager manager(path);
+    korvane::test::expectWarning(QStringLiteral("Reference lookup failed (%1): ").arg(path));
 
     // No file yet: nothing is found, and that failure is not remembered.
     EXPECT_EQ(manager.getAirlineName(QStringLiteral("BA")), std::nullopt);

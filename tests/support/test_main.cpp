@@ -1,5 +1,6 @@
 // Entry point shared by every test executable.
 #include "platform/graphics/GuiScreen.h"
+#include "tests/support/UnexpectedWarningListener.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ QtMessageHandler g_previousHandler = nullptr;
 void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     korvane::test::recordLogLine(message);
+    korvane::test::UnexpectedWarningListener::record(type, context, message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
@@ -28,6 +30,8 @@ void captureMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // A warning that the running test did not declare fails it (see ExpectWarning.h).
+    ::testing::UnitTest::GetInstance()->listeners().Append(new korvane::test::UnexpectedWarningListener);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

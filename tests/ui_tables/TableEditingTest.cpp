@@ -1,10 +1,11 @@
 // Deleting, editing mode, reordering and batch updates, driven as the user and the screens
 // drive them.
-#include "tests/ui_tables/TableTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui_tables/TableTestSupport.h"
 
 #include "platform/ui/CheckmarkTableViewCell.h"
 #include "platform/ui/ViewSupport.h"
+#include "tests/support/ExpectWarning.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -300,6 +301,7 @@ TEST(TableUpdates, ReloadedRowsAskTheSourceAgain)
 
 TEST(TableUpdates, UpdatesThatDoNotMatchTheSourceReloadEverything)
 {
+    korvane::test::expectWarning(QStringLiteral("do not match the data source"));
     NoAnimations still;
     auto source = RowSource::numbered(20);
     ShownTable shown(source.get());
