@@ -15,4 +15,5 @@ function(korvane_layer target)
   target_compile_definitions(${target} PUBLIC
       KORVANE_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
       KORVANE_VERSION="${PROJECT_VERSION}")
+  korvane_build_speed(${target})
 endfunction()
