@@ -70,5 +70,10 @@ function(korvane_build_speed target)
     set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON
         UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH_SIZE})
+    # GCC takes the sources a unity file includes for headers, and warns about every class there
+    # that uses a type from an anonymous namespace; in a source of its own that is not a fault.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
