@@ -1,4 +1,4 @@
-# korvane_layer(<target> DIRS <folder>... [LIBS ...])
+# korvane_layer(<target> DIRS <folder>... [LIBS ...] [WIDGET_FREE])
 # Builds one static library from every source below the given folders (relative to the project
 # root). Sources are found by glob (re-checked at build time), so adding a file needs no edit of a
 # shared list.
@@ -8,7 +8,7 @@
 # found by the libraries that link korvane_core and by nothing below it. An include that runs up
 # a layer does not compile.
 function(korvane_layer target)
-  cmake_parse_arguments(KL "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(KL "WIDGET_FREE" "" "DIRS;LIBS" ${ARGN})
   set(_srcs)
   set(_root ${PROJECT_BINARY_DIR}/include-roots/${target})
   foreach(_dir IN LISTS KL_DIRS)
@@ -31,4 +31,9 @@ function(korvane_layer target)
   target_compile_definitions(${target} PUBLIC
       KORVANE_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
       KORVANE_VERSION="${PROJECT_VERSION}")
+  if(KL_WIDGET_FREE)
+    korvane_build_speed(${target} WIDGET_FREE)
+  else()
+    korvane_build_speed(${target})
+  endif()
 endfunction()

@@ -34,12 +34,19 @@ korvane_install_packages() {
 }
 
 # korvane_build <build-dir> [extra cmake args...]
+# Builds every target, or only the targets named in KORVANE_BUILD_TARGETS (space-separated).
 korvane_build() {
   local dir="$1"; shift
-  local jobs
+  local jobs start targets=()
   jobs="$(nproc)"
+  start=$(date +%s)
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$KORVANE_ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" --parallel "$jobs"
+  if [ -n "${KORVANE_BUILD_TARGETS:-}" ]; then
+    # shellcheck disable=SC2206
+    targets=(--target ${KORVANE_BUILD_TARGETS})
+  fi
+  cmake --build "$dir" --parallel "$jobs" "${targets[@]}"
+  echo "Building ${dir#"$KORVANE_ROOT"/} took $(( $(date +%s) - start )) s on $jobs cores"
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // A text, or a number's shortest text; nullopt for anything else.
-std::optional<QString> textOf(const QJsonValue &value)
+std::optional<QString> alertFieldText(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
@@ -20,7 +20,7 @@ std::optional<QString> textOf(const QJsonValue &value)
     return std::nullopt;
 }
 
-std::optional<double> numberOf(const QString &text)
+std::optional<double> boundNumber(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -44,7 +44,7 @@ std::optional<AlertObject> AlertObject::fromJson(const QJsonObject &alert)
         {"minlon", &AlertObject::minlon},
     };
     for (const auto &f : fields) {
-        const auto text = textOf(alert.value(QLatin1String(f.key)));
+        const auto text = alertFieldText(alert.value(QLatin1String(f.key)));
         if (!text)
             return std::nullopt;
         object.*(f.field) = *text;
@@ -87,10 +87,10 @@ int AlertObject::typeCode() const
 
 bool AlertObject::isAnywhere() const
 {
-    const auto north = numberOf(maxlat);
-    const auto east = numberOf(maxlon);
-    const auto south = numberOf(minlat);
-    const auto west = numberOf(minlon);
+    const auto north = boundNumber(maxlat);
+    const auto east = boundNumber(maxlon);
+    const auto south = boundNumber(minlat);
+    const auto west = boundNumber(minlon);
     if (!north || !east || !south || !west)
         return true;
     return *north == 180.0 || *east == 180.0 || *south == -180.0 || *west == -180.0;

@@ -30,7 +30,7 @@ struct DeviceState
     std::optional<qreal> detectedScale; // the primary screen's ratio, read once on the main thread
 };
 
-DeviceState &state()
+DeviceState &deviceState()
 {
     static DeviceState s;
     return s;
@@ -166,7 +166,7 @@ constexpr Option kOptions[] = {
 
 void DeviceInfo::configure(const QStringList &arguments)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     {
         // Remember the screen's ratio while on the GUI thread, for callers on other threads.
         std::function<std::optional<qreal>()> source;
@@ -218,21 +218,21 @@ void DeviceInfo::configure(const QStringList &arguments)
 
 QString DeviceInfo::hardwareModel()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<QString>(s.hardwareModel, "KORVANE_DEVICE_MODEL", QStringLiteral("Desktop1,1"), parseText);
 }
 
 void DeviceInfo::setHardwareModel(const QString &model)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.hardwareModel = model;
 }
 
 qreal DeviceInfo::screenScale()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     if (s.screenScale)
         return *s.screenScale;
@@ -248,7 +248,7 @@ qreal DeviceInfo::screenScale()
 
 void DeviceInfo::setScreenRatioSource(std::function<std::optional<qreal>()> source)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.ratioSource = std::move(source);
     s.detectedScale.reset();
@@ -256,7 +256,7 @@ void DeviceInfo::setScreenRatioSource(std::function<std::optional<qreal>()> sour
 
 void DeviceInfo::setScreenScale(qreal scale)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     if (std::isfinite(scale) && scale > 0.0)
         s.screenScale = scale;
@@ -264,21 +264,21 @@ void DeviceInfo::setScreenScale(qreal scale)
 
 bool DeviceInfo::isMultitaskingSupported()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<bool>(s.multitasking, "KORVANE_MULTITASKING", true, parseFlag);
 }
 
 void DeviceInfo::setMultitaskingSupported(bool supported)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.multitasking = supported;
 }
 
 QString DeviceInfo::systemVersion()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<QString>(s.systemVersion, "KORVANE_SYSTEM_VERSION", QStringLiteral("6.1"), parseText);
 }
@@ -290,35 +290,35 @@ double DeviceInfo::systemVersionNumber()
 
 void DeviceInfo::setSystemVersion(const QString &version)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.systemVersion = version;
 }
 
 QString DeviceInfo::bundleVersion()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<QString>(s.bundleVersion, "KORVANE_BUNDLE_VERSION", applicationVersion(), parseText);
 }
 
 void DeviceInfo::setBundleVersion(const QString &version)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.bundleVersion = version;
 }
 
 QString DeviceInfo::bundleShortVersion()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<QString>(s.shortVersion, "KORVANE_SHORT_VERSION", applicationVersion(), parseText);
 }
 
 void DeviceInfo::setBundleShortVersion(const QString &version)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.shortVersion = version;
 }
@@ -330,7 +330,7 @@ QString DeviceInfo::bundleIdentifier()
 
 QString DeviceInfo::preferredLanguage()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     const QStringList languages = QLocale::system().uiLanguages();
     const QString fallback = languages.isEmpty() ? QStringLiteral("en") : languages.first();
@@ -339,28 +339,28 @@ QString DeviceInfo::preferredLanguage()
 
 void DeviceInfo::setPreferredLanguage(const QString &language)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.preferredLanguage = language;
 }
 
 QString DeviceInfo::localeIdentifier()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     return valueOr<QString>(s.localeIdentifier, "KORVANE_LOCALE_IDENTIFIER", QLocale::system().name(), parseText);
 }
 
 void DeviceInfo::setLocaleIdentifier(const QString &identifier)
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.localeIdentifier = identifier;
 }
 
 void DeviceInfo::reset()
 {
-    DeviceState &s = state();
+    DeviceState &s = deviceState();
     QMutexLocker lock(&s.mutex);
     s.hardwareModel.reset();
     s.screenScale.reset();

@@ -25,7 +25,7 @@ struct LocalizationState
     std::optional<Table> chosen; // the chosen language, when it is not English
 };
 
-LocalizationState &state()
+LocalizationState &localizationState()
 {
     static LocalizationState s;
     return s;
@@ -80,7 +80,7 @@ Table loadTable(const QString &language)
 
 QString localized(const QString &englishKey)
 {
-    LocalizationState &s = state();
+    LocalizationState &s = localizationState();
     QMutexLocker lock(&s.mutex);
     if (s.language.isEmpty())
         s.language = defaultLanguage();
@@ -99,7 +99,7 @@ QString localized(const QString &englishKey)
 
 QString localizationLanguage()
 {
-    LocalizationState &s = state();
+    LocalizationState &s = localizationState();
     QMutexLocker lock(&s.mutex);
     if (s.language.isEmpty())
         s.language = defaultLanguage();
@@ -108,7 +108,7 @@ QString localizationLanguage()
 
 void setLocalizationLanguage(const QString &language)
 {
-    LocalizationState &s = state();
+    LocalizationState &s = localizationState();
     QMutexLocker lock(&s.mutex);
     s.language = validLanguage(language);
     s.base.reset();
@@ -117,7 +117,7 @@ void setLocalizationLanguage(const QString &language)
 
 void reloadLocalization()
 {
-    LocalizationState &s = state();
+    LocalizationState &s = localizationState();
     QMutexLocker lock(&s.mutex);
     s.base.reset();
     s.chosen.reset();
