@@ -84,14 +84,19 @@ TEST_F(AlertListFetch, AnotherDeviceSeesNoneOfThem)
 
 TEST_F(AlertListFetch, WithoutATokenNothingIsAskedAndTheListIsEmpty)
 {
-    // The service would be slow to answer: an empty list at once shows no request was made.
-    server->setFault(Endpoint::AlertList, faultWith([](FaultSpec &s) { s.delayMs = 3000; }));
+    server->clearRecentRequests();
     AlertListClient client;
     std::optional<QList<AlertObject>> got;
     client.fetch(QString(), [&got](const QList<AlertObject> &alerts) { got = alerts; });
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->isEmpty());
     EXPECT_FALSE(client.isFetching());
+    // A token again: the request goes out, so the check above would have seen one.
+    fetch(client, token);
+    const auto requests = server->recentRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, feedsim::test::kListAlerts);
 }
 
 TEST_F(AlertListFetch, AFailedRequestIsLoggedAndHandsOverNothing)
