@@ -1,6 +1,7 @@
 #include "app/KVScreenFactories.h"
 
 #include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/web/WebViewController.h"
@@ -22,6 +23,14 @@ ScreenClass *withContext(ScreenClass *screen, const Request &request)
 
 } // namespace
 
+QString alertFlightNumber(const QUILPlane &plane, int displayType)
+{
+    const QString flightNumber = plane.planeActualFlightNo();
+    if (displayType == 2 || flightNumber.size() <= 2)
+        return plane.planeFlightNo(); // the callsign
+    return flightNumber;
+}
+
 void registerScreenFactories(KVScreenRouter &router)
 {
     router.setFactory(Screen::WebPage, [](const Request &request) -> platform::ViewController * {
@@ -38,7 +47,8 @@ void registerScreenFactories(KVScreenRouter &router)
         creator->setStaticType(request.plane != nullptr);
         if (request.plane) {
             creator->setReg(request.plane->planeReg());
-            creator->setFlightnumber(request.plane->planeFlightNo());
+            creator->setFlightnumber(
+                alertFlightNumber(*request.plane, kvSettingsManager::sharedInstance().DisplayType()));
             creator->setAdshex(request.plane->adsHex());
         }
         return withContext(creator, request);

@@ -194,18 +194,9 @@ TEST_F(AlertCreatorScreen, ValuesThatCannotBeSentShowTheErrorAndSendNothing)
 
 TEST_F(AlertCreatorScreen, ThePressIsDisabledWhileTheRequestRunsAndAFailureLetsTheUserTryAgain)
 {
-    const struct {
-        const char *name;
-        std::function<void(FaultSpec &)> fault;
-    } cases[] = {
-        {"refused (empty answer)", [](FaultSpec &s) { s.empty = true; }},
-        {"answer with a line break", [](FaultSpec &s) { s.badRows = true; }},
-        {"error status", [](FaultSpec &s) { s.status = 503; }},
-        // (A closed connection is retried by the network layer, so it is not counted here.)
-    };
     open();
     creator->textField()->setText(QStringLiteral("7700"));
-    for (const auto &c : cases) {
+    for (const auto &c : alerts::test::requestFailures(false)) {
         SCOPED_TRACE(c.name);
         server->clearRecentRequests();
         FaultSpec fault = faultWith(c.fault);

@@ -19,11 +19,33 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace alerts::test {
 
 using korvane::test::spinUntil;
+
+// One way an alert request fails: the service refuses it, or no proper answer comes.
+struct FailureCase {
+    const char *name;
+    std::function<void(feedsim::FaultSpec &)> fault;
+};
+
+// The failures of create, edit and delete; with `closed`, also a connection closed without a
+// reply (which the network layer retries once, so a test that counts requests leaves it out).
+inline std::vector<FailureCase> requestFailures(bool closed)
+{
+    std::vector<FailureCase> cases = {
+        {"refused (empty answer)", [](feedsim::FaultSpec &s) { s.empty = true; }},
+        {"answer with a line break", [](feedsim::FaultSpec &s) { s.badRows = true; }},
+        {"error status", [](feedsim::FaultSpec &s) { s.status = 503; }},
+    };
+    if (closed)
+        cases.push_back({"connection closed", [](feedsim::FaultSpec &s) { s.close = true; }});
+    return cases;
+}
 
 class AlertScreens : public feedsim::test::AlertServiceFixture
 {

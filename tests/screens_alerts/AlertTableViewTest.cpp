@@ -191,20 +191,11 @@ TEST_F(AlertList, ADeleteRemovesTheAlertOfTheRowItTookEvenWhenTheListMoves)
 
 TEST_F(AlertList, AFailedDeleteBringsTheRowBackAtOnceAndEndsItsOverlay)
 {
-    const struct {
-        const char *name;
-        std::function<void(FaultSpec &)> fault;
-    } cases[] = {
-        {"refused (empty answer)", [](FaultSpec &s) { s.empty = true; }},
-        {"answer with a line break", [](FaultSpec &s) { s.badRows = true; }},
-        {"error status", [](FaultSpec &s) { s.status = 500; }},
-        {"connection closed", [](FaultSpec &s) { s.close = true; }},
-    };
     addAlert("3", "7700");
     open(1);
     // The list would not come back either: the row must return without it.
     server->setFault(Endpoint::AlertList, faultWith([](FaultSpec &s) { s.status = 500; }));
-    for (const auto &c : cases) {
+    for (const auto &c : alerts::test::requestFailures(true)) {
         SCOPED_TRACE(c.name);
         server->setFault(Endpoint::RemoveAlert, faultWith(c.fault));
         deleteRow(0);
