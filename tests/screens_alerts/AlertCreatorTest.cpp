@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
 namespace {
 
 using alerts::test::spinUntil;
@@ -255,6 +260,35 @@ TEST_F(AlertCreatorScreen, ALeftCreatorIsNeverTouchedAfterYes)
     spinUntil([] { return false; }, 1500);
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+TEST_F(AlertCreatorScreen, AnAlertOnAnAircraftOfTheWorldBringsItsPush)
+{
+    // An aircraft with a registration, as the detail screen would hand it over.
+    const auto snap = server->snapshot();
+    const auto row = std::find_if(snap->rows.begin(), snap->rows.end(), [](const feedsim::Row &r) {
+        return r.leg->airframe->reg != "z.NO-REG";
+    });
+    ASSERT_NE(row, snap->rows.end());
+    list = new AlertTableView;
+    list->setContext(context);
+    show(list);
+    creator = new AlertCreator;
+    creator->setContext(context);
+    creator->setStaticType(true);
+    creator->setReg(QString::fromStdString(row->leg->airframe->reg));
+    creator->setAdshex(QString::fromStdString(row->leg->airframe->hexText));
+    navigation->pushViewController(creator, false);
+    creator->segmentedControlPlane()->setSelectedSegmentIndex(0);
+    pressAndWait();
+    EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
+
+    ASSERT_GE(server->matchAlertsNow(), 1u);
+    const QJsonArray payloads = poll(feedsim::test::kOwner);
+    ASSERT_FALSE(payloads.isEmpty());
+    const QJsonObject custom = payloads.first().toObject().value(QStringLiteral("custom")).toObject();
+    EXPECT_EQ(custom.value(QStringLiteral("adshex")).toString().toUpper(),
+              QString::fromStdString(row->leg->airframe->hexText));
 }
 
 } // namespace
