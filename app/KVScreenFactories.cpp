@@ -1,10 +1,35 @@
 #include "app/KVScreenFactories.h"
 
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
+#include "screens/alerts/AlertCreator.h"
+#include "screens/alerts/AlertTableView.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
 
 using Screen = KVScreenRouter::Screen;
 using Request = KVScreenRouter::Request;
+
+namespace {
+
+// The screen with the asking screen's collaborators.
+template <typename ScreenClass>
+ScreenClass *withContext(ScreenClass *screen, const Request &request)
+{
+    if (request.context)
+        screen->setContext(*request.context);
+    return screen;
+}
+
+} // namespace
+
+QString alertFlightNumber(const QUILPlane &plane, int displayType)
+{
+    const QString flightNumber = plane.planeActualFlightNo();
+    if (displayType == 2 || flightNumber.size() <= 2)
+        return plane.planeFlightNo(); // the callsign
+    return flightNumber;
+}
 
 void registerScreenFactories(KVScreenRouter &router)
 {
@@ -12,5 +37,20 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *page = new WebViewController;
         page->setUrlString(request.urlString);
         return page;
+    });
+    router.setFactory(Screen::Alerts, [](const Request &request) -> platform::ViewController * {
+        return withContext(new AlertTableView, request);
+    });
+    // With an aircraft: an alert on one of its own identifiers; without: a free-text alert.
+    router.setFactory(Screen::AlertCreator, [](const Request &request) -> platform::ViewController * {
+        auto *creator = new AlertCreator;
+        creator->setStaticType(request.plane != nullptr);
+        if (request.plane) {
+            creator->setReg(request.plane->planeReg());
+            creator->setFlightnumber(
+                alertFlightNumber(*request.plane, kvSettingsManager::sharedInstance().DisplayType()));
+            creator->setAdshex(request.plane->adsHex());
+        }
+        return withContext(creator, request);
     });
 }

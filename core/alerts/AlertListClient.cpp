@@ -1,0 +1,49 @@
+#include "core/alerts/AlertListClient.h"
+
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
+
+AlertListClient::AlertListClient() = default;
+
+AlertListClient::~AlertListClient() { cancel(); }
+
+void AlertListClient::fetch(const QString &deviceToken, Completion done)
+{
+    cancel();
+    if (deviceToken.isEmpty()) {
+        platform::log(QStringLiteral("Alert list not requested: no device token"));
+        if (done)
+            done({});
+        return;
+    }
+    platform::HttpClient client(platform::Service::AppApi);
+    const platform::HttpRequest request = client.postForm(kListPath, {{QStringLiteral("devicetoken"), deviceToken}});
+    m_pending = client.operation(request, platform::HttpReplyKind::Json,
+                                 [this, done = std::move(done)](const platform::HttpResult &result) {
+                                     const Completion finish = done; // outlives the operation
+                                     m_pending.reset();
+                                     if (!result.success) {
+                                         platform::log(QStringLiteral("Alert list request failed, list kept: %@"),
+                                                       result.errorText);
+                                         return;
+                                     }
+                                     int skipped = 0;
+                                     const QList<AlertObject> alerts = AlertObject::listFromReply(result.json, &skipped);
+                                     if (skipped > 0)
+                                         platform::log(QStringLiteral("Skipped %@ alert list entries that do not fit"),
+                                                       skipped);
+                                     if (finish)
+                                         finish(alerts);
+                                 });
+    m_pending->start();
+}
+
+bool AlertListClient::isFetching() const { return m_pending != nullptr; }
+
+void AlertListClient::cancel()
+{
+    if (m_pending) {
+        m_pending->cancel();
+        m_pending.reset();
+    }
+}

@@ -1,0 +1,94 @@
+// The screens the application's factories make for the alert kinds, and what they hand on.
+#include "app/KVScreenFactories.h"
+
+#include "core/feed/FeedRow.h"
+#include "core/model/QUILPlane.h"
+#include "core/push/APNSManager.h"
+#include "screens/alerts/AlertCreator.h"
+#include "screens/alerts/AlertTableView.h"
+#include "ui/KVScreenContext.h"
+#include "ui/KVScreenRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Screen = KVScreenRouter::Screen;
+
+class ScreenFactories : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerScreenFactories(router);
+        context.push = &push;
+    }
+
+    KVScreenRouter::Request request(Screen screen) const
+    {
+        KVScreenRouter::Request r;
+        r.screen = screen;
+        r.context = &context;
+        return r;
+    }
+
+    KVScreenRouter router;
+    APNSManager push;
+    KVScreenContext context;
+};
+
+std::shared_ptr<QUILPlane> plane(const char *callsign, const char *flightNumber)
+{
+    FeedRow row;
+    row.adsHex = QStringLiteral("400A0B");
+    row.planeReg = QStringLiteral("G-EUPT");
+    row.planeFlightNo = QString::fromLatin1(callsign);
+    row.planeActualFlightNo = QString::fromLatin1(flightNumber);
+    return QUILPlane::create(row);
+}
+
+TEST_F(ScreenFactories, TheAlertListGetsTheAskingScreensCollaborators)
+{
+    std::unique_ptr<platform::ViewController> made(router.make(request(Screen::Alerts)));
+    auto *list = qobject_cast<AlertTableView *>(made.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->context().push, &push);
+}
+
+TEST_F(ScreenFactories, TheCreatorIsStaticWithAnAircraftAndFreeTextWithout)
+{
+    std::unique_ptr<platform::ViewController> freeText(router.make(request(Screen::AlertCreator)));
+    auto *creator = qobject_cast<AlertCreator *>(freeText.get());
+    ASSERT_TRUE(creator);
+    EXPECT_FALSE(creator->staticType());
+    EXPECT_EQ(creator->context().push, &push);
+
+    KVScreenRouter::Request withPlane = request(Screen::AlertCreator);
+    withPlane.plane = plane("BAW123", "BA123");
+    std::unique_ptr<platform::ViewController> made(router.make(withPlane));
+    creator = qobject_cast<AlertCreator *>(made.get());
+    ASSERT_TRUE(creator);
+    EXPECT_TRUE(creator->staticType());
+    EXPECT_EQ(creator->reg(), "G-EUPT");
+    EXPECT_EQ(creator->adshex(), "400A0B");
+    EXPECT_FALSE(creator->flightnumber().isEmpty());
+}
+
+TEST(AlertFlightNumber, TheCallsignWhenCallsignsAreShownOrTheFlightNumberIsTooShort)
+{
+    const struct {
+        const char *flightNumber;
+        int displayType;
+        const char *expected;
+    } cases[] = {
+        {"BA1", 1, "BA1"}, {"BA", 1, "BAW1"}, {"", 1, "BAW1"}, {"BA1", 2, "BAW1"}, {"BA123", 0, "BA123"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flightNumber);
+        EXPECT_EQ(alertFlightNumber(*plane("BAW1", c.flightNumber), c.displayType), c.expected);
+    }
+}
+
+} // namespace

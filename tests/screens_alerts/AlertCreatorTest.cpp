@@ -1,0 +1,294 @@
+// The alert creator through the screen: what it sends for each kind and area, what it refuses,
+// and how it behaves around the request.
+#include "screens/alerts/AlertCreator.h"
+#include "screens/alerts/AlertTableView.h"
+#include "tests/screens_alerts/AlertScreensTestSupport.h"
+
+#include "platform/map/MapView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/ViewSupport.h"
+#include "ui/KVButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+using alerts::test::spinUntil;
+using feedsim::Endpoint;
+using feedsim::FaultSpec;
+using feedsim::test::faultWith;
+
+class AlertCreatorScreen : public alerts::test::AlertScreens
+{
+protected:
+    // The list at the root and the creator pushed over it.
+    void open(bool staticType = false)
+    {
+        list = new AlertTableView;
+        list->setContext(context);
+        show(list);
+        creator = new AlertCreator;
+        creator->setContext(context);
+        creator->setStaticType(staticType);
+        if (staticType) {
+            creator->setReg(QStringLiteral("G-EUPT"));
+            creator->setFlightnumber(QStringLiteral("BA123"));
+            creator->setAdshex(QStringLiteral("400a0b"));
+        }
+        navigation->pushViewController(creator, false);
+        ASSERT_TRUE(spinUntil([&] { return creator->view()->isVisible(); }));
+    }
+
+    void press() { QTest::mouseClick(creator->mainButton(), Qt::LeftButton); }
+
+    // Presses the button and waits for the service's answer and the overlay to go (it blocks
+    // presses while shown).
+    void pressAndWait()
+    {
+        press();
+        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }, 4000));
+    }
+    void waitForOverlay() { ASSERT_TRUE(spinUntil([&] { return creator->HUD() == nullptr; }, 4000)); }
+
+    // The alert the service made last.
+    AlertObject lastStored()
+    {
+        const QList<AlertObject> stored = storedAlerts();
+        return stored.isEmpty() ? AlertObject() : stored.last();
+    }
+
+    AlertTableView *list = nullptr;
+    AlertCreator *creator = nullptr;
+};
+
+TEST_F(AlertCreatorScreen, FreeTextSendsTheKindOfItsSegmentAndTheCheckedValue)
+{
+    const struct {
+        int segment;
+        const char *typed;
+        int type;
+        const char *value;
+    } cases[] = {
+        {3, "g-abcd", 0, "G-ABCD"}, {0, "7700", 3, "7700"}, {2, " baw ", 5, "BAW"}, {1, "b74", 4, "B74"},
+        {-1, "7500", 3, "7500"}, // no kind chosen: the first
+    };
+    open();
+    EXPECT_EQ(creator->title(), "Create alert");
+    EXPECT_EQ(creator->segmentedControlPlane()->titleForSegmentAtIndex(3), "Reg");
+    // The service refuses every create after storing it, so the creator stays for the next case.
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        creator->segmentedControlPlane()->setSelectedSegmentIndex(c.segment);
+        creator->textField()->setText(QString::fromLatin1(c.typed));
+        pressAndWait();
+        ASSERT_EQ(storedAlerts().size(), ++made);
+        const AlertObject stored = lastStored();
+        EXPECT_EQ(stored.typeCode(), c.type);
+        EXPECT_EQ(stored.alertvalue, c.value);
+        EXPECT_EQ(stored.maxlat.toDouble(), 180.0);
+        EXPECT_EQ(stored.minlat.toDouble(), -180.0);
+        EXPECT_EQ(stored.maxlon.toDouble(), 180.0);
+        EXPECT_EQ(stored.minlon.toDouble(), -180.0);
+        EXPECT_GE(creator->segmentedControlPlane()->selectedSegmentIndex(), 0);
+        EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
+        // Back on the creator for the next case.
+        ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
+        creator = new AlertCreator;
+        creator->setContext(context);
+        navigation->pushViewController(creator, false);
+        ASSERT_TRUE(spinUntil([&] { return creator->view()->isVisible(); }));
+    }
+}
+
+TEST_F(AlertCreatorScreen, TheExplanationFollowsTheKind)
+{
+    open();
+    creator->segmentedControlPlane()->setSelectedSegmentIndex(2);
+    creator->segmentedControlPlaneIndexChanged();
+    EXPECT_TRUE(creator->textFieldDesc()->text().startsWith("Enter part or full airline code"));
+    creator->segmentedControlPlane()->setSelectedSegmentIndex(3);
+    creator->segmentedControlPlaneIndexChanged();
+    EXPECT_EQ(creator->textFieldDesc()->text(), "Enter the full plane registration for alerts (e.g. G-VSUN)");
+    creator->textField()->setText(QStringLiteral("G-ABCD"));
+    screenshot(QStringLiteral("screens_alerts_creator_free_text.png"));
+}
+
+TEST_F(AlertCreatorScreen, StaticTypeSendsTheAircraftsOwnIdentifiers)
+{
+    open(true);
+    EXPECT_TRUE(creator->textField()->isHidden());
+    ASSERT_EQ(creator->segmentedControlPlane()->numberOfSegments(), 3);
+    EXPECT_EQ(creator->segmentedControlPlane()->titleForSegmentAtIndex(0), "G-EUPT");
+    screenshot(QStringLiteral("screens_alerts_creator_static.png"));
+    const struct {
+        int segment;
+        int type;
+        const char *value;
+    } cases[] = {{0, 0, "G-EUPT"}, {1, 1, "BA123"}, {2, 2, "400A0B"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        creator->segmentedControlPlane()->setSelectedSegmentIndex(c.segment);
+        // The service refuses (after storing), so the creator stays for the next case.
+        server->setFault(Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.badRows = true; }));
+        pressAndWait();
+        const AlertObject stored = lastStored();
+        EXPECT_EQ(stored.typeCode(), c.type);
+        EXPECT_EQ(stored.alertvalue, c.value);
+        EXPECT_EQ(creator->HUD()->labelText(), "Failed to add, please try again");
+        waitForOverlay();
+    }
+}
+
+TEST_F(AlertCreatorScreen, LocationSendsTheMapsAreaAndAnywhereDimsTheMap)
+{
+    open();
+    EXPECT_EQ(platform::alpha(creator->mapView()), 0.5);
+    creator->segmentedControl()->setSelectedSegmentIndex(1);
+    creator->segmentedControlIndexChanged();
+    EXPECT_EQ(platform::alpha(creator->mapView()), 1.0);
+    EXPECT_FALSE(creator->mapView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    creator->mapView()->setRegion({{51.5, -0.1}, {1.0, 2.0}}, false);
+    const platform::CoordinateRegion shown = creator->mapView()->region();
+    creator->textField()->setText(QStringLiteral("7700"));
+    pressAndWait();
+    const AlertObject stored = lastStored();
+    // Sent with six decimals.
+    EXPECT_NEAR(stored.maxlat.toDouble(), shown.center.latitude + shown.span.latitudeDelta / 2, 1e-6);
+    EXPECT_NEAR(stored.minlat.toDouble(), shown.center.latitude - shown.span.latitudeDelta / 2, 1e-6);
+    EXPECT_NEAR(stored.maxlon.toDouble(), shown.center.longitude + shown.span.longitudeDelta / 2, 1e-6);
+    EXPECT_NEAR(stored.minlon.toDouble(), shown.center.longitude - shown.span.longitudeDelta / 2, 1e-6);
+    EXPECT_NEAR(stored.maxlat.toDouble(), 52.0, 0.5);
+    EXPECT_NEAR(stored.minlat.toDouble(), 51.0, 0.5);
+}
+
+TEST_F(AlertCreatorScreen, ValuesThatCannotBeSentShowTheErrorAndSendNothing)
+{
+    const struct {
+        int segment;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {3, "   ", "Cannot create an alert with no content, please fill in the text field with some data."},
+        {0, "7788", "A squawk is one to four digits from 0 to 7."},
+        {0, "77001", "A squawk is one to four digits from 0 to 7."},
+    };
+    open();
+    server->clearRecentRequests();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        creator->segmentedControlPlane()->setSelectedSegmentIndex(c.segment);
+        creator->textField()->setText(QString::fromLatin1(c.typed));
+        press();
+        QPointer<platform::AlertView> alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Error");
+        EXPECT_EQ(alert->message(), c.message);
+        alert->dismissWithClickedButtonIndex(0, false);
+        ASSERT_TRUE(spinUntil([&] { return alert.isNull(); }));
+    }
+    EXPECT_EQ(requestsTo(feedsim::test::kNewAlert), 0);
+    EXPECT_TRUE(creator->mainButton()->isEnabled());
+}
+
+TEST_F(AlertCreatorScreen, ThePressIsDisabledWhileTheRequestRunsAndAFailureLetsTheUserTryAgain)
+{
+    open();
+    creator->textField()->setText(QStringLiteral("7700"));
+    for (const auto &c : alerts::test::requestFailures(false)) {
+        SCOPED_TRACE(c.name);
+        server->clearRecentRequests();
+        FaultSpec fault = faultWith(c.fault);
+        fault.delayMs = 300;
+        server->setFault(Endpoint::NewAlert, fault);
+        press();
+        EXPECT_FALSE(creator->mainButton()->isEnabled());
+        ASSERT_TRUE(creator->HUD());
+        EXPECT_EQ(creator->HUD()->labelText(), "Adding alert...");
+        creator->createAlert(); // a second press by any way sends nothing
+        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }, 4000));
+        EXPECT_EQ(requestsTo(feedsim::test::kNewAlert), 1);
+        EXPECT_EQ(creator->HUD()->labelText(), "Failed to add, please try again");
+        EXPECT_TRUE(creator->mainButton()->isEnabled());
+        waitForOverlay();
+        EXPECT_EQ(navigation->topViewController(), creator);
+        EXPECT_EQ(creator->textField()->text(), "7700");
+    }
+}
+
+TEST_F(AlertCreatorScreen, AfterYesItPopsBackToTheListWhichFetchesAgain)
+{
+    open();
+    creator->textField()->setText(QStringLiteral("7700"));
+    pressAndWait();
+    EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
+    EXPECT_FALSE(creator->mainButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return list->tableArray().size() == 1; }));
+}
+
+TEST_F(AlertCreatorScreen, AfterYesOnlyTheCreatorItselfIsEverPopped)
+{
+    open();
+    creator->textField()->setText(QStringLiteral("7700"));
+    pressAndWait();
+    // Another screen above the creator: the delayed pop must not take it.
+    auto *above = new AlertTableView;
+    above->setContext(context);
+    navigation->pushViewController(above, false);
+    spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(navigation->topViewController(), above);
+    EXPECT_EQ(navigation->viewControllers().size(), 3);
+}
+
+TEST_F(AlertCreatorScreen, ALeftCreatorIsNeverTouchedAfterYes)
+{
+    open();
+    creator->textField()->setText(QStringLiteral("7700"));
+    server->setFault(Endpoint::NewAlert, faultWith([](FaultSpec &s) { s.delayMs = 300; }));
+    press();
+    QPointer<AlertCreator> left = creator;
+    navigation->popViewController(false); // the user went back at once
+    spinUntil([&] { return left.isNull(); }, 500);
+    ASSERT_TRUE(spinUntil([&] { return storedAlerts().size() == 1; }, 4000)); // the request went on
+    spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(navigation->topViewController(), list);
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+TEST_F(AlertCreatorScreen, AnAlertOnAnAircraftOfTheWorldBringsItsPush)
+{
+    // An aircraft with a registration, as the detail screen would hand it over.
+    const auto snap = server->snapshot();
+    const auto row = std::find_if(snap->rows.begin(), snap->rows.end(), [](const feedsim::Row &r) {
+        return r.leg->airframe->reg != "z.NO-REG";
+    });
+    ASSERT_NE(row, snap->rows.end());
+    list = new AlertTableView;
+    list->setContext(context);
+    show(list);
+    creator = new AlertCreator;
+    creator->setContext(context);
+    creator->setStaticType(true);
+    creator->setReg(QString::fromStdString(row->leg->airframe->reg));
+    creator->setAdshex(QString::fromStdString(row->leg->airframe->hexText));
+    navigation->pushViewController(creator, false);
+    creator->segmentedControlPlane()->setSelectedSegmentIndex(0);
+    pressAndWait();
+    EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
+
+    ASSERT_GE(server->matchAlertsNow(), 1u);
+    const QJsonArray payloads = poll(feedsim::test::kOwner);
+    ASSERT_FALSE(payloads.isEmpty());
+    const QJsonObject custom = payloads.first().toObject().value(QStringLiteral("custom")).toObject();
+    EXPECT_EQ(custom.value(QStringLiteral("adshex")).toString().toUpper(),
+              QString::fromStdString(row->leg->airframe->hexText));
+}
+
+} // namespace
