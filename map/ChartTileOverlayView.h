@@ -2,8 +2,11 @@
 
 #include "platform/map/MapOverlayView.h"
 
+#include <QImage>
+
 #include <memory>
 
+class ChartTileImage;
 class ChartTileOverlay;
 class kvImageCache;
 
@@ -15,7 +18,9 @@ class kvImageCache;
 //
 // Tiles are drawn into their frames in map points (the painter the map hands over is already in
 // map-point units, y growing south), stretched when the map is zoomed in past the chart's last
-// zoom level.
+// zoom level, each on whole screen pixels. While the scale holds, the view keeps its tiles
+// scaled to their size on the screen (made off the main thread), so a frame while panning only
+// copies pixels.
 class ChartTileOverlayView : public platform::MapOverlayView
 {
 public:
@@ -35,6 +40,8 @@ public:
     struct Requests;
 
 private:
+    void scaleLater(const ChartTileImage &tile, const QImage &image, int width, int height, qreal ratio);
+
     std::shared_ptr<ChartTileOverlay> m_tiles;
     kvImageCache *m_cache;
     std::shared_ptr<Requests> m_requests;

@@ -207,11 +207,12 @@ bool kvChartManager::handleCatalogue(const QJsonDocument &reply)
     }
 
     // The saved choice: every chart named there is switched on with its saved order (the first
-    // entry of a name counts); entries naming no chart of the reply are dropped.
+    // entry of a name counts); entries naming no chart of the reply are dropped, unless the
+    // reply holds no chart at all.
     const std::vector<SavedEntry> saved = savedEntries();
     QVariantList pruned;
     for (const SavedEntry &s : saved) {
-        if (fresh.empty() || namesInReply.contains(s.name))
+        if (namesInReply.contains(s.name))
             pruned.append(s.stored);
     }
     for (const auto &chart : fresh) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,6 +31,14 @@ struct QueuedRequest {
     QString url;
     Waiters waiters;
 };
+
+struct Lookup {
+    QString url;
+    quint64 generation = 0;
+};
+
+// Threads that read tiles from disk at once.
+constexpr int kDiskReaders = 4;
 
 struct Download {
     std::shared_ptr<platform::HttpOperation> operation;
@@ -76,6 +85,8 @@ struct kvImageCache::Impl : std::enable_shared_from_this<Impl> {
     std::vector<QueuedRequest> stack; // oldest first
     QHash<QString, Download> running;
     QHash<QString, Waiters> diskLookups;
+    std::deque<Lookup> toRead;
+    int diskReaders = 0;
     quint64 generation = 0;
     bool paused = false;
     bool timerAsked = false;
@@ -136,9 +147,11 @@ struct kvImageCache::Impl : std::enable_shared_from_this<Impl> {
         return image;
     }
 
+    // Looks the tile up on disk off the calling thread. Lookups wait in a list that a few
+    // readers work through, so a frame that asks for many tiles wakes only a few threads.
     void lookUp(const QString &url, Waiter waiter)
     {
-        quint64 asked = 0;
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
             if (auto it = diskLookups.find(url); it != diskLookups.end()) {
@@ -146,26 +159,45 @@ struct kvImageCache::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             diskLookups.insert(url, Waiters{std::move(waiter)});
-            asked = generation;
+            toRead.push_back({url, generation});
+            wake = diskReaders < kDiskReaders;
+            diskReaders += wake ? 1 : 0;
         }
+        if (!wake)
+            return;
         std::weak_ptr<Impl> weak = weak_from_this();
-        DispatchQueue::global(DispatchQueue::Priority::Background)->async([weak, url, asked] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            const QImage image = self->readFromDisk(url);
+        DispatchQueue::global(DispatchQueue::Priority::Background)->async([weak] {
+            if (auto self = weak.lock())
+                self->readLookups();
+        });
+    }
+
+    void readLookups()
+    {
+        for (;;) {
+            Lookup next;
+            {
+                std::lock_guard lock(mutex);
+                if (toRead.empty()) {
+                    --diskReaders;
+                    return;
+                }
+                next = std::move(toRead.front());
+                toRead.pop_front();
+            }
+            const QImage image = readFromDisk(next.url);
             Waiters waiters;
             bool current = false;
             {
-                std::lock_guard lock(self->mutex);
-                waiters = self->diskLookups.take(url);
-                current = self->generation == asked;
+                std::lock_guard lock(mutex);
+                waiters = diskLookups.take(next.url);
+                current = generation == next.generation;
             }
             if (!image.isNull())
                 callBack(std::move(waiters), image);
             else if (current)
-                self->enqueue(url, std::move(waiters));
-        });
+                enqueue(next.url, std::move(waiters));
+        }
     }
 
     void step()

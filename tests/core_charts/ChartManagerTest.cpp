@@ -270,7 +270,7 @@ TEST_F(ChartCatalogueRequests, TheSimulatorsChartsWithTilesBackOnIt)
     ASSERT_TRUE(fetch());
     EXPECT_EQ(listing(manager.charts()),
               (std::vector<std::string>{"*New York Terminal Area:0", "*Alps IFR Enroute Low:1",
-                                        "London VFR Terminal Area:99999", "World Planning Chart:99999"}));
+                                        "Switzerland VFR:99999", "World Planning Chart:99999"}));
     for (const auto &chart : manager.charts())
         EXPECT_TRUE(chart->url().startsWith(host.baseUrl() + QStringLiteral("charts/tiles/"))) << chart->url().toStdString();
     const auto &world = manager.charts().back();
@@ -315,8 +315,7 @@ TEST_F(ChartCatalogueRequests, BadEntriesAreSkippedAndTheRestShown)
     for (const auto &c : manager.charts())
         names.push_back(c->name().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"Alps Detail (zoom 40)", "Alps IFR Enroute Low", "FTP Chart",
-                                               "London VFR Terminal Area", "New York Terminal Area",
-                                               "World Planning Chart"}));
+                                               "New York Terminal Area", "Switzerland VFR", "World Planning Chart"}));
     EXPECT_EQ(manager.charts().front()->maxZoom(), 22);
     EXPECT_TRUE(manager.charts()[2]->url().isEmpty());
 }

@@ -86,7 +86,7 @@ const std::vector<ChartSpec> &chartSpecs()
     static const std::vector<ChartSpec> charts = [] {
         std::vector<ChartSpec> c;
         c.push_back({"alps-ifr", "Alps IFR Enroute Low", true, 5.5, 44.0, 16.5, 48.5, 5, 11, 0x1f7a8c});
-        c.push_back({"london-vfr", "London VFR Terminal Area", true, -2.5, 50.5, 1.5, 52.6, 6, 12, 0xb0306a});
+        c.push_back({"swiss-vfr", "Switzerland VFR", true, 5.9, 45.8, 10.5, 47.8, 6, 12, 0xb0306a});
         c.push_back({"newyork-tac", "New York Terminal Area", true, -75.2, 39.9, -72.4, 41.5, 7, 12, 0x8a5a14});
         ChartSpec world{"world-planning", "World Planning Chart", false};
         world.colour = 0x6b5b95;

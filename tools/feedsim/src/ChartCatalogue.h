@@ -19,8 +19,8 @@ struct ChartSpec {
     std::uint32_t colour = 0x336699; // RGB of its tint and lines
 };
 
-// The charts of the host: three over real regions and a planning chart of the whole world
-// without metadata (its tiles exist at zoom 0 only).
+// The charts of the host: three over real regions (a Swiss chart lying over the Alpine one) and
+// a planning chart of the whole world without metadata (its tiles exist at zoom 0 only).
 const std::vector<ChartSpec> &chartSpecs();
 const ChartSpec *chartById(std::string_view id);
 
