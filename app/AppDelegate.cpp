@@ -276,7 +276,11 @@ platform::BookmarkStore *AppDelegate::managedObjectContext()
             QDir(applicationDocumentsDirectory()).filePath(QStringLiteral("locationDB.sqlite")));
         if (!m_store->isPersistent()) {
             platform::log(QStringLiteral("Unresolved error %@, %@"), m_store->openError(), m_store->filePath());
-            platform::log(QStringLiteral("Bookmarks are kept in memory only for this run"));
+            platform::logWarning(QStringLiteral("Bookmarks are kept in memory only for this run"));
+        } else if (!m_store->isWritable()) {
+            platform::logWarning(QStringLiteral("Bookmark store %@ cannot be written (%@): new bookmarks are kept "
+                                                "in memory only for this run"),
+                                 m_store->filePath(), m_store->openError());
         }
     }
     return m_store.get();

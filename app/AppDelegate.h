@@ -42,7 +42,8 @@ public:
     void applicationWillTerminate();
 
     // The bookmark store ("locationDB.sqlite" in the documents folder), opened on first use.
-    // When the file cannot be opened the store runs in memory, and the log says so.
+    // When the file cannot be opened, or can be read but not written, the store keeps new
+    // bookmarks in memory, and the log warns once.
     platform::BookmarkStore *managedObjectContext();
     QString applicationDocumentsDirectory() const;
 

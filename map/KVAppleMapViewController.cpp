@@ -42,7 +42,6 @@
 
 #include <QColor>
 #include <QEvent>
-#include <QLabel>
 #include <QWidget>
 
 #include <mutex>
@@ -814,22 +813,9 @@ void KVAppleMapViewController::showInformationPanel(const QString &title, const 
 {
     if (!isViewLoaded())
         return;
-    if (m_informationPanel)
-        delete m_informationPanel.data();
-    auto *panel = new QLabel(view());
-    panel->setTextFormat(Qt::PlainText);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setText(title + QLatin1Char('\n') + subtitle);
-    panel->setStyleSheet(QStringLiteral("background-color: rgba(160, 20, 20, 230); color: white; padding: 6px;"));
-    panel->setGeometry(0, 44, view()->width(), 52);
-    panel->show();
-    panel->raise();
-    m_informationPanel = panel;
-    QPointer<QLabel> weak(panel);
-    dispatchAfter(kInformationPanelSeconds, [weak] {
-        if (weak)
-            weak->deleteLater();
-    });
+    m_informationPanel = platform::InformationPanel::showPanelInView(
+        view(), platform::InformationPanelType::Notice, title, subtitle, kInformationPanelSeconds,
+        kInformationPanelTop);
 }
 
 void KVAppleMapViewController::launchProcessed()
@@ -910,8 +896,9 @@ void KVAppleMapViewController::didDeselectAnnotationView(platform::MapView &,
     if (!view)
         return;
     auto object = std::dynamic_pointer_cast<QUILAnnotation>(view->annotation());
-    if (object && (!selectedMarker() || selectedMarker() == object))
-        deselectAnnotation(object);
+    // Whatever the map deselected stops following the feed and the selection ends.
+    if (object)
+        KVMapBaseViewController::deselectAnnotation(object);
     if (std::dynamic_pointer_cast<QUILPlane>(object)) {
         if (auto line = m_flightPathLineView.lock()) {
             line->setHidden(true);

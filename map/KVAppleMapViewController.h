@@ -10,8 +10,8 @@
 #include "platform/foundation/Timer.h"
 #include "platform/geo/Geometry.h"
 #include "platform/map/MapViewDelegate.h"
+#include "platform/ui/InformationPanel.h"
 
-#include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
@@ -70,6 +70,8 @@ public:
 
     // Seconds the "no longer visible" panel stays.
     static constexpr double kInformationPanelSeconds = 2.0;
+    // The panel drops from under the toolbar.
+    static constexpr int kInformationPanelTop = 44;
 
     explicit KVAppleMapViewController(QObject *parent = nullptr);
     // The screen made by an engine swap.
@@ -168,7 +170,7 @@ public:
     std::shared_ptr<QUILOverlayLineView> flightPathLineView() const { return m_flightPathLineView.lock(); }
     unsigned lastZoom() const { return m_lastZoom; }
     // The information panel while it is shown, else null.
-    QLabel *informationPanel() const { return m_informationPanel; }
+    platform::InformationPanel *informationPanel() const { return m_informationPanel; }
     // Diffs and rebuilds applied so far (tests).
     quint64 appliedDiffCount() const { return m_diffGeneration.appliedCount(); }
     // The order of this screen's diffs (a caller that runs the diff's steps itself takes its
@@ -213,6 +215,6 @@ private:
     platform::TimerPtr m_annotationTimer;
 
     KVLiveDataDiff::Generation m_diffGeneration;
-    QPointer<QLabel> m_informationPanel;
+    QPointer<platform::InformationPanel> m_informationPanel;
     bool m_cleanupDone = false;
 };

@@ -607,6 +607,7 @@ bool KVMapBaseViewController::saveBookmark(const QString &name, platform::Coordi
 {
     if (!m_managedObjectContext) {
         platform::log(QStringLiteral("Bookmark not stored: no bookmark store"));
+        showBookmarkNotSavedAlert();
         return false;
     }
     platform::BookmarkEvent event;
@@ -617,9 +618,21 @@ bool KVMapBaseViewController::saveBookmark(const QString &name, platform::Coordi
     event.name = name;
     m_managedObjectContext->insertEvent(event);
     QString error;
-    if (!m_managedObjectContext->save(&error))
+    if (!m_managedObjectContext->save(&error)) {
+        // Kept in the store's memory: a later save may still write it, else it goes at exit.
         platform::log(QStringLiteral("Bookmark kept unsaved: %@"), error);
+        showBookmarkNotSavedAlert();
+        return false;
+    }
     return true;
+}
+
+void KVMapBaseViewController::showBookmarkNotSavedAlert()
+{
+    showAlert(platform::localized(QStringLiteral("Bookmark Not Saved")),
+              platform::localized(
+                  QStringLiteral("This bookmark could not be saved on this device and will be lost when the app closes.")),
+              platform::localized(QStringLiteral("OK")), {}, 0);
 }
 
 // --- hooks -----------------------------------------------------------------------------------

@@ -209,9 +209,11 @@ public:
     // multitask, and the fast start is scheduled.
     void finishFirstLocationFix();
 
-    // Bookmark of the given place in the bookmark store, saved at once (a failed save is
-    // logged, never reported). The engine screens' addEventWithString uses it.
+    // Bookmark of the given place in the bookmark store, saved at once; false when it could not
+    // be saved, which is logged and told to the user (the alert "Bookmark Not Saved"). The
+    // engine screens' addEventWithString uses it.
     bool saveBookmark(const QString &name, platform::Coordinate centre, platform::CoordinateSpan span);
+    void showBookmarkNotSavedAlert();
 
     // --- hooks of the engine screens -------------------------------------------------------------
     virtual void updateScreen(bool relocate);

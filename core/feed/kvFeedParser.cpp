@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <cmath>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -11,7 +12,8 @@
 namespace {
 
 // One simdjson parser kept warm between replies (it keeps its buffers sized for the largest
-// document seen). A parse that finds it busy uses a parser of its own.
+// document seen, so a document over kvFeedParser::kRetainedCapacity makes it start afresh). A
+// parse that finds it busy uses a parser of its own.
 std::mutex g_parserMutex;
 simdjson::dom::parser &sharedParser()
 {
@@ -78,7 +80,9 @@ bool readNumber(const simdjson::dom::element &value, double &out)
     return value.get_double().get(out) == simdjson::SUCCESS;
 }
 
-// Reads one feed row; false (and `row` unspecified) when it is not 13 values of the right kinds.
+// Reads one feed row; false (and `row` unspecified) when it is not 13 values of the right kinds
+// or its position is impossible (latitude beyond +-90, longitude beyond +-180, any number not
+// finite).
 bool readRow(const simdjson::dom::element &value, FeedRow &row, const FeedRow *previous)
 {
     simdjson::dom::array array;
@@ -105,6 +109,12 @@ bool readRow(const simdjson::dom::element &value, FeedRow &row, const FeedRow *p
         || !readNumber(items[Altitude], numbers[2]) || !readNumber(items[Heading], numbers[3])
         || !readNumber(items[Speed], numbers[4]) || !readNumber(items[MTime], numbers[5])
         || !readNumber(items[DataType], numbers[6]))
+        return false;
+    for (double number : numbers) {
+        if (!std::isfinite(number))
+            return false;
+    }
+    if (std::abs(numbers[0]) > 90.0 || std::abs(numbers[1]) > 180.0)
         return false;
 
     row.planeType = makeText(type, previous ? &previous->planeType : nullptr);
@@ -236,8 +246,20 @@ kvFeedParser::Result readDocument(simdjson::dom::parser &parser, QByteArrayView 
 kvFeedParser::Result kvFeedParser::parse(QByteArrayView body, const FeedReply *previous)
 {
     std::unique_lock lock(g_parserMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        return readDocument(sharedParser(), body, previous);
+    if (lock.owns_lock()) {
+        simdjson::dom::parser &parser = sharedParser();
+        Result result = readDocument(parser, body, previous);
+        // The rows are copies: nothing in the result points into the parser's buffers.
+        if (parser.capacity() > kRetainedCapacity)
+            parser = simdjson::dom::parser();
+        return result;
+    }
     simdjson::dom::parser ownParser;
     return readDocument(ownParser, body, previous);
+}
+
+size_t kvFeedParser::retainedCapacity()
+{
+    std::lock_guard lock(g_parserMutex);
+    return sharedParser().capacity();
 }

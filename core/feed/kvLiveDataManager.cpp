@@ -239,7 +239,8 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         platform::HttpClient client(platform::Service::AppApi);
         if (kind == RequestKind::WholeWorld)
             client.setTimeout(std::chrono::milliseconds(kWholeWorldTimeoutMs));
-        const platform::HttpRequest request = client.post(path);
+        platform::HttpRequest request = client.post(path);
+        request.maxBodySize = kMaxReplySize;
 
         std::weak_ptr<Impl> w = weak();
         platform::OperationPtr operation =
@@ -266,7 +267,8 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
             if (parsed.planes) {
                 self->parseReference = parsed.planes;
                 if (parsed.planes->skippedRows > 0)
-                    platform::log(QStringLiteral("Skipped %@ feed rows that are not 13 values of the right kinds"),
+                    platform::log(QStringLiteral("Skipped %@ feed rows that are not 13 values of the right kinds "
+                                                 "or have an impossible position"),
                                   parsed.planes->skippedRows);
             }
             DispatchQueue::main()->async([self, parsed = std::move(parsed), kind] {

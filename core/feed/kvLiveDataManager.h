@@ -63,6 +63,9 @@ public:
     static constexpr double kPollInterval = 120.0;  // whole-world timer, seconds
     static constexpr double kDeltaInterval = 20.0;  // bounds timer, seconds
     static constexpr int kWholeWorldTimeoutMs = 20000;
+    // The largest feed reply read, in bytes (every kind of request): a whole-world reply of
+    // 40,000 aircraft is about 10 MB. A larger reply fails without being read further.
+    static constexpr qint64 kMaxReplySize = 64 * 1024 * 1024;
 
     // Notifications, posted with no object from the global queue after a merge.
     static inline const QString kJsonUpdatedNotification = QStringLiteral("com.quillmere.livedata.jsonupdated");

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UrlUtil.h"
@@ -25,6 +26,9 @@
 namespace platform {
 
 namespace {
+
+// The most that a reply holds unread before its network thread waits, in bytes.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
 
 bool onMainThread()
 {
@@ -89,6 +93,9 @@ struct HttpOperation::State {
     QTimer *timer = nullptr;
     bool counted = false;  // counted in NetworkActivity
     bool timedOut = false; // aborted by the time-out
+    qint64 bodyLimit = 0;      // the largest body read
+    QByteArray received;       // the body as read so far
+    qint64 overLimitSize = -1; // aborted because the body announced or reached this size
     bool ended = false;
     std::shared_ptr<HttpOperation> keepAlive; // from start to end
 };
@@ -217,6 +224,11 @@ void HttpOperation::startOnMainThread()
         ? manager.post(networkRequest, request.body)
         : manager.get(networkRequest);
     d->reply = reply;
+    // The body is taken out of the reply as it arrives (readBody). A bounded read buffer makes
+    // the network thread wait for that instead of reading ahead without limit, so no more than
+    // the limit and one buffer's worth are ever held.
+    d->bodyLimit = request.maxBodySize > 0 ? request.maxBodySize : defaultMaxBodySize(d->kind);
+    reply->setReadBufferSize(std::min<qint64>(d->bodyLimit + 1, kReadBufferSize));
 
     d->counted = true;
     NetworkActivity::sharedInstance().increment();
@@ -239,11 +251,44 @@ void HttpOperation::startOnMainThread()
     QObject::connect(reply, &QNetworkReply::downloadProgress, timer, touch);
     QObject::connect(reply, &QNetworkReply::uploadProgress, timer, touch);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, touch);
+    const auto readBody = [weak] {
+        if (auto me = weak.lock())
+            me->readBody();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, readBody);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, readBody);
     QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
         if (auto me = weak.lock())
             me->replyFinished();
     });
     timer->start();
+}
+
+void HttpOperation::readBody()
+{
+    QNetworkReply *reply = d->reply;
+    if (!reply || d->ended || d->overLimitSize >= 0)
+        return;
+    // What the server announced counts as much as what has arrived: a body announced too large
+    // is not read at all.
+    qint64 size = d->received.size() + reply->bytesAvailable();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid())
+        size = std::max(size, announced.toLongLong());
+    if (size <= d->bodyLimit) {
+        if (d->received.isEmpty() && announced.isValid())
+            d->received.reserve(qsizetype(announced.toLongLong()));
+        d->received += reply->readAll();
+        return;
+    }
+    d->overLimitSize = size;
+    d->received = QByteArray();
+    // The address without its query: a query may carry values that do not belong in a log.
+    const QUrl where = reply->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    logWarning(QStringLiteral("Reply from %@ not read: %@ bytes or more, over the limit of %@ bytes"),
+               where.toString(), size, d->bodyLimit);
+    // replyFinished() runs from abort() and reports the failure.
+    reply->abort();
 }
 
 void HttpOperation::abortOnMainThread()
@@ -276,7 +321,11 @@ void HttpOperation::replyFinished()
 
     HttpResult result;
     result.url = reply->url();
-    result.body = reply->readAll();
+    // A body over the limit is dropped, whatever part of it has arrived.
+    if (d->overLimitSize < 0) {
+        result.body = std::move(d->received);
+        result.body += reply->readAll();
+    }
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.statusCode = status.isValid() ? status.toInt() : 0;
@@ -289,7 +338,13 @@ void HttpOperation::replyFinished()
     if (lengthHeader.isValid() && (encoding.isEmpty() || encoding == "identity"))
         announced = lengthHeader.toLongLong();
 
-    if (d->timedOut) {
+    if (d->overLimitSize >= 0) {
+        result.error = HttpError::TooLarge;
+        result.errorText = QStringLiteral("The reply is larger than the limit of %1 bytes (%2 bytes or more); "
+                                          "reading stopped.")
+                               .arg(d->bodyLimit)
+                               .arg(d->overLimitSize);
+    } else if (d->timedOut) {
         result.error = HttpError::TimedOut;
         result.errorText = QStringLiteral("The request timed out.");
     } else if (isUnreachable(error)) {

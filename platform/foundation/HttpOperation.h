@@ -30,6 +30,9 @@ inline constexpr const char *kNetworkingRefreshFailNotification = "com.quillmere
 //   request is aborted first), so a queue of width one then starts the next operation. The
 //   Operation completion block (setCompletionBlock) runs at that point, on the main thread.
 // - While its request is out the operation counts itself in NetworkActivity.
+// - The reply body is read up to the request's maxBodySize (by default defaultMaxBodySize() of
+//   the reply kind): a reply that announces or delivers more is aborted there, logged, and
+//   fails with HttpError::TooLarge without its body.
 // - A host that cannot be reached posts kNetworkingRefreshFailNotification through the default
 //   NotificationCenter, before the completion runs.
 class HttpOperation : public Operation {
@@ -62,6 +65,7 @@ private:
     std::shared_ptr<HttpOperation> self();
     void startOnMainThread();
     void abortOnMainThread();
+    void readBody();
     void replyFinished();
     void deliver(HttpResult result);
     void end();

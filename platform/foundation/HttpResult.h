@@ -16,6 +16,7 @@ enum class HttpError {
     HttpStatus,      // the server answered with a status outside 200..299
     Truncated,       // the connection ended before the whole body had arrived
     InvalidContent,  // the body is not JSON as the reply kind expects, or not an image (ImageReply)
+    TooLarge,        // the body is larger than the request's limit; reading stopped there
     Network,         // any other transport failure (TLS, protocol, reset, ...)
 };
 
@@ -29,7 +30,8 @@ struct HttpResult {
     // in (200-299), got 503", ...); empty on success.
     QString errorText;
     QUrl url;
-    // The body as received; also kept on failures (an error page, a partial body).
+    // The body as received; also kept on failures (an error page, a partial body), except a
+    // body over the request's limit, which is dropped.
     QByteArray body;
     QByteArray contentType;
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/DispatchExecutor.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
 #include <QCoreApplication>
@@ -455,8 +456,12 @@ struct UserDefaults::State
     QVariantMap registered;
     bool dirty = false;
     bool flushQueued = false;
+    // The file on disk is not ours to replace (written by a newer version, or damaged and
+    // impossible to move aside): this run keeps its changes in memory only.
+    bool keepFile = false;
 
     void load();
+    void setAside(const QString &problem);
     bool writeLocked();
     QVariant lookupLocked(const QString &key) const
     {
@@ -481,57 +486,79 @@ void UserDefaults::State::load()
     QFile file(path);
     if (!file.exists())
         return;
-    QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) {
-            problem = error.errorString();
-        } else if (!doc.isObject()) {
-            problem = QStringLiteral("not a JSON object");
-        } else {
-            const QJsonObject root = doc.object();
-            if (root.value(QStringLiteral("format")).toString() != kFormat)
-                problem = QStringLiteral("unknown format");
-            else if (root.value(QStringLiteral("version")).toInt(-1) > kVersion)
-                problem = QStringLiteral("written by a newer version");
-            else if (!root.value(QStringLiteral("values")).isObject())
-                problem = QStringLiteral("no values");
-            else {
-                const QJsonObject stored = root.value(QStringLiteral("values")).toObject();
-                QVariantMap loaded;
-                for (auto it = stored.begin(); it != stored.end(); ++it) {
-                    auto value = decode(it.value());
-                    if (!value) {
-                        problem = QStringLiteral("bad value for key \"%1\"").arg(it.key());
-                        break;
-                    }
-                    loaded.insert(it.key(), *value);
-                }
-                if (problem.isEmpty()) {
-                    values = loaded;
-                    return;
-                }
-            }
-        }
+        setAside(file.errorString());
+        return;
     }
-    qCWarning(lcDefaults).noquote()
-        << QStringLiteral("UserDefaults: damaged file %1 (%2); starting with empty defaults")
-               .arg(QDir::toNativeSeparators(path), problem);
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    QFile::rename(path, aside);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        setAside(error.errorString());
+        return;
+    }
+    if (!doc.isObject()) {
+        setAside(QStringLiteral("not a JSON object"));
+        return;
+    }
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("format")).toString() != kFormat) {
+        setAside(QStringLiteral("unknown format"));
+        return;
+    }
+    const int version = root.value(QStringLiteral("version")).toInt(-1);
+    if (version > kVersion) {
+        // Settings of a newer version: this one cannot read them, and must not replace them
+        // (they are back when the newer version runs again).
+        keepFile = true;
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("UserDefaults: %1 was written by a newer version (%2); it is left as it is, and "
+                              "this run starts with empty defaults and does not save changes")
+                   .arg(escapedForLog(QDir::toNativeSeparators(path)), QString::number(version));
+        return;
+    }
+    if (!root.value(QStringLiteral("values")).isObject()) {
+        setAside(QStringLiteral("no values"));
+        return;
+    }
+    // A value that cannot be read costs its own key only.
+    const QJsonObject stored = root.value(QStringLiteral("values")).toObject();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (auto value = decode(it.value())) {
+            values.insert(it.key(), *value);
+            continue;
+        }
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("UserDefaults: skipped the unreadable value of key \"%1\" in %2")
+                   .arg(escapedForLog(it.key()), escapedForLog(QDir::toNativeSeparators(path)));
+    }
+}
+
+// A damaged file is moved aside under a name of its own (an earlier copy is never replaced) and
+// the domain starts empty. When it cannot be moved it stays, and is not written over.
+void UserDefaults::State::setAside(const QString &problem)
+{
     values.clear();
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-%1").arg(n);
+    // rename() never replaces an existing file.
+    keepFile = !QFile::rename(path, aside);
+    qCWarning(lcDefaults).noquote()
+        << QStringLiteral("UserDefaults: damaged file %1 (%2); starting with empty defaults, %3")
+               .arg(escapedForLog(QDir::toNativeSeparators(path)), escapedForLog(problem),
+                    keepFile ? QStringLiteral("the file cannot be moved aside and is not written over")
+                             : QStringLiteral("the file is kept as %1")
+                                   .arg(escapedForLog(QDir::toNativeSeparators(aside))));
 }
 
 bool UserDefaults::State::writeLocked()
 {
     if (!dirty)
         return true;
+    if (keepFile)
+        return false; // said once, when the file was read
     QJsonObject stored;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         stored.insert(it.key(), encode(it.value()));
@@ -544,13 +571,13 @@ bool UserDefaults::State::writeLocked()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults).noquote()
-            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(path, file.errorString());
+            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(escapedForLog(path), file.errorString());
         return false;
     }
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcDefaults).noquote()
-            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(path, file.errorString());
+            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(escapedForLog(path), file.errorString());
         return false;
     }
     dirty = false;
@@ -737,7 +764,7 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
     if (!supported(value)) {
         qCWarning(lcDefaults).noquote()
             << QStringLiteral("UserDefaults: refusing a value of type %1 for key \"%2\"")
-                   .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "?"), key);
+                   .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "?"), escapedForLog(key));
         return;
     }
     const QVariant stored = normalized(value);

@@ -29,9 +29,14 @@ namespace platform {
 // after they are made (coalesced on the main event loop), by synchronize(), when the
 // application quits and when the object is destroyed.
 //
-// A damaged file is reported once in the log (category "korvane.platform.defaults", a warning
-// that starts with "UserDefaults: damaged file"), kept beside as "<file>.damaged", and replaced by
-// an empty domain; it never stops the start.
+// Reading the file never stops the start, and never loses more than it must (every case is one
+// warning in the log, category "korvane.platform.defaults"):
+// - A value that cannot be read is skipped; the file's other keys load ("UserDefaults: skipped").
+// - A damaged file ("UserDefaults: damaged file") is moved aside under a name of its own,
+//   "<file>.damaged", then "<file>.damaged-2", "-3", ..., and the domain starts empty. A file
+//   that cannot be moved aside is left in place and never written over.
+// - A file written by a newer version of the format is left in place and never written over:
+//   the domain starts empty and this run's changes stay in memory (synchronize() answers false).
 class UserDefaults
 {
 public:
@@ -79,7 +84,8 @@ public:
     // Every stored key and value (registered defaults not included).
     QVariantMap dictionaryRepresentation() const;
 
-    // Writes pending changes now. Returns false when the file could not be written (logged).
+    // Writes pending changes now. Returns false when the file could not be written (logged) or
+    // is one that must not be written over (see above).
     bool synchronize();
 
 private:

@@ -45,6 +45,28 @@ Statement prepare(sqlite3 *db, const char *sql, QString *error)
     return Statement(raw);
 }
 
+// Why the open file cannot be written, or an empty text when it can: a write in a transaction
+// that is rolled back, so the file is left as it was. A file that another connection holds
+// locked counts as writable; that lasts only as long as the other write.
+QString whyNotWritable(sqlite3 *db)
+{
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return QStringLiteral("the file is read-only");
+    const auto busy = [db] {
+        const int code = sqlite3_errcode(db) & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    };
+    QString error;
+    if (!exec(db, "BEGIN IMMEDIATE", &error))
+        return busy() ? QString() : error;
+    QString why;
+    if (!exec(db, "INSERT INTO Event (lat, lon, latspan, lonspan, name) VALUES (0, 0, 0, 0, '')", &error)
+        && !busy())
+        why = error;
+    exec(db, "ROLLBACK", nullptr);
+    return why;
+}
+
 } // namespace
 
 BookmarkStore::BookmarkStore(const QString &filePath) : m_filePath(filePath)
@@ -72,6 +94,12 @@ BookmarkStore::BookmarkStore(const QString &filePath) : m_filePath(filePath)
         m_current.clear();
         m_saved.clear();
         m_nextId = 1;
+        return;
+    }
+    const QString why = whyNotWritable(m_db);
+    if (!why.isEmpty()) {
+        m_readOnly = true;
+        m_openError = QStringLiteral("The bookmark store cannot be written: %1").arg(why);
     }
 }
 
@@ -160,6 +188,11 @@ bool BookmarkStore::save(QString *error)
     if (!m_db) {
         if (error)
             *error = QStringLiteral("The bookmark store is not open: %1").arg(m_openError);
+        return false;
+    }
+    if (m_readOnly) {
+        if (error)
+            *error = m_openError;
         return false;
     }
     QString failure;

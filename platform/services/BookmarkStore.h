@@ -25,7 +25,9 @@ struct BookmarkEvent {
 // killed process loses at most the unsaved edits and never a saved record.
 //
 // A store whose file cannot be opened or read keeps working in memory only: openError() says
-// why and isPersistent() is false; save() then fails without touching any file.
+// why and isPersistent() is false; save() then fails without touching any file. A store whose
+// file can be read but not written (a read-only file or folder) is found out when it is opened:
+// its records are read, isWritable() is false, openError() says why, and save() fails.
 class BookmarkStore
 {
 public:
@@ -38,6 +40,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     bool isPersistent() const { return m_db != nullptr; }
+    // True when save() can write the file: persistent, and the file took a trial write.
+    bool isWritable() const { return m_db != nullptr && !m_readOnly; }
     QString openError() const { return m_openError; }
 
     // The records as they stand now, unsaved changes included. SortKey::None keeps the order
@@ -65,6 +69,7 @@ private:
     QString m_filePath;
     QString m_openError;
     sqlite3 *m_db = nullptr;
+    bool m_readOnly = false;
     QMap<qint64, BookmarkEvent> m_current;
     QMap<qint64, BookmarkEvent> m_saved;
     qint64 m_nextId = 1;

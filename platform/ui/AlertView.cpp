@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Window.h"
 
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimer>
 
 namespace platform {
 
@@ -65,11 +65,8 @@ protected:
 
 AlertView::AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
                      const QString &cancelButtonTitle, const QStringList &otherButtonTitles, QWidget *parent)
-    : QWidget(parent)
+    : ModalButtonPanel(parent)
 {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    QWidget::hide();
 
     m_panel = new AlertPanel(this);
     m_titleLabel = new QLabel(m_panel);
@@ -102,8 +99,6 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
 
 AlertView::~AlertView()
 {
-    if (m_host)
-        m_host->removeEventFilter(this);
     shownAlerts().removeAll(QPointer<AlertView>(this));
     shownAlerts().removeAll(QPointer<AlertView>());
 }
@@ -126,30 +121,21 @@ void AlertView::setMessage(const QString &message)
 
 AlertViewDelegate *AlertView::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void AlertView::setDelegate(AlertViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    QObject *object = delegate ? dynamic_cast<QObject *>(delegate) : nullptr;
-    m_delegateObject = object;
-    m_delegateIsObject = object != nullptr;
+    m_delegate.reset(delegate);
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style)
 {
     m_style = style;
     if (style == AlertViewStyle::PlainTextInput && !m_textField) {
-        m_textField = new QLineEdit(m_panel);
+        m_textField = new TextField(m_panel);
         m_textField->setFont(Fonts::systemFont(14));
         m_textField->setFixedHeight(30);
-        m_textField->setStyleSheet(QStringLiteral(
-            "QLineEdit { background: white; color: rgb(28, 30, 34); border: 1px solid rgb(196, 199, 206);"
-            " border-radius: 6px; padding: 0 6px; }"
-            "QLineEdit:focus { border-color: rgb(82, 152, 215); }"));
         connect(m_textField, &QLineEdit::returnPressed, this, [this] {
             const int index = firstOtherButtonIndex() >= 0 ? firstOtherButtonIndex() : m_cancelIndex;
             if (index >= 0)
@@ -263,7 +249,7 @@ void AlertView::placePanel()
     const int panelHeight = y + rowHeight;
     m_panel->resize(kPanelWidth, panelHeight);
 
-    if (isWindow() && !m_host) {
+    if (isWindow() && !host()) {
         resize(kPanelWidth + 40, panelHeight + 40);
     }
     // Centred, a little above the middle so a keyboard would not cover it.
@@ -274,24 +260,18 @@ void AlertView::placePanel()
 
 void AlertView::show(QWidget *window)
 {
-    if (m_shown)
+    if (isShown())
         return;
     QWidget *host = window ? window : keyWindow();
     if (host == this)
         host = nullptr;
-    m_host = host;
-    if (host) {
-        setParent(host);
-        setGeometry(host->rect());
-        host->installEventFilter(this);
-    } else {
+    if (!host) {
         setParent(nullptr);
         setWindowFlags(Qt::Dialog);
         setWindowModality(Qt::ApplicationModal);
         setWindowTitle(m_title);
     }
-    m_shown = true;
-    m_dismissing = false;
+    beginShowing(host);
     shownAlerts() << QPointer<AlertView>(this);
     placePanel();
     QWidget::show();
@@ -306,52 +286,32 @@ void AlertView::show(QWidget *window)
     }
 }
 
-void AlertView::buttonPressed(int index)
+void AlertView::tellDelegate(int buttonIndex)
 {
-    if (!m_shown || m_dismissing || index < 0 || index >= m_buttonTitles.size())
-        return;
-    QPointer<AlertView> self(this);
     if (AlertViewDelegate *d = delegate())
-        d->clickedButtonAtIndex(this, index);
-    if (!self)
-        return;
-    emit clickedButtonAtIndex(index);
-    if (self)
-        dismissWithClickedButtonIndex(index, true);
+        d->clickedButtonAtIndex(this, buttonIndex);
 }
 
-void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
+void AlertView::willDismiss()
 {
-    if (!m_shown || m_dismissing)
-        return;
-    m_dismissing = true;
     shownAlerts().removeAll(QPointer<AlertView>(this));
-    if (m_host)
-        m_host->removeEventFilter(this);
-    if (animated && m_host) {
-        QPointer<AlertView> self(this);
-        animateAlpha(this, 0, kFadeDuration, [self, buttonIndex](bool) {
-            if (self)
-                self->finishDismiss(buttonIndex);
-        });
-    } else {
-        QTimer::singleShot(0, this, [this, buttonIndex] { finishDismiss(buttonIndex); });
-    }
 }
 
-void AlertView::finishDismiss(int buttonIndex)
+void AlertView::animateDismissal(std::function<void()> done)
 {
-    QWidget::hide();
-    m_shown = false;
-    emit didDismissWithButtonIndex(buttonIndex);
-    deleteLater();
+    animateAlpha(this, 0, kFadeDuration, [done = std::move(done)](bool) { done(); });
+}
+
+void AlertView::hostResized()
+{
+    placePanel();
 }
 
 QList<AlertView *> AlertView::visibleAlertViews()
 {
     QList<AlertView *> list;
     for (const auto &alert : shownAlerts())
-        if (alert && alert->m_shown && !alert->m_dismissing)
+        if (alert && alert->isShown() && !alert->isDismissing())
             list << alert.data();
     return list;
 }
@@ -390,24 +350,6 @@ void AlertView::keyPressEvent(QKeyEvent *event)
         }
     }
     QWidget::keyPressEvent(event);
-}
-
-bool AlertView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_host && event->type() == QEvent::Resize) {
-        setGeometry(m_host->rect());
-        placePanel();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AlertView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (m_host)
-        p.fillRect(rect(), QColor(12, 16, 24, 110));
-    else
-        p.fillRect(rect(), QColor(232, 234, 238));
 }
 
 } // namespace platform

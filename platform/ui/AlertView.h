@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/foundation/DelegatePointer.h"
+#include "platform/ui/ModalButtonPanel.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -43,7 +46,7 @@ enum class AlertViewStyle {
 // button, Escape for the cancel button) tells the delegate, emits clickedButtonAtIndex() and
 // closes the alert. A shown alert belongs to the window it covers and deletes itself once it has
 // closed; hold it in a QPointer to look at it after show().
-class AlertView : public QWidget
+class AlertView : public ModalButtonPanel
 {
     Q_OBJECT
 public:
@@ -82,9 +85,6 @@ public:
     // Shows the alert over the key window, or over `window` when given. When there is no
     // window at all it becomes a window of its own. Showing a shown alert does nothing.
     void show(QWidget *window = nullptr);
-    // Closes the alert as if the button had been pressed, without telling the delegate.
-    void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
-    bool isShown() const { return m_shown; }
 
     // Alerts shown right now, oldest first (the most recent one is in front).
     static QList<AlertView *> visibleAlertViews();
@@ -94,33 +94,25 @@ public:
     static void setKeyWindow(QWidget *window);
     static QWidget *keyWindow();
 
-signals:
-    void clickedButtonAtIndex(int buttonIndex);
-    // The alert has closed (after its fade); it is deleted right after.
-    void didDismissWithButtonIndex(int buttonIndex);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    int buttonCount() const override { return int(m_buttonTitles.size()); }
+    void tellDelegate(int buttonIndex) override;
+    void animateDismissal(std::function<void()> done) override;
+    void hostResized() override;
+    void willDismiss() override;
 
 private:
-    void buttonPressed(int index);
     void rebuildButtons();
     void placePanel();
-    void finishDismiss(int buttonIndex);
 
     int m_tag = 0;
     QString m_title;
     QString m_message;
-    AlertViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    DelegatePointer<AlertViewDelegate> m_delegate;
     AlertViewStyle m_style = AlertViewStyle::Default;
     QStringList m_buttonTitles;
     int m_cancelIndex = -1;
-    bool m_shown = false;
-    bool m_dismissing = false;
 
     QWidget *m_panel = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -128,7 +120,6 @@ private:
     QLineEdit *m_textField = nullptr;
     QWidget *m_buttonRow = nullptr;
     QList<QAbstractButton *> m_buttons;
-    QPointer<QWidget> m_host;
 };
 
 } // namespace platform

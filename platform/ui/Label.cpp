@@ -39,6 +39,20 @@ void Label::setTextColor(const QColor &color)
     update();
 }
 
+void Label::setHighlightedTextColor(const QColor &color)
+{
+    m_highlightedTextColor = color;
+    update();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
 void Label::setShadowColor(const QColor &color)
 {
     m_shadowColor = color;
@@ -100,7 +114,8 @@ void Label::paintEvent(QPaintEvent *)
     const QRectF area(rect());
     if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0 && !m_shadowOffset.isNull())
         drawText(painter, area.translated(m_shadowOffset), m_shadowColor);
-    drawText(painter, area, m_textColor);
+    drawText(painter, area,
+             m_highlighted && m_highlightedTextColor.isValid() ? m_highlightedTextColor : m_textColor);
 }
 
 void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color) const
@@ -116,7 +131,10 @@ void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color)
     QStringList lines;
     const bool wraps = m_lines != 1;
     if (wraps) {
-        QTextLayout layout(m_text, font());
+        // A line feed breaks the line.
+        QString laidOut = m_text;
+        laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laidOut, font());
         QTextOption option;
         option.setWrapMode(m_lineBreak == LineBreakMode::CharacterWrap ? QTextOption::WrapAnywhere
                                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -130,11 +148,11 @@ void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color)
             line.setLineWidth(rect.width());
             if (lines.size() == maxLines) {
                 // More text than lines: the last line shows the rest, cut at its end.
-                lines.last() = m_text.mid(lastStart).simplified();
+                lines.last() = laidOut.mid(lastStart).simplified();
                 break;
             }
             lastStart = line.textStart();
-            lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+            lines << laidOut.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
     } else {

@@ -27,6 +27,12 @@ public:
 
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &color);
+    // The colour used while the label is highlighted (a selected table row); invalid keeps the
+    // text colour.
+    QColor highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(const QColor &color);
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
 
     // An invalid colour means no shadow.
     QColor shadowColor() const { return m_shadowColor; }
@@ -59,6 +65,8 @@ private:
 
     QString m_text;
     QColor m_textColor = Qt::black;
+    QColor m_highlightedTextColor;
+    bool m_highlighted = false;
     QColor m_shadowColor;
     QPointF m_shadowOffset{0, -1};
     Qt::Alignment m_alignment = Qt::AlignLeft;

@@ -46,7 +46,10 @@ QSizeF TextMeasurer::sizeWithFont(const QString &text, const QFont &font, const 
         return QSizeF(0, 0);
     const QFontMetricsF metrics(font);
     const qreal lineHeight = metrics.height();
-    QTextLayout layout(text, font);
+    // A line feed breaks the line, as the platform's text drawing does.
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(mode == LineBreakMode::CharacterWrap ? QTextOption::WrapAnywhere
                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -2,22 +2,34 @@
 #include "app/KVContainerViewController.h"
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/filter/kvFilterManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/ServiceAddresses.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/AlertView.h"
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/FeedSimServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -43,33 +55,170 @@ protected:
     feedsim::FeedSimServer server;
 };
 
-TEST_F(AppDelegateTest, LaunchRunsEveryStepOnceInOrder)
-{
-    AppDelegate delegate;
-    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
-    EXPECT_EQ(delegate.launchSteps(),
-              (QStringList{"mapServiceKey", "analytics", "crashReporter", "customStyling", "settings", "filter",
-                           "networkActivity", "bookmarkStore", "window", "rootContainer", "mapScreen",
-                           "showWindow", "ratePrompt"}));
-    EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Google Maps authentication failed")));
-    EXPECT_TRUE(kvAnalyticsManager::sharedInstance().isStarted());
-    EXPECT_FALSE(kvAnalyticsManager::sharedInstance().isSending());
-    EXPECT_TRUE(platform::CrashReporter::sharedInstance().isStarted());
-    EXPECT_EQ(platform::CrashReporter::sharedInstance().crashReportStatus(), 2);
-    EXPECT_TRUE(platform::NetworkActivity::sharedInstance().isEnabled());
-    EXPECT_EQ(platform::RatePrompt::sharedInstance().launches(), 1);
-    ASSERT_NE(delegate.window(), nullptr);
-    EXPECT_TRUE(delegate.window()->isVisible());
-    EXPECT_TRUE(delegate.managedObjectContext()->isPersistent());
+// One visible effect of a launch step, and whether it can be seen yet.
+struct LaunchEffect {
+    const char *name;
+    std::function<bool()> seen;
+};
 
-    // The root container holds the platform map screen, with the bookmark store, in the window.
-    ASSERT_NE(delegate.viewController(), nullptr);
-    EXPECT_EQ(delegate.window()->rootViewController(), delegate.viewController());
-    auto *screen = qobject_cast<KVAppleMapViewController *>(delegate.viewController()->mapController());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->managedObjectContext(), delegate.managedObjectContext());
-    EXPECT_TRUE(screen->view()->isVisible());
+// Watches a launch from inside: at every log line, every change of the look and every event the
+// application delivers on the main thread, it notes which effects can be seen. An effect seen
+// while one listed before it cannot be seen yet is a step run out of order.
+class LaunchWatch : public QObject
+{
+public:
+    explicit LaunchWatch(std::vector<LaunchEffect> effects) : m_effects(std::move(effects))
+    {
+        s_watch = this;
+        m_previousHandler = qInstallMessageHandler(&LaunchWatch::onMessage);
+        connect(&platform::Appearance::shared(), &platform::Appearance::changed, this, [this] { note(); });
+        qApp->installEventFilter(this);
+    }
+    ~LaunchWatch() override
+    {
+        qApp->removeEventFilter(this);
+        qInstallMessageHandler(m_previousHandler);
+        s_watch = nullptr;
+    }
+
+    // Takes one more look (the end of the launch).
+    void note()
+    {
+        if (QThread::currentThread() != qApp->thread())
+            return;
+        std::vector<bool> now;
+        for (const LaunchEffect &effect : m_effects)
+            now.push_back(effect.seen());
+        if (m_looks.empty() || m_looks.back() != now)
+            m_looks.push_back(std::move(now));
+    }
+
+    // "<later> before <earlier>" for every look where a later effect showed before an earlier one.
+    QStringList outOfOrder() const
+    {
+        QStringList faults;
+        for (const auto &look : m_looks) {
+            for (std::size_t later = 1; later < look.size(); ++later) {
+                for (std::size_t earlier = 0; earlier < later; ++earlier) {
+                    if (look[later] && !look[earlier])
+                        faults.append(QStringLiteral("%1 before %2").arg(QString::fromLatin1(m_effects[later].name),
+                                                                         QString::fromLatin1(m_effects[earlier].name)));
+                }
+            }
+        }
+        faults.removeDuplicates();
+        return faults;
+    }
+
+    // For each look, how many effects in a row from the first could be seen.
+    std::set<std::size_t> leadingCounts() const
+    {
+        std::set<std::size_t> counts;
+        for (const auto &look : m_looks)
+            counts.insert(std::size_t(std::find(look.begin(), look.end(), false) - look.begin()));
+        return counts;
+    }
+
+    const std::vector<bool> &lastLook() const { return m_looks.back(); }
+    const std::vector<LaunchEffect> &effects() const { return m_effects; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        note();
+        return false;
+    }
+
+private:
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (!s_watch)
+            return;
+        if (s_watch->m_previousHandler)
+            s_watch->m_previousHandler(type, context, message);
+        s_watch->note();
+    }
+
+    static inline LaunchWatch *s_watch = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
+    std::vector<LaunchEffect> m_effects;
+    std::vector<std::vector<bool>> m_looks;
+};
+
+// The launch brings about the effect of each step, once, in the order of the steps: the map
+// service key (refused here, logged), analytics, the crash reporter, the look of the bars, the
+// filter values, the network activity indicator, the bookmark store, the window, the root
+// container in it, the platform map in the container, the window shown, the rate prompt told.
+TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
+{
+    platform::UserDefaults::standard().setString(QStringLiteral("12000"), QStringLiteral("kvMinHeight"));
+    AppDelegate delegate;
+    const QString storePath =
+        QDir(delegate.applicationDocumentsDirectory()).filePath(QStringLiteral("locationDB.sqlite"));
+    ASSERT_FALSE(QFile::exists(storePath));
+    const auto mapScreen = [&delegate]() -> KVAppleMapViewController * {
+        return delegate.viewController() ? qobject_cast<KVAppleMapViewController *>(delegate.viewController()->mapController())
+                                         : nullptr;
+    };
+    LaunchWatch watch({
+        {"map service key refusal logged",
+         [] { return korvane::test::logContains(QStringLiteral("Google Maps authentication failed")); }},
+        {"analytics started", [] { return kvAnalyticsManager::sharedInstance().isStarted(); }},
+        {"crash reporter started, sending by itself",
+         [] {
+             const auto &reporter = platform::CrashReporter::sharedInstance();
+             return reporter.isStarted() && reporter.crashReportStatus() == 2;
+         }},
+        {"bars styled",
+         [] {
+             return !platform::Appearance::shared().navigationBarBackgroundImage(platform::BarMetrics::Default).isNull();
+         }},
+        {"filter values loaded", [] { return kvFilterManager::sharedInstance().kvMinHeight() == QStringLiteral("12000"); }},
+        {"network activity indicator on", [] { return platform::NetworkActivity::sharedInstance().isEnabled(); }},
+        {"bookmark store open", [&] { return QFile::exists(storePath); }},
+        {"window made", [&] { return delegate.window() != nullptr; }},
+        {"root container in the window",
+         [&] {
+             return delegate.window() && delegate.viewController()
+                 && delegate.window()->rootViewController() == delegate.viewController();
+         }},
+        {"platform map in the container, with the bookmark store",
+         [&] {
+             KVAppleMapViewController *screen = mapScreen();
+             return screen && screen->isViewLoaded() && screen->managedObjectContext()
+                 && screen->managedObjectContext()->filePath() == storePath
+                 && screen->view()->isAncestorOf(screen->mapView())
+                 && delegate.viewController()->view()->isAncestorOf(screen->view())
+                 && kvAnalyticsManager::sharedInstance().recordedEvents().contains(qMakePair(QStringLiteral("Apple Map"), 1));
+         }},
+        {"window shown", [&] { return delegate.window() && delegate.window()->isVisible(); }},
+        {"rate prompt told", [] { return platform::RatePrompt::sharedInstance().launches() >= 1; }},
+    });
+
+    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+    watch.note();
+
+    const QStringList faults = watch.outOfOrder();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    for (std::size_t i = 0; i < watch.effects().size(); ++i)
+        EXPECT_TRUE(watch.lastLook()[i]) << watch.effects()[i].name;
+    // The watch saw the launch between the steps whose order it checks: after the key, after
+    // analytics, after the crash reporter, while the bars were styled, as the window was being
+    // made, after the window, after the container, after the map and at the window's showing.
+    // (Nothing shows between the filter values, the activity indicator and the bookmark store:
+    // their order among themselves is not seen, only that all come before the window.)
+    const std::set<std::size_t> counts = watch.leadingCounts();
+    for (std::size_t count : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 10u, 11u})
+        EXPECT_TRUE(counts.count(count)) << "no look after " << watch.effects()[count - 1].name;
+
+    // Each step once.
+    EXPECT_EQ(platform::RatePrompt::sharedInstance().launches(), 1);
+    EXPECT_EQ(kvAnalyticsManager::sharedInstance().recordedEvents().count(qMakePair(QStringLiteral("Apple Map"), 1)), 1);
+    EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
+    EXPECT_FALSE(kvAnalyticsManager::sharedInstance().isSending());
+    EXPECT_TRUE(delegate.managedObjectContext()->isPersistent());
+    EXPECT_EQ(mapScreen()->managedObjectContext(), delegate.managedObjectContext());
+    EXPECT_TRUE(mapScreen()->view()->isVisible());
 }
 
 // The second engine's screen is not in this build: any engine setting shows the platform map.
@@ -89,7 +238,6 @@ TEST_F(AppDelegateTest, LaunchPushWithAChartShowsItsMessageOnThePlatformMap)
                                QVariantMap{{QStringLiteral("chart"), 1},
                                            {QStringLiteral("message"), QStringLiteral("<b>New charts</b>")}}}};
     delegate.didFinishLaunchingWithOptions({{QStringLiteral("remoteNotification"), payload}});
-    EXPECT_TRUE(delegate.launchSteps().contains(QStringLiteral("launchChartAlert")));
     const auto alerts = platform::AlertView::visibleAlertViews();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.front()->tag(), KVMapBaseViewController::kChartMessageAlertTag);
@@ -102,7 +250,6 @@ TEST_F(AppDelegateTest, LaunchPushMarksTheAircraftForTheNextReply)
     const QVariantMap payload{
         {QStringLiteral("custom"), QVariantMap{{QStringLiteral("adshex"), QStringLiteral("400A0B")}}}};
     delegate.didFinishLaunchingWithOptions({{QStringLiteral("remoteNotification"), payload}});
-    EXPECT_TRUE(delegate.launchSteps().contains(QStringLiteral("launchPush")));
     EXPECT_TRUE(kvLiveDataManager::sharedInstance().processAPNS());
 }
 
@@ -111,7 +258,6 @@ TEST_F(AppDelegateTest, LaunchIgnoresAPushWithoutAUsableHexCode)
     AppDelegate delegate;
     const QVariantMap payload{{QStringLiteral("custom"), QVariantMap{{QStringLiteral("adshex"), 1234}}}};
     delegate.didFinishLaunchingWithOptions({{QStringLiteral("remoteNotification"), payload}});
-    EXPECT_FALSE(delegate.launchSteps().contains(QStringLiteral("launchPush")));
     EXPECT_FALSE(kvLiveDataManager::sharedInstance().processAPNS());
 }
 
@@ -132,6 +278,36 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     EXPECT_FALSE(store->hasChanges());
     platform::BookmarkStore reopened(store->filePath());
     EXPECT_EQ(reopened.count(), 1);
+}
+
+// A store that cannot be written is told once at start-up, not first found out when a bookmark
+// is lost.
+TEST_F(AppDelegateTest, LaunchWarnsOnceAboutAStoreThatCannotBeWritten)
+{
+    const QString path = QDir(platform::dataDirectory()).filePath(QStringLiteral("locationDB.sqlite"));
+    {
+        platform::BookmarkStore earlier(path);
+        earlier.insertEvent(platform::BookmarkEvent{});
+        ASSERT_TRUE(earlier.save());
+    }
+    const auto restore = QFile::permissions(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    korvane::test::clearCapturedLog();
+    {
+        korvane::test::FilePermissionsEnforced permissions;
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        platform::BookmarkStore *store = delegate.managedObjectContext();
+        EXPECT_FALSE(store->isWritable());
+        EXPECT_EQ(store->count(), 1); // what it holds is still shown
+        delegate.managedObjectContext();
+        delegate.applicationDidEnterBackground();
+    }
+    QFile::setPermissions(path, restore);
+    const QStringList warnings = korvane::test::capturedLog().filter(QStringLiteral("cannot be written"));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Bookmark store ") + path)) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("new bookmarks are kept in memory only for this run")));
 }
 
 TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)

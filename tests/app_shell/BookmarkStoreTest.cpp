@@ -1,5 +1,7 @@
 #include "platform/services/BookmarkStore.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -29,6 +31,8 @@ TEST(BookmarkStore, SavedRecordsSurviveAReopenAndUnsavedOnesDoNot)
     {
         BookmarkStore store(path);
         ASSERT_TRUE(store.isPersistent());
+        EXPECT_TRUE(store.isWritable());
+        EXPECT_TRUE(store.openError().isEmpty());
         EXPECT_FALSE(store.hasChanges());
         store.insertEvent(event("London", 51.5, -0.12));
         store.insertEvent(event("O'Hare \"ORD\"; DROP TABLE Event; --", 41.97, -87.9));
@@ -96,6 +100,7 @@ TEST(BookmarkStore, AnUnreadableFileLeavesAWorkingInMemoryStoreAndTheFileUntouch
     }
     BookmarkStore store(path);
     EXPECT_FALSE(store.isPersistent());
+    EXPECT_FALSE(store.isWritable());
     EXPECT_FALSE(store.openError().isEmpty());
     store.insertEvent(event("Memory only", 3, 4));
     EXPECT_EQ(store.count(), 1);
@@ -106,6 +111,59 @@ TEST(BookmarkStore, AnUnreadableFileLeavesAWorkingInMemoryStoreAndTheFileUntouch
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
+}
+
+// A store that can be read but not written is found out when it is opened, not at the first
+// save: its records are read, every save fails with the reason, and the file stays as it was.
+TEST(BookmarkStore, AFileThatCannotBeWrittenIsFoundOutWhenOpened)
+{
+    const struct {
+        const char *name;
+        bool folder; // the folder is made read-only, else the file
+        const char *reason;
+    } cases[] = {
+        {"readOnlyFile", false, "the file is read-only"},
+        // The file itself is writable, but no journal can be made beside it.
+        {"readOnlyFolder", true, "cannot be written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("locationDB.sqlite"));
+        {
+            BookmarkStore store(path);
+            store.insertEvent(event("Saved earlier", 10, 20));
+            ASSERT_TRUE(store.save());
+        }
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+
+        const QString locked = c.folder ? dir.path() : path;
+        const QFileDevice::Permissions restore = QFile::permissions(locked);
+        QFile::setPermissions(locked, c.folder ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                               : QFileDevice::ReadOwner);
+        {
+            korvane::test::FilePermissionsEnforced permissions;
+            BookmarkStore store(path);
+            EXPECT_TRUE(store.isPersistent());
+            EXPECT_FALSE(store.isWritable());
+            EXPECT_TRUE(store.openError().contains(QString::fromUtf8(c.reason))) << store.openError().toStdString();
+            ASSERT_EQ(store.count(), 1);
+            EXPECT_EQ(store.fetchEvents()[0].name, QStringLiteral("Saved earlier"));
+
+            store.insertEvent(event("New", 1, 2));
+            QString error;
+            EXPECT_FALSE(store.save(&error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(store.hasChanges()); // still there for a later save
+        }
+        QFile::setPermissions(locked, restore);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), bytes);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
 }
 
 TEST(BookmarkStore, SortsByNameIgnoringCaseAndByLatitude)

@@ -45,8 +45,12 @@ protected:
         qunsetenv("KORVANE_DEVICE_SIZE");
     }
 
-    // Waits until the requests of the launch have ended.
-    static bool quiet() { return spinUntil([] { return NetworkActivity::sharedInstance().count() == 0; }); }
+    // Waits until the requests of the launch have ended (on a loaded machine the whole-world
+    // reply can take a while; the feed's own time-out is 20 s).
+    static bool quiet()
+    {
+        return spinUntil([] { return NetworkActivity::sharedInstance().count() == 0; }, 30000);
+    }
 
     feedsim::FeedSimServer server;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <climits>
@@ -99,7 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"dataTypeAsText", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000","99","FN"])", false},
         RowCase{"dataTypeAsBool", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",true,"FN"])", false},
         RowCase{"routeNull", R"(["A320",null,"G-X","CS",1,2,3,4,5,6,"7000",0,"FN"])", false},
-        RowCase{"nestedArray", R"(["A320","R","G-X","CS",[1],2,3,4,5,6,"7000",0,"FN"])", false}),
+        RowCase{"nestedArray", R"(["A320","R","G-X","CS",[1],2,3,4,5,6,"7000",0,"FN"])", false},
+        // Positions that cannot be: skipped like any other bad row.
+        RowCase{"edgesOfTheWorld", R"(["A320","R","G-X","CS",90,-180,3,4,5,6,"7000",0,"FN"])", true},
+        RowCase{"otherEdgesOfTheWorld", R"(["A320","R","G-X","CS",-90,180,3,4,5,6,"7000",0,"FN"])", true},
+        RowCase{"latitudeAboveNinety", R"(["A320","R","G-X","CS",90.0001,2,3,4,5,6,"7000",0,"FN"])", false},
+        RowCase{"latitudeBelowMinusNinety", R"(["A320","R","G-X","CS",-91,2,3,4,5,6,"7000",0,"FN"])", false},
+        RowCase{"longitudeAbove180", R"(["A320","R","G-X","CS",1,180.5,3,4,5,6,"7000",0,"FN"])", false},
+        RowCase{"longitudeBelowMinus180", R"(["A320","R","G-X","CS",1,-1e3,3,4,5,6,"7000",0,"FN"])", false},
+        RowCase{"hugeLatitude", R"(["A320","R","G-X","CS",1e308,2,3,4,5,6,"7000",0,"FN"])", false}),
     [](const ::testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
 
 struct BodyCase {
@@ -142,6 +151,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"planesIsText", R"({"planes":"none"})", true, false},
                       BodyCase{"planesEmpty", fixture(QStringLiteral("empty_planes.json")), true, true}),
     [](const ::testing::TestParamInfo<BodyCase> &info) { return std::string(info.param.name); });
+
+// The kept parser stays sized for ordinary replies: one oversized document does not pin its
+// memory for the rest of the run.
+TEST(FeedParser, BuffersOfAnOversizedDocumentAreReleased)
+{
+    const QByteArray normal = fixture(QStringLiteral("whole_world.json"));
+    ASSERT_TRUE(kvFeedParser::parse(normal).parsed);
+    EXPECT_GE(kvFeedParser::retainedCapacity(), size_t(normal.size())); // kept warm
+
+    // Up to the limit the parser stays sized for the document...
+    QByteArray large = R"({"planes":{},"pad":")";
+    large.append(QByteArray(qsizetype(kvFeedParser::kRetainedCapacity) - large.size() - 2, 'x'));
+    large.append("\"}");
+    ASSERT_EQ(size_t(large.size()), kvFeedParser::kRetainedCapacity);
+    EXPECT_TRUE(kvFeedParser::parse(large).parsed);
+    EXPECT_GE(kvFeedParser::retainedCapacity(), kvFeedParser::kRetainedCapacity);
+    large.clear();
+
+    // ...past it the buffers go, whether the document could be read or not.
+    for (const bool valid : {false, true}) {
+        SCOPED_TRACE(valid ? "valid" : "one repeated character");
+        QByteArray oversized(qsizetype(kvFeedParser::kRetainedCapacity) + 1, 'a');
+        if (valid) {
+            oversized[0] = '[';
+            std::fill(oversized.begin() + 1, oversized.end() - 1, ' ');
+            oversized[oversized.size() - 1] = ']';
+        }
+        EXPECT_EQ(kvFeedParser::parse(oversized).parsed, valid);
+        EXPECT_LE(kvFeedParser::retainedCapacity(), kvFeedParser::kRetainedCapacity);
+        EXPECT_LT(kvFeedParser::retainedCapacity(), size_t(oversized.size()));
+    }
+
+    // The next ordinary reply reads as before.
+    const auto again = kvFeedParser::parse(normal);
+    ASSERT_TRUE(again.parsed);
+    EXPECT_EQ(again.planes->count(), 4);
+    EXPECT_LT(kvFeedParser::retainedCapacity(), kvFeedParser::kRetainedCapacity);
+}
 
 TEST(FeedParser, EmptyPlanesObjectIsAnEmptyReply)
 {

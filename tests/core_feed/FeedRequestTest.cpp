@@ -159,6 +159,7 @@ TEST_F(FeedRequests, WholeWorldIsAPostToTheAppApiHostWithA20SecondTimeOut)
     EXPECT_EQ(op->request().method, platform::HttpMethod::Post);
     EXPECT_TRUE(op->request().body.isEmpty());
     EXPECT_EQ(op->request().timeout, std::chrono::milliseconds(20000));
+    EXPECT_EQ(op->request().maxBodySize, 64 * 1024 * 1024);
     const QUrl base = platform::ServiceAddresses::baseUrl(platform::Service::AppApi);
     EXPECT_EQ(op->request().url.host(), base.host());
     EXPECT_EQ(op->request().url.port(), base.port());
@@ -173,6 +174,7 @@ TEST_F(FeedRequests, BoundsRequestKeepsThePlatformTimeOut)
     ASSERT_TRUE(op);
     EXPECT_EQ(op->pathAndQuery(), kLondonBoundsPath);
     EXPECT_EQ(op->request().timeout, platform::HttpRequest::kDefaultTimeout);
+    EXPECT_EQ(op->request().maxBodySize, 64 * 1024 * 1024);
 }
 
 // --- one request in flight ------------------------------------------------------------------------
@@ -237,6 +239,22 @@ TEST_F(FeedRequests, ABodyThatIsNotJsonIsAFailure)
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Failed: ")));
     EXPECT_FALSE(feed.firstLoadComplete());
     EXPECT_FALSE(feed.mainDictionary());
+}
+
+TEST_F(FeedRequests, RowsWithImpossiblePositionsAreSkippedAndCounted)
+{
+    feed.updateLiveDataFromServer();
+    answerLast(R"({"planes":{
+        "GOOD01":["A320","EGLL-LFPG","G-EUUA","BAW304",51.47,-0.46,12000,135,310,1700000000,"4521",0,"BA304"],
+        "NORTH9":["A320","EGLL-LFPG","G-EUUB","BAW305",95.2,-0.46,12000,135,310,1700000000,"4522",0,"BA305"],
+        "EAST99":["A320","EGLL-LFPG","G-EUUC","BAW306",51.47,181,12000,135,310,1700000000,"4523",0,"BA306"],
+        "SHORT1":["A320","EGLL-LFPG","G-EUUD","BAW307",51.47,-0.46]}})");
+    EXPECT_EQ(feed.planeCount(), 1);
+    EXPECT_TRUE(feed.doesPlaneExist(QStringLiteral("GOOD01")));
+    EXPECT_FALSE(feed.doesPlaneExist(QStringLiteral("NORTH9")));
+    EXPECT_FALSE(feed.doesPlaneExist(QStringLiteral("EAST99")));
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 3 feed rows that are not 13 values of the right "
+                                                          "kinds or have an impossible position")));
 }
 
 // --- timers ---------------------------------------------------------------------------------------

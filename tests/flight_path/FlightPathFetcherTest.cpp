@@ -188,6 +188,24 @@ TEST_F(FlightPathFetch, HexCodeIsPercentEncodedAndARefusedRequestKeepsThePath)
     EXPECT_EQ(pathRequests().size(), 2u);
 }
 
+// A hex code from outside cannot forge a log line of its own when its request fails.
+TEST_F(FlightPathFetch, ALineBreakInAHexCodeStaysInsideItsLogLine)
+{
+    kvFlightPathDataManager fetcher;
+    korvane::test::clearCapturedLog();
+    fetcher.getPathFromServer(QStringLiteral("4CA1B2\nFlight path reply for 4CA1B2 has an empty track"));
+    ASSERT_TRUE(spinUntil([&] { return !fetcher.isRequestPending(); }));
+    ASSERT_EQ(pathRequests().size(), 1u);
+    EXPECT_EQ(pathRequests()[0].status, 400);
+
+    const QStringList lines = korvane::test::capturedLog().filter(QStringLiteral("Flight path"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral(
+        "Flight path request for 4CA1B2\\nFlight path reply for 4CA1B2 has an empty track failed, path kept: ")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
+}
+
 TEST_F(FlightPathFetch, NewRequestCancelsThePendingOne)
 {
     const feedsim::Row *first = aircraftWithTrack(3);

@@ -6,6 +6,7 @@
 #include "platform/graphics/ImageReply.h"
 
 #include "tests/foundation_http/HttpTestServers.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -117,6 +120,40 @@ protected:
         svr.Get("/scalar", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("42", "application/json");
         });
+        // Bodies of a given size: with a Content-Length, streamed in chunks without one, and a
+        // JSON array padded with spaces.
+        svr.Get(R"(/sized/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+        });
+        svr.Get(R"(/streamed/(\d+))", [streams = streams](const httplib::Request &req, httplib::Response &res) {
+            const std::size_t size = std::stoul(req.matches[1]);
+            res.set_chunked_content_provider(
+                "application/octet-stream", [streams, size, sent = std::size_t(0)](std::size_t, httplib::DataSink &sink) mutable {
+                    static const std::string chunk(64 * 1024, 'x');
+                    const std::size_t n = std::min(chunk.size(), size - sent);
+                    if (n == 0 || !sink.write(chunk.data(), n)) {
+                        if (n == 0)
+                            sink.done();
+                        streams->lastSent = qint64(sent);
+                        ++streams->ended;
+                        return n == 0;
+                    }
+                    sent += n;
+                    return true;
+                });
+        });
+        svr.Get(R"(/spaces/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            std::string body(std::stoul(req.matches[1]), ' ');
+            body.front() = '[';
+            body.back() = ']';
+            res.set_content(body, "application/octet-stream");
+        });
+        // Spaces sent deflated: a small body on the wire that is large once inflated.
+        svr.Get(R"(/deflated/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            const QByteArray zlib = qCompress(QByteArray(qsizetype(std::stoul(req.matches[1])), ' '), 9).mid(4);
+            res.set_header("Content-Encoding", "deflate");
+            res.set_content(zlib.toStdString(), "application/octet-stream");
+        });
         svr.Get("/echo", echo);
         svr.Post(".*", echo);
         ASSERT_TRUE(server.start());
@@ -137,6 +174,12 @@ protected:
         return capture;
     }
 
+    // What the streamed bodies' provider saw: how many streams ended and what the last one sent.
+    struct Streams {
+        std::atomic<int> ended{0};
+        std::atomic<qint64> lastSent{0};
+    };
+    std::shared_ptr<Streams> streams = std::make_shared<Streams>();
     LoopbackHttpServer server;
 };
 
@@ -231,6 +274,75 @@ TEST_F(HttpClientTest, ErrorStatusesAndUnreadableBodiesAreFailures)
     EXPECT_EQ(failed->result.statusCode, 500);
     EXPECT_EQ(QJsonDocument::fromJson(failed->result.body).object().value("response").toString(),
               QStringLiteral("Service down"));
+}
+
+TEST_F(HttpClientTest, BodiesOverTheRequestsLimitFailWithALogLine)
+{
+    HttpClient client{QUrl(server.baseUrl())};
+    const qint64 json = defaultMaxBodySize(HttpReplyKind::Json);
+    const struct {
+        const char *name;
+        std::string path;
+        HttpReplyKind kind;
+        qint64 limit; // 0: the kind's default
+        qint64 size;
+        bool over;
+    } cases[] = {
+        {"announcedAtTheLimit", "sized/1000", HttpReplyKind::Data, 1000, 1000, false},
+        {"announcedOverTheLimit", "sized/1001?key=private", HttpReplyKind::Data, 1000, 1001, true},
+        {"streamedUnderTheLimit", "streamed/999", HttpReplyKind::Text, 1000, 999, false},
+        {"streamedOverTheLimit", "streamed/300000", HttpReplyKind::Text, 1000, 300000, true},
+        // What counts is the body as read, not as sent.
+        {"inflatedAtTheLimit", "deflated/300000", HttpReplyKind::Data, 300000, 300000, false},
+        {"inflatedOverTheLimit", "deflated/300000", HttpReplyKind::Data, 100000, 300000, true},
+        {"jsonAtItsDefault", "spaces/" + std::to_string(json), HttpReplyKind::Json, 0, json, false},
+        {"jsonOverItsDefault", "spaces/" + std::to_string(json + 1), HttpReplyKind::Json, 0, json + 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request = client.get(QString::fromStdString(c.path));
+        request.maxBodySize = c.limit;
+        const qint64 limit = c.limit > 0 ? c.limit : json;
+        korvane::test::clearCapturedLog();
+        const auto capture = run(client, request, c.kind);
+        ASSERT_EQ(capture->calls, 1);
+        const HttpResult &r = capture->result;
+        if (!c.over) {
+            EXPECT_TRUE(r.success) << r.errorText.toStdString();
+            EXPECT_EQ(r.body.size(), c.size);
+            EXPECT_FALSE(korvane::test::logContains(QStringLiteral("not read")));
+            continue;
+        }
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.error, HttpError::TooLarge);
+        EXPECT_EQ(r.statusCode, 200);
+        EXPECT_TRUE(r.body.isEmpty()); // nothing of it is kept
+        EXPECT_TRUE(r.text.isEmpty());
+        EXPECT_TRUE(r.errorText.contains(QStringLiteral("larger than the limit of %1 bytes").arg(limit)))
+            << r.errorText.toStdString();
+        // One warning naming the address without its query, and the limit.
+        const QString path = QString::fromStdString(c.path).section(QLatin1Char('?'), 0, 0);
+        const QStringList lines = korvane::test::capturedLog().filter(QStringLiteral("not read"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Reply from %1%2 not read: ").arg(server.baseUrl(), path)))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("over the limit of %1 bytes").arg(limit))) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("private")));
+    }
+}
+
+TEST_F(HttpClientTest, ReadingStopsAtTheLimit)
+{
+    HttpClient client{QUrl(server.baseUrl())};
+    constexpr qint64 streamed = 256 * 1024 * 1024;
+    HttpRequest request = client.get(QStringLiteral("streamed/%1").arg(streamed));
+    request.maxBodySize = 1024 * 1024;
+    const auto capture = run(client, request, HttpReplyKind::Data);
+    ASSERT_EQ(capture->calls, 1);
+    EXPECT_EQ(capture->result.error, HttpError::TooLarge);
+    // The connection goes with the reply: the server stops sending soon after the limit.
+    ASSERT_TRUE(waitFor([&] { return streams->ended.load() == 1; }, 10000));
+    EXPECT_LT(streams->lastSent.load(), streamed / 8);
 }
 
 TEST_F(HttpClientTest, FormPostEncodesEveryValue)

@@ -32,6 +32,41 @@ TEST(Log, OutsideTextIsNeverReadAsAFormat)
     EXPECT_TRUE(korvane::test::capturedLog().contains(QStringLiteral("Failed: ") + hostile));
 }
 
+TEST(Log, OutsideValuesAreEscapedIntoOneLine)
+{
+    const struct {
+        const char *name;
+        QString value;
+        QString logged;
+    } cases[] = {
+        {"plain", QStringLiteral("4CA1B2"), QStringLiteral("4CA1B2")},
+        {"lineBreak", QStringLiteral("4CA1B2\nForged: all fine"), QStringLiteral("4CA1B2\\nForged: all fine")},
+        {"carriageReturn", QStringLiteral("a\r\nb"), QStringLiteral("a\\r\\nb")},
+        {"tab", QStringLiteral("a\tb"), QStringLiteral("a\\tb")},
+        {"terminalEscape", QStringLiteral("\x1b[2Jgone"), QStringLiteral("\\x1b[2Jgone")},
+        {"nul", QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("\\x00x")},
+        {"delete", QString(QChar(0x7f)), QStringLiteral("\\x7f")},
+        {"nextLine", QString(QChar(0x85)), QStringLiteral("\\x85")},
+        {"lineSeparator", QString(QChar(0x2028)) + QString(QChar(0x2029)), QStringLiteral("\\u2028\\u2029")},
+        // A backslash of the value's own cannot pass for one of the escapes above.
+        {"backslash", QStringLiteral("a\\nb"), QStringLiteral("a\\\\nb")},
+        {"otherText", QString::fromUtf8("S\u00e3o Paulo \u2708 %@"), QString::fromUtf8("S\u00e3o Paulo \u2708 %@")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::escapedForLog(c.value), c.logged);
+
+        // Every text argument of log() and logWarning() goes through it; the format and numbers
+        // do not.
+        korvane::test::clearCapturedLog();
+        platform::log(QStringLiteral("Path for %@ failed (%i)"), c.value, 7);
+        platform::logWarning(QStringLiteral("Warned:\t%@"), c.value);
+        const QStringList lines = korvane::test::capturedLog();
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("Path for ") + c.logged + QStringLiteral(" failed (7)"),
+                                      QStringLiteral("Warned:\t") + c.logged}));
+    }
+}
+
 TEST(Log, CategoryCanBeSilenced)
 {
     korvane::test::clearCapturedLog();

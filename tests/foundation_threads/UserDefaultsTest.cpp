@@ -46,7 +46,9 @@ protected:
     {
         UserDefaults::resetForTesting();
         QFile::remove(defaultsFile());
-        QFile::remove(defaultsFile() + QStringLiteral(".damaged"));
+        QDir dir(dataDirectory());
+        for (const QString &aside : dir.entryList({QStringLiteral("UserDefaults.json.damaged*")}, QDir::Files))
+            dir.remove(aside);
     }
     void TearDown() override { UserDefaults::resetForTesting(); }
 };
@@ -238,13 +240,12 @@ TEST_F(UserDefaultsTest, DamagedFileIsLoggedOnceAndReplacedByAnEmptyDomain)
     EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: damaged file")), 1);
 }
 
-TEST_F(UserDefaultsTest, WrongTaggedValuesCountAsDamage)
+TEST_F(UserDefaultsTest, FilesOfAnotherShapeCountAsDamage)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("d.json"));
     for (const QByteArray &body : {QByteArray("[]"), QByteArray("{\"format\":\"other\",\"values\":{}}"),
-                                   QByteArray("{\"format\":\"korvane-user-defaults\",\"version\":1,"
-                                              "\"values\":{\"k\":{\"type\":\"int\",\"value\":\"x\"}}}"),
+                                   QByteArray("{\"format\":\"korvane-user-defaults\",\"version\":1,\"values\":[]}"),
                                    QByteArray("\xff\xfe\x00garbage", 10)}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -255,6 +256,116 @@ TEST_F(UserDefaultsTest, WrongTaggedValuesCountAsDamage)
         EXPECT_TRUE(d.dictionaryRepresentation().isEmpty()) << body.constData();
         EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: damaged file")), 1) << body.constData();
     }
+}
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Settings of a newer version survive a run of this one: a downgrade then an upgrade loses nothing.
+TEST_F(UserDefaultsTest, ANewerVersionsFileIsLeftInPlaceAndNeverWrittenOver)
+{
+    const QByteArray newer = R"({"format":"korvane-user-defaults","version":2,"values":{)"
+                             R"("kPlaneColour":{"type":"int","value":4},"kHome":{"type":"place","value":[51,0]}}})";
+    writeFile(defaultsFile(), newer);
+    korvane::test::clearCapturedLog();
+
+    UserDefaults &d = UserDefaults::standard();
+    EXPECT_TRUE(d.dictionaryRepresentation().isEmpty()); // this run starts on defaults
+    d.registerDefaults({{QStringLiteral("kPlaneColour"), 1}});
+    EXPECT_EQ(d.integerForKey(QStringLiteral("kPlaneColour")), 1);
+
+    // Changes live in memory for the run, and are never written over the newer file.
+    d.setInteger(7, QStringLiteral("kPlaneColour"));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("kPlaneColour")), 7);
+    QCoreApplication::processEvents(); // the coalesced write
+    EXPECT_FALSE(d.synchronize());
+    UserDefaults::resetForTesting(); // the write at the end
+    EXPECT_EQ(readFile(defaultsFile()), newer);
+    EXPECT_TRUE(QDir(dataDirectory()).entryList({QStringLiteral("UserDefaults.json.*")}).isEmpty());
+
+    // Said once, and only that.
+    EXPECT_EQ(countLogLines(QStringLiteral("was written by a newer version")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults:")), 1);
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableValueCostsOnlyItsOwnKey)
+{
+    writeFile(defaultsFile(), R"({"format":"korvane-user-defaults","version":1,"values":{)"
+                              R"("kPlaneColour":{"type":"int","value":4},)"
+                              R"("bad\nkey":{"type":"int","value":"x"},)"
+                              R"("kList":{"type":"array","value":[{"type":"int","value":1},{"type":"date","value":"no"}]},)"
+                              R"("kName":{"type":"string","value":"Home"}}})");
+    korvane::test::clearCapturedLog();
+    UserDefaults &d = UserDefaults::standard();
+    EXPECT_EQ(d.integerForKey(QStringLiteral("kPlaneColour")), 4);
+    EXPECT_EQ(d.stringForKey(QStringLiteral("kName")), QStringLiteral("Home"));
+    EXPECT_FALSE(d.hasKey(QStringLiteral("bad\nkey")));
+    EXPECT_FALSE(d.hasKey(QStringLiteral("kList")));
+    EXPECT_EQ(d.dictionaryRepresentation().size(), 2);
+
+    EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: skipped")), 2);
+    EXPECT_EQ(countLogLines(QStringLiteral("key \"bad\\nkey\"")), 1); // the key from the file, escaped
+    EXPECT_EQ(countLogLines(QStringLiteral("key \"kList\"")), 1);
+    EXPECT_EQ(countLogLines(QStringLiteral("damaged file")), 0);
+    EXPECT_TRUE(QDir(dataDirectory()).entryList({QStringLiteral("UserDefaults.json.*")}).isEmpty());
+}
+
+TEST_F(UserDefaultsTest, EachDamagedFileIsSetAsideUnderANameOfItsOwn)
+{
+    const QList<QByteArray> damaged = {"{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":",
+                                       "second damaged file", "third"};
+    for (const QByteArray &bytes : damaged) {
+        UserDefaults::resetForTesting();
+        writeFile(defaultsFile(), bytes);
+        korvane::test::clearCapturedLog();
+        UserDefaults &d = UserDefaults::standard();
+        EXPECT_TRUE(d.dictionaryRepresentation().isEmpty());
+        d.setInteger(1, QStringLiteral("k")); // the fresh file that the next damage hits
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: damaged file")), 1);
+    }
+    const QDir dir(dataDirectory());
+    EXPECT_EQ(dir.entryList({QStringLiteral("UserDefaults.json.damaged*")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("UserDefaults.json.damaged"), QStringLiteral("UserDefaults.json.damaged-2"),
+                           QStringLiteral("UserDefaults.json.damaged-3")}));
+    EXPECT_EQ(readFile(defaultsFile() + QStringLiteral(".damaged")), damaged[0]);
+    EXPECT_EQ(readFile(defaultsFile() + QStringLiteral(".damaged-2")), damaged[1]);
+    EXPECT_EQ(readFile(defaultsFile() + QStringLiteral(".damaged-3")), damaged[2]);
+}
+
+// A damaged file that cannot be moved aside is left where it is, never written over.
+TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNotWrittenOver)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("d.json"));
+    writeFile(path, "{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":");
+    const auto restore = QFile::permissions(tmp.path());
+    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    korvane::test::clearCapturedLog();
+    {
+        korvane::test::FilePermissionsEnforced permissions;
+        UserDefaults d(path);
+        EXPECT_TRUE(d.dictionaryRepresentation().isEmpty());
+        d.setInteger(3, QStringLiteral("k"));
+        EXPECT_FALSE(d.synchronize());
+    }
+    QFile::setPermissions(tmp.path(), restore);
+    EXPECT_EQ(readFile(path), "{\"format\":\"korvane-user-defaults\",\"values\":{\"k\":");
+    EXPECT_EQ(countLogLines(QStringLiteral("cannot be moved aside and is not written over")), 1);
 }
 
 TEST_F(UserDefaultsTest, PlainHandEditedValuesAreAccepted)

@@ -20,7 +20,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,7 @@ TEST_F(MapBaseBookmark, PromptLooksAsAskedAndOkStoresRegion)
     EXPECT_NEAR(events[0].lat, 48.0, 0.5);
     EXPECT_NEAR(events[0].lon, 11.0, 0.5);
     EXPECT_FALSE(store->hasChanges()); // saved at once
+    EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty()); // and nothing to tell
 
     // Saved to the file: a second store on it reads the bookmark.
     platform::BookmarkStore reopened(dir.filePath(QStringLiteral("locationDB.sqlite")));
@@ -392,6 +396,84 @@ TEST_F(MapBaseBookmark, CancelAndOtherTagsStoreNothingEmptyNameIsKept)
     alert->buttonAtIndex(1)->click(); // empty text: a bookmark with an empty name
     ASSERT_EQ(store->count(), 1);
     EXPECT_EQ(store->fetchEvents()[0].name, QString());
+}
+
+// A bookmark that cannot be saved is not closed away as if it were: the prompt's OK then tells
+// the user, the log says why, and the store's file is left as it was.
+TEST_F(MapBaseBookmark, AFailedSaveIsToldInAnAlert)
+{
+    const auto writeStoreWithOneBookmark = [](const QString &path) {
+        platform::BookmarkStore earlier(path);
+        platform::BookmarkEvent event;
+        event.name = QStringLiteral("Saved earlier");
+        earlier.insertEvent(event);
+        ASSERT_TRUE(earlier.save());
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> spoil;
+    } cases[] = {
+        {"damaged",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, '\x5a'));
+         }},
+        {"truncated",
+         [&](const QString &path) {
+             writeStoreWithOneBookmark(path);
+             QFile file(path);
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         }},
+        {"readOnly",
+         [&](const QString &path) {
+             writeStoreWithOneBookmark(path);
+             QFile::setPermissions(path, QFileDevice::ReadOwner);
+         }},
+    };
+    korvane::test::FilePermissionsEnforced permissions;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        const QString path = QDir(caseDir.path()).filePath(QStringLiteral("locationDB.sqlite"));
+        c.spoil(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        store = std::make_unique<platform::BookmarkStore>(path);
+        screen.setManagedObjectContext(store.get());
+        korvane::test::clearCapturedLog();
+
+        QPointer<platform::AlertView> alert = prompt();
+        alert->textFieldAtIndex(0)->setText(QStringLiteral("Harbour"));
+        alert->buttonAtIndex(1)->click();
+
+        const QList<platform::AlertView *> shown = platform::AlertView::visibleAlertViews();
+        ASSERT_EQ(shown.size(), 1);
+        platform::AlertView *told = shown.front();
+        EXPECT_EQ(screen.lastAlertView(), told);
+        EXPECT_EQ(told->title(), QStringLiteral("Bookmark Not Saved"));
+        EXPECT_EQ(told->message(),
+                  QStringLiteral("This bookmark could not be saved on this device and will be lost when the app closes."));
+        ASSERT_EQ(told->numberOfButtons(), 1);
+        EXPECT_EQ(told->buttonTitleAtIndex(0), QStringLiteral("OK"));
+        EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Bookmark kept unsaved: ")));
+        if (&c == &cases[0]) {
+            ASSERT_TRUE(korvane::test::spinUntil([&] { return platform::alpha(told) >= 1.0; })); // faded in
+            const QString shot = QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("map_base_bookmark_not_saved.png"));
+            EXPECT_TRUE(screen.view()->window()->grab().save(shot)) << shot.toStdString();
+        }
+        told->buttonAtIndex(0)->click();
+        EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
+
+        EXPECT_TRUE(store->hasChanges()); // kept for a later save while the app runs
+        screen.setManagedObjectContext(nullptr);
+        store.reset();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
 }
 
 // --- fast start --------------------------------------------------------------------------------------

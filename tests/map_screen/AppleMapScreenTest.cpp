@@ -1,34 +1,17 @@
-// The platform-map screen driven by hand: a feed of its own merging replies built in code, every
-// dispatch queue on a manual executor and the timers on a manual clock.
-#include "map/KVAppleMapViewController.h"
-#include "map/KVMapController.h"
+// The platform-map screen's live marker cycle, pushes and selection, driven by hand (see
+// AppleMapScreenHarness).
 #include "map/QUILOverlayLine.h"
 #include "map/QUILOverlayLineView.h"
-#include "map/kvMapView.h"
 
 #include "core/clock/kvTimeManager.h"
-#include "core/feed/kvLiveDataManager.h"
-#include "core/filter/kvFilterManager.h"
-#include "core/path/kvFlightPathDataManager.h"
-#include "core/push/APNSManager.h"
-#include "core/settings/kvSettingsManager.h"
 
-#include "platform/foundation/Dispatch.h"
-#include "platform/foundation/DispatchExecutor.h"
-#include "platform/foundation/HttpResult.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/TimerScheduler.h"
-#include "platform/map/MapCanvas.h"
-#include "platform/services/IdleTimer.h"
 #include "platform/ui/AlertView.h"
 
+#include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/MapScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -40,134 +23,8 @@ namespace {
 const QString kMain = QStringLiteral("com.apple.main-thread");
 const QString kGlobal = QStringLiteral("com.apple.root.default-qos");
 
-// A feed request that is only recorded.
-class RecordedOperation : public platform::Operation
+class AppleMapScreen : public ::testing::Test, protected AppleMapScreenHarness
 {
-public:
-    bool isAsynchronous() const override { return true; }
-
-protected:
-    void main() override {}
-};
-
-class AppleMapScreen : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        auto &settings = kvSettingsManager::sharedInstance();
-        settings.setMoveShips(0);
-        settings.setHistLine(1);
-        settings.setFollowPlane(0);
-        settings.setHideAirports(0);
-        settings.setAutoRefresh(1);
-        feed.setOperationFactory([this](const platform::HttpRequest &request, platform::HttpCompletion) {
-            requests.append(request.url.path() + QLatin1Char('?') + request.url.query());
-            return std::make_shared<RecordedOperation>();
-        });
-        feed.setMainBoundsArray(QList<double>{52.0, 48.0, 13.0, 7.0});
-
-        screen = new KVAppleMapViewController(QString(), 8, Coordinate{50.0, 10.0});
-        KVScreenContext context = KVScreenContext::shared();
-        context.feed = &feed;
-        context.paths = &paths;
-        context.push = &push;
-        context.idleTimer = &idleTimer;
-        screen->setContext(context);
-        QWidget *view = screen->view();
-        view->resize(800, 600);
-        view->show();
-        settle();
-        screen->viewDidAppear(false);
-        settle();
-        requests.clear();
-    }
-
-    void TearDown() override
-    {
-        screen->cleanup();
-        delete screen;
-        executor->runAll();
-        kvFilterManager::sharedInstance().setKvFilterSet(false);
-        kvFilterManager::sharedInstance().setKvMinHeight(std::nullopt);
-    }
-
-    kvMapView *map() const { return screen->mapView(); }
-    KVMapController *mc() const { return screen->mapController(); }
-
-    void settle()
-    {
-        map()->canvas()->finishAnimation();
-        executor->runAll();
-    }
-
-    // Merges a whole-world reply of these aircraft and runs everything that follows.
-    void merge(const std::vector<FeedRow> &rows, bool run = true)
-    {
-        auto reply = std::make_shared<FeedReply>();
-        reply->rows = rows;
-        feed.setMainDictionary(reply);
-        feed.parseLiveData(false, true);
-        if (run)
-            executor->runAll();
-    }
-
-    // One fill tick.
-    void fillTick()
-    {
-        clock->advance(0.1);
-        executor->runAll();
-    }
-
-    bool onMap(const QString &hex) const
-    {
-        for (const auto &a : map()->annotations()) {
-            if (auto p = dynamic_cast<QUILPlane *>(a.get()); p && p->adsHex() == hex)
-                return true;
-        }
-        return false;
-    }
-    bool inIndex(const QString &hex) const
-    {
-        for (const auto &p : mc()->backingMapView().objects()) {
-            if (p->adsHex() == hex)
-                return true;
-        }
-        return false;
-    }
-    std::size_t airportsOnMap() const
-    {
-        std::size_t n = 0;
-        for (const auto &a : map()->annotations())
-            n += dynamic_cast<QUILAirport *>(a.get()) ? 1 : 0;
-        return n;
-    }
-
-    void replyPath(const QString &hex, const std::vector<std::array<double, 3>> &points)
-    {
-        QJsonArray path;
-        for (const auto &p : points)
-            path.append(QJsonArray{p[0], p[1], p[2]});
-        platform::HttpResult result;
-        result.success = true;
-        result.statusCode = 200;
-        result.json = QJsonDocument(QJsonObject{{QStringLiteral("path"), path}});
-        result.jsonParsed = true;
-        result.body = result.json.toJson();
-        paths.handleReply(hex, result);
-        executor->runAll();
-    }
-
-    std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
-    platform::ScopedExecutor scopedExecutor{executor};
-    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
-    platform::ScopedTimerScheduler scopedClock{clock};
-    kvLiveDataManager feed;
-    kvFlightPathDataManager paths;
-    APNSManager push;
-    platform::IdleTimer idleTimer;
-    QStringList requests;
-    KVAppleMapViewController *screen = nullptr;
 };
 
 } // namespace
@@ -393,6 +250,28 @@ TEST_F(AppleMapScreen, ViewOnAnAircraftThatHasGoneDoesNothing)
     alert->buttonAtIndex(1)->click();
     executor->runAll();
     EXPECT_EQ(screen->selectedMarker(), nullptr);
+}
+
+TEST_F(AppleMapScreen, APushedAircraftThatIsMissingShowsTheNoticePanelForTwoSeconds)
+{
+    merge({rowAt("a1", {50.0, 10.0})});
+    feed.processAPNSWithAdsHex(QStringLiteral("zz"));
+    merge({rowAt("a1", {50.0, 10.0})});
+
+    QPointer<platform::InformationPanel> panel = screen->informationPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->type(), platform::InformationPanelType::Notice);
+    EXPECT_EQ(panel->title(), QStringLiteral("Alert!"));
+    EXPECT_EQ(panel->subtitle(), QStringLiteral("This aircraft is no longer visible."));
+    EXPECT_EQ(panel->parentWidget(), screen->view());
+    EXPECT_EQ(panel->width(), screen->view()->width());
+    // It drops from under the toolbar and leaves after 2.0 s.
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return panel->y() == 44; }));
+    clock->advance(1.9);
+    EXPECT_EQ(platform::InformationPanel::panelInView(screen->view()), panel);
+    clock->advance(0.2);
+    EXPECT_EQ(platform::InformationPanel::panelInView(screen->view()), nullptr);
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return panel.isNull(); }));
 }
 
 TEST_F(AppleMapScreen, SelectPlaneNotYetDrawnSelectsItWhenTheFillAddsIt)

@@ -9,8 +9,9 @@
 #include "map/kvPlaneAnnotationView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/BundleImages.h"
+#include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapView.h"
-#include "platform/map/MapViewDelegate.h"
+#include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,38 +71,6 @@ void drawView(platform::MapAnnotationView &view)
     view.setNeedsDisplay();
     view.backingImage(2.0);
 }
-
-// The screen's choice of view for each kind of map object, each reused by its identifier.
-class ScreenLikeDelegate : public platform::MapViewDelegate {
-public:
-    std::shared_ptr<platform::MapAnnotationView> viewForAnnotation(
-        platform::MapView &map, const std::shared_ptr<platform::MapAnnotation> &annotation) override
-    {
-        std::shared_ptr<platform::MapAnnotationView> view;
-        if (std::dynamic_pointer_cast<KVSantaPlane>(annotation)) {
-            view = map.dequeueReusableAnnotationView(QStringLiteral("SantaPlanePinID"));
-            if (!view)
-                view = std::make_shared<KVSantaPlaneAnnotationView>(annotation, QStringLiteral("SantaPlanePinID"));
-        } else if (std::dynamic_pointer_cast<QUILPlane>(annotation)) {
-            view = map.dequeueReusableAnnotationView(QStringLiteral("PlanePinID"));
-            if (!view)
-                view = std::make_shared<kvPlaneAnnotationView>(annotation, QStringLiteral("PlanePinID"));
-        } else if (std::dynamic_pointer_cast<QUILAirport>(annotation)) {
-            view = map.dequeueReusableAnnotationView(QStringLiteral("AirportPinID"));
-            if (!view)
-                view = std::make_shared<QUILAirportAnnotationView>(annotation, QStringLiteral("AirportPinID"));
-        } else {
-            return nullptr;
-        }
-        ++handedOut;
-        view->setAnnotation(annotation);
-        view->setCanShowCallout(true);
-        view->setCalloutOffset(QPointF(0, 5));
-        view->setRightCalloutAccessory(platform::MapAnnotationView::CalloutAccessory::DetailDisclosure);
-        return view;
-    }
-    int handedOut = 0;
-};
 
 class MapViewsTest : public ::testing::Test {
 protected:
@@ -367,54 +336,82 @@ TEST_F(MapViewsTest, NewAnnotationAndReuseAskForADrawing)
     EXPECT_TRUE(view.needsDisplay());
 }
 
-// On a map view, views are handed out by the screen-like delegate and reused by identifier:
-// a view that left with one aircraft comes back with another and shows that one.
-TEST_F(MapViewsTest, MapViewReusesViewsByKind)
+// The platform-map screen hands out the map views: one class and one reuse identifier for each
+// kind of map object, each with a callout offset 5 points down and a disclosure button; an
+// aircraft view knows its map. A view that left with one object comes back, through its
+// identifier, with the next object of its kind and shows that one. The user location gets no
+// view of the screen's own.
+TEST_F(MapViewsTest, TheScreenHandsOutOneViewClassPerKindAndReusesItByIdentifier)
 {
-    ScreenLikeDelegate delegate;
-    platform::MapView map;
-    map.resize(390, 844);
-    map.setDelegate(&delegate);
+    mapscreen::AppleMapScreenHarness harness(QSize(390, 844));
+    kvMapView &map = *harness.map();
     map.setRegion({{51.47, -0.45}, {1.0, 1.0}}, false);
+    harness.settle();
 
-    auto plane = makePlane(QStringLiteral("B738"), 45);
-    auto santa = KVSantaPlane::create(makeRow(QStringLiteral("SANTA1"), QStringLiteral("SLEI"), 30, 99));
-    settle();
-    auto airport = makeAirport(QStringLiteral("Heathrow"), 51.4775, -0.4614);
-    map.addAnnotations({plane, santa, airport});
+    struct Kind {
+        const char *name;
+        std::shared_ptr<platform::MapAnnotation> first, next;
+        QString identifier;
+        QSizeF size;
+        bool isPlane;
+    };
+    const Kind kinds[] = {
+        {"aircraft", makePlane(QStringLiteral("B738"), 45), makePlane(QStringLiteral("A388"), 200),
+         QStringLiteral("PlanePinID"), QSizeF(50, 32), true},
+        {"seasonal aircraft", KVSantaPlane::create(makeRow(QStringLiteral("SANTA1"), QStringLiteral("SLEI"), 30, 99)),
+         KVSantaPlane::create(makeRow(QStringLiteral("SANTA2"), QStringLiteral("SLEI"), 300, 99)),
+         QStringLiteral("SantaPlanePinID"), QSizeF(69, 69), true},
+        {"airport", makeAirport(QStringLiteral("Heathrow"), 51.4775, -0.4614),
+         makeAirport(QStringLiteral("Gatwick"), 51.15, -0.18), QStringLiteral("AirportPinID"), QSizeF(50, 32), false},
+    };
+    harness.settle();
+    std::vector<std::shared_ptr<platform::MapAnnotation>> firsts, nexts;
+    for (const Kind &kind : kinds) {
+        firsts.push_back(kind.first);
+        nexts.push_back(kind.next);
+    }
+    map.addAnnotations(firsts);
 
-    auto planeView = map.viewForAnnotation(plane);
-    auto santaView = map.viewForAnnotation(santa);
-    auto airportView = map.viewForAnnotation(airport);
-    ASSERT_TRUE(std::dynamic_pointer_cast<kvPlaneAnnotationView>(planeView));
-    EXPECT_FALSE(std::dynamic_pointer_cast<KVSantaPlaneAnnotationView>(planeView));
-    ASSERT_TRUE(std::dynamic_pointer_cast<KVSantaPlaneAnnotationView>(santaView));
-    ASSERT_TRUE(std::dynamic_pointer_cast<QUILAirportAnnotationView>(airportView));
-    EXPECT_EQ(planeView->size(), QSizeF(50, 32));
-    EXPECT_EQ(santaView->size(), QSizeF(69, 69));
-    EXPECT_EQ(airportView->size(), QSizeF(50, 32));
+    std::vector<std::shared_ptr<platform::MapAnnotationView>> views;
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto view = map.viewForAnnotation(kind.first);
+        ASSERT_TRUE(view);
+        views.push_back(view);
+        EXPECT_EQ(view->reuseIdentifier(), kind.identifier);
+        EXPECT_EQ(view->annotation(), kind.first);
+        EXPECT_EQ(view->size(), kind.size);
+        EXPECT_TRUE(view->canShowCallout());
+        EXPECT_EQ(view->calloutOffset(), QPointF(0, 5));
+        EXPECT_EQ(view->rightCalloutAccessory(), platform::MapAnnotationView::CalloutAccessory::DetailDisclosure);
+        auto *planeView = dynamic_cast<kvPlaneAnnotationView *>(view.get());
+        EXPECT_EQ(planeView != nullptr, kind.isPlane);
+        if (planeView) {
+            EXPECT_EQ(planeView->rootMapView(), &map);
+        }
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<kvPlaneAnnotationView>(views[0]));
+    EXPECT_FALSE(std::dynamic_pointer_cast<KVSantaPlaneAnnotationView>(views[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KVSantaPlaneAnnotationView>(views[1]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QUILAirportAnnotationView>(views[2]));
+    EXPECT_EQ(harness.screen->viewForAnnotation(map, map.userLocation()), nullptr);
     map.renderImage(2.0);
-    EXPECT_EQ(std::static_pointer_cast<kvPlaneAnnotationView>(planeView)->lastDrawing()->step, 50);
+    EXPECT_EQ(std::static_pointer_cast<kvPlaneAnnotationView>(views[0])->lastDrawing()->step, 50);
 
-    map.removeAnnotations({plane, santa, airport});
-    auto nextPlane = makePlane(QStringLiteral("A388"), 200);
-    auto nextSanta = KVSantaPlane::create(makeRow(QStringLiteral("SANTA2"), QStringLiteral("SLEI"), 300, 99));
-    settle();
-    auto nextAirport = makeAirport(QStringLiteral("Gatwick"), 51.15, -0.18);
-    map.addAnnotations({nextPlane, nextSanta, nextAirport});
-    EXPECT_EQ(map.viewForAnnotation(nextPlane), planeView);
-    EXPECT_EQ(map.viewForAnnotation(nextSanta), santaView);
-    EXPECT_EQ(map.viewForAnnotation(nextAirport), airportView);
-    EXPECT_EQ(planeView->annotation(), nextPlane);
-    EXPECT_TRUE(planeView->needsDisplay());
+    map.removeAnnotations(firsts);
+    map.addAnnotations(nexts);
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        EXPECT_EQ(map.viewForAnnotation(kinds[i].next), views[i]) << "not reused";
+        EXPECT_EQ(views[i]->annotation(), kinds[i].next);
+        EXPECT_TRUE(views[i]->needsDisplay());
+    }
     map.renderImage(2.0);
-    const auto &drawing = std::static_pointer_cast<kvPlaneAnnotationView>(planeView)->lastDrawing();
+    const auto &drawing = std::static_pointer_cast<kvPlaneAnnotationView>(views[0])->lastDrawing();
     EXPECT_EQ(drawing->iconName, QStringLiteral("A380"));
     EXPECT_EQ(drawing->step, 200);
-    EXPECT_NEAR(std::static_pointer_cast<KVSantaPlaneAnnotationView>(santaView)->imageView()->transform.map(QPointF(0, -1)).x(),
+    EXPECT_NEAR(std::static_pointer_cast<KVSantaPlaneAnnotationView>(views[1])->imageView()->transform.map(QPointF(0, -1)).x(),
                 std::sin(300 * M_PI / 180), 1e-9);
-    EXPECT_EQ(delegate.handedOut, 6);
-    map.setDelegate(nullptr);
 }
 
 TEST_F(MapViewsTest, RootMapViewIsAWeakReference)
@@ -482,15 +479,14 @@ TEST_F(MapViewsTest, SantaViewShowsOnlyTheTurnedImage)
     image.save(QDir(artifactsDir()).filePath(QStringLiteral("map-view-santa.png")));
 }
 
-// Markers with labels on the map, written for review: aircraft of several types and headings
-// with labels in both looks, airports and the seasonal aircraft.
+// Markers with labels on the screen's map, written for review: aircraft of several types and
+// headings with labels in both looks, airports and the seasonal aircraft.
 TEST_F(MapViewsTest, RendersLabelledMarkersOnTheMap)
 {
-    ScreenLikeDelegate delegate;
-    platform::MapView map;
-    map.resize(390, 844);
-    map.setDelegate(&delegate);
+    mapscreen::AppleMapScreenHarness harness(QSize(390, 844));
+    kvMapView &map = *harness.map();
     map.setRegion({{51.2, -0.3}, {1.6, 1.2}}, false);
+    harness.settle();
 
     const char *types[] = {"B738", "A321", "B744", "A388", "E190", "GLID", "C172", "DH8D", "ZZZZ", "B77W"};
     std::vector<std::shared_ptr<platform::MapAnnotation>> objects;
@@ -506,7 +502,7 @@ TEST_F(MapViewsTest, RendersLabelledMarkersOnTheMap)
         objects.push_back(plane);
     }
     auto santa = KVSantaPlane::create(makeRow(QStringLiteral("SANTA1"), QStringLiteral("SLEI"), 45, 99));
-    settle();
+    harness.settle();
     objects.push_back(santa);
     objects.push_back(makeAirport(QStringLiteral("Heathrow"), 51.4775, -0.4614));
     objects.push_back(makeAirport(QStringLiteral("Gatwick"), 51.1481, -0.1903));
@@ -535,7 +531,6 @@ TEST_F(MapViewsTest, RendersLabelledMarkersOnTheMap)
         }
         frame.save(QDir(artifactsDir()).filePath(QString::fromLatin1(look.file)));
     }
-    map.setDelegate(nullptr);
 }
 
 } // namespace

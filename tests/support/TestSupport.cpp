@@ -7,6 +7,12 @@
 
 #include <thread>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace korvane::test {
 
 namespace {
@@ -66,5 +72,41 @@ bool logContains(const QString &text)
     }
     return false;
 }
+
+#ifdef __linux__
+namespace {
+// Capabilities are per thread: capget/capset on pid 0 read and change the calling thread only.
+bool threadCapabilities(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3], bool set)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+constexpr unsigned kOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+} // namespace
+
+FilePermissionsEnforced::FilePermissionsEnforced()
+{
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (!threadCapabilities(data, false) || (data[0].effective & kOverrides) == 0)
+        return;
+    m_savedEffective = data[0].effective;
+    data[0].effective &= ~kOverrides;
+    m_lowered = threadCapabilities(data, true);
+}
+
+FilePermissionsEnforced::~FilePermissionsEnforced()
+{
+    if (!m_lowered)
+        return;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (threadCapabilities(data, false)) {
+        data[0].effective = m_savedEffective;
+        threadCapabilities(data, true);
+    }
+}
+#else
+FilePermissionsEnforced::FilePermissionsEnforced() = default;
+FilePermissionsEnforced::~FilePermissionsEnforced() = default;
+#endif
 
 } // namespace korvane::test

@@ -33,4 +33,20 @@ bool logContains(const QString &text);
 // loop; nothing waits for a fixed time.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// While it exists, file permission bits bind the calling thread even when the tests run as root:
+// the thread's capabilities that override them are lowered, and raised again at the end. A test
+// that needs a file it cannot write makes the file read-only and holds one of these.
+class FilePermissionsEnforced
+{
+public:
+    FilePermissionsEnforced();
+    ~FilePermissionsEnforced();
+    FilePermissionsEnforced(const FilePermissionsEnforced &) = delete;
+    FilePermissionsEnforced &operator=(const FilePermissionsEnforced &) = delete;
+
+private:
+    bool m_lowered = false;
+    unsigned m_savedEffective = 0;
+};
+
 } // namespace korvane::test

@@ -1,0 +1,118 @@
+#include "core/alerts/AlertObject.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Localization.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace {
+
+// A text, or a number's shortest text; nullopt for anything else.
+std::optional<QString> textOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return std::nullopt;
+}
+
+std::optional<double> numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<AlertObject> AlertObject::fromJson(const QJsonObject &alert)
+{
+    AlertObject object;
+    const struct {
+        const char *key;
+        QString AlertObject::*field;
+    } fields[] = {
+        {"alertid", &AlertObject::alertid}, {"alerttype", &AlertObject::alerttype},
+        {"alertvalue", &AlertObject::alertvalue}, {"maxlat", &AlertObject::maxlat},
+        {"maxlon", &AlertObject::maxlon},   {"minlat", &AlertObject::minlat},
+        {"minlon", &AlertObject::minlon},
+    };
+    for (const auto &f : fields) {
+        const auto text = textOf(alert.value(QLatin1String(f.key)));
+        if (!text)
+            return std::nullopt;
+        object.*(f.field) = *text;
+    }
+    if (object.alertid.trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    object.alerttype.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return object;
+}
+
+QList<AlertObject> AlertObject::listFromReply(const QJsonDocument &reply, int *skipped)
+{
+    QList<AlertObject> alerts;
+    int dropped = 0;
+    const QJsonValue entries = reply.object().value(QLatin1String("alerts"));
+    if (entries.isArray()) {
+        for (const QJsonValue &entry : entries.toArray()) {
+            const QJsonValue alert = entry.toObject().value(QLatin1String("alert"));
+            const auto object = alert.isObject() ? fromJson(alert.toObject()) : std::nullopt;
+            if (object)
+                alerts.append(*object);
+            else
+                ++dropped;
+        }
+    }
+    if (skipped)
+        *skipped = dropped;
+    return alerts;
+}
+
+int AlertObject::typeCode() const
+{
+    bool ok = false;
+    const int code = alerttype.trimmed().toInt(&ok);
+    return ok ? code : -1;
+}
+
+bool AlertObject::isAnywhere() const
+{
+    const auto north = numberOf(maxlat);
+    const auto east = numberOf(maxlon);
+    const auto south = numberOf(minlat);
+    const auto west = numberOf(minlon);
+    if (!north || !east || !south || !west)
+        return true;
+    return *north == 180.0 || *east == 180.0 || *south == -180.0 || *west == -180.0;
+}
+
+QString AlertObject::typeText(int code)
+{
+    switch (code) {
+    case 0: return platform::localized(QStringLiteral("Aircraft registration alert"));
+    case 1: return platform::localized(QStringLiteral("Flight number alert"));
+    case 2: return platform::localized(QStringLiteral("ADSHex code alert"));
+    case 3: return platform::localized(QStringLiteral("Squawk alert"));
+    case 4: return platform::localized(QStringLiteral("Aircraft Type alert"));
+    case 5: return platform::localized(QStringLiteral("Airline alert"));
+    default: return QString();
+    }
+}
+
+QString AlertObject::detailText() const
+{
+    const QString type = typeText(typeCode());
+    if (isAnywhere())
+        return type;
+    return platform::format(platform::localized(QStringLiteral("%@ - location specific")), type);
+}

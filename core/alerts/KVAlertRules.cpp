@@ -1,0 +1,70 @@
+#include "core/alerts/KVAlertRules.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Localization.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+int KVAlertRules::freeTextTypeCode(int segment)
+{
+    if (segment < 0 || segment >= freeTextSegmentCount())
+        segment = 0;
+    const int code = segment + 3;
+    return code == 6 ? 0 : code;
+}
+
+KVAlertRules::Value KVAlertRules::checkValue(const QString &typed, int typeCode)
+{
+    Value result;
+    result.value = typed.trimmed().toUpper();
+    if (result.value.isEmpty()) {
+        result.error = platform::localized(
+            QStringLiteral("Cannot create an alert with no content, please fill in the text field with some data."));
+    } else if (result.value.size() > kMaxValueLength) {
+        result.error = platform::format(
+            platform::localized(QStringLiteral("An alert value can be at most %d characters long.")), kMaxValueLength);
+    } else if (typeCode == 3) {
+        static const QRegularExpression squawk(QStringLiteral("^[0-7]{1,4}$"));
+        if (!squawk.match(result.value).hasMatch())
+            result.error = platform::localized(QStringLiteral("A squawk is one to four digits from 0 to 7."));
+    }
+    return result;
+}
+
+std::optional<KVAlertRules::Area> KVAlertRules::areaOfRegion(const platform::CoordinateRegion &region)
+{
+    const double halfLat = region.span.latitudeDelta / 2.0;
+    const double halfLon = region.span.longitudeDelta / 2.0;
+    Area area{region.center.latitude + halfLat, region.center.latitude - halfLat,
+              region.center.longitude + halfLon, region.center.longitude - halfLon};
+    for (double value : {area.north, area.south, area.east, area.west}) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    area.north = std::clamp(area.north, -90.0, 90.0);
+    area.south = std::clamp(area.south, -90.0, 90.0);
+    area.east = std::clamp(area.east, -180.0, 180.0);
+    area.west = std::clamp(area.west, -180.0, 180.0);
+    if (!(area.north > area.south) || !(area.east > area.west))
+        return std::nullopt;
+    return area;
+}
+
+QString KVAlertRules::boundText(double degrees)
+{
+    return platform::format(QStringLiteral("%f"), degrees);
+}
+
+platform::CoordinateRegion KVAlertRules::regionForAlert(const AlertObject &alert)
+{
+    if (alert.isAnywhere())
+        return defaultRegion();
+    const double north = alert.maxlat.toDouble();
+    const double south = alert.minlat.toDouble();
+    const double east = alert.maxlon.toDouble();
+    const double west = alert.minlon.toDouble();
+    return {{north - (north - south) * 0.5, east - (east - west) * 0.5},
+            {(north - south) * 0.999, (east - west) * 0.999}};
+}

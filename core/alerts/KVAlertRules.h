@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/alerts/AlertObject.h"
+#include "platform/geo/Geometry.h"
+
+#include <QString>
+
+#include <optional>
+
+// The rules of the alert creator and editor that need no screen: the alert kind of a segment,
+// the value check, the alert area of a map region and the region of an alert's area.
+class KVAlertRules
+{
+public:
+    // The longest value the service keeps.
+    static constexpr int kMaxValueLength = 32;
+
+    // An alert area in degrees.
+    struct Area {
+        double north = 0.0;
+        double south = 0.0;
+        double east = 0.0;
+        double west = 0.0;
+        friend bool operator==(const Area &, const Area &) = default;
+    };
+
+    // The free-text creator's kind segments: "Squawk", "Type", "Airline", "Reg" send the type
+    // codes 3, 4, 5 and 0. No segment chosen (-1, or out of range) counts as the first.
+    static int freeTextTypeCode(int segment);
+    static int freeTextSegmentCount() { return 4; }
+
+    // A value checked for sending: trimmed and upper-cased; `error` holds the message to show
+    // instead when it cannot be sent (empty, too long, or a squawk that is not one to four
+    // digits 0-7).
+    struct Value {
+        QString value;
+        QString error;
+        bool ok() const { return error.isEmpty(); }
+    };
+    static Value checkValue(const QString &typed, int typeCode);
+
+    // The "anywhere" bounds: no area.
+    static Area anywhere() { return {180.0, -180.0, 180.0, -180.0}; }
+    // The area a map region shows: its centre plus and minus half its spans, clamped to the
+    // world (latitudes to +-90, longitudes to +-180). nullopt for an area of no size.
+    static std::optional<Area> areaOfRegion(const platform::CoordinateRegion &region);
+    // A bound as the form sends it ("%f": six decimals, never the locale's separator).
+    static QString boundText(double degrees);
+
+    // The region the area maps open on for an alert without area.
+    static platform::CoordinateRegion defaultRegion() { return {{50.0, 0.0}, {80.0, 80.0}}; }
+    // The region showing an alert's area (a hair smaller than the area, so the map does not
+    // round it up to the next zoom level); the default region for an alert without area.
+    static platform::CoordinateRegion regionForAlert(const AlertObject &alert);
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QList>
+
+#include <compare>
+
+namespace platform {
+
+// A row of a table: its section and its row within the section. Index paths order by section,
+// then by row.
+struct IndexPath
+{
+    int section = 0;
+    int row = 0;
+
+    friend bool operator==(const IndexPath &, const IndexPath &) = default;
+    friend auto operator<=>(const IndexPath &, const IndexPath &) = default;
+};
+
+inline size_t qHash(const IndexPath &path, size_t seed = 0)
+{
+    return qHashMulti(seed, path.section, path.row);
+}
+
+} // namespace platform

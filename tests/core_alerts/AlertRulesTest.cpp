@@ -1,0 +1,136 @@
+#include "core/alerts/AlertObject.h"
+#include "core/alerts/KVAlertRules.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AlertObject alert(const char *type, const char *maxlat, const char *maxlon, const char *minlat, const char *minlon)
+{
+    return {QStringLiteral("7"), QString::fromLatin1(type), QStringLiteral("7700"), QString::fromLatin1(maxlat),
+            QString::fromLatin1(maxlon), QString::fromLatin1(minlat), QString::fromLatin1(minlon)};
+}
+
+} // namespace
+
+TEST(AlertObjectTest, ListReplyKeepsOrderAndSkipsEntriesThatDoNotFit)
+{
+    const QByteArray body = R"({"alerts":[
+        {"alert":{"alertid":"1","alerttype":"3","alertvalue":"7700","maxlat":"180.000000","maxlon":"180.000000","minlat":"-180.000000","minlon":"-180.000000"}},
+        {"alert":{"alertid":"2","alerttype":"x","alertvalue":"G-ABCD","maxlat":"1","maxlon":"1","minlat":"0","minlon":"0"}},
+        {"alert":{"alertid":"","alerttype":"0","alertvalue":"G-ABCD","maxlat":"1","maxlon":"1","minlat":"0","minlon":"0"}},
+        {"alert":{"alertid":"4","alerttype":"0","alertvalue":["G"],"maxlat":"1","maxlon":"1","minlat":"0","minlon":"0"}},
+        {"alert":"not an object"},
+        17,
+        {"alert":{"alertid":5,"alerttype":0,"alertvalue":"G-EFGH","maxlat":51.6,"maxlon":0.2,"minlat":51.3,"minlon":-0.5}}
+    ]})";
+    int skipped = -1;
+    const QList<AlertObject> list = AlertObject::listFromReply(QJsonDocument::fromJson(body), &skipped);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(skipped, 5);
+    EXPECT_EQ(list[0].alertid, QStringLiteral("1"));
+    EXPECT_EQ(list[1].alertid, QStringLiteral("5"));
+    EXPECT_EQ(list[1].alertvalue, QStringLiteral("G-EFGH"));
+    EXPECT_EQ(list[1].maxlat, QStringLiteral("51.600000000000001"));
+
+    EXPECT_TRUE(AlertObject::listFromReply(QJsonDocument::fromJson(R"({"alerts":[]})")).isEmpty());
+    EXPECT_TRUE(AlertObject::listFromReply(QJsonDocument::fromJson(R"({"other":1})")).isEmpty());
+    EXPECT_TRUE(AlertObject::listFromReply(QJsonDocument::fromJson(R"({"alerts":"x"})")).isEmpty());
+}
+
+TEST(AlertObjectTest, DetailTextTellsAnywhereFromLocationSpecific)
+{
+    const struct {
+        const char *name;
+        AlertObject alert;
+        const char *detail;
+    } cases[] = {
+        {"anywhere", alert("3", "180", "180", "-180", "-180"), "Squawk alert"},
+        {"one anywhere bound", alert("0", "180", "0.2", "51.3", "-0.5"), "Aircraft registration alert"},
+        {"area", alert("3", "51.6", "0.2", "51.3", "-0.5"), "Squawk alert - location specific"},
+        {"bound not a number", alert("5", "north", "0.2", "51.3", "-0.5"), "Airline alert"},
+        {"unknown type", alert("7", "180", "180", "-180", "-180"), ""},
+        {"flight", alert("1", "180", "180", "-180", "-180"), "Flight number alert"},
+        {"hex", alert("2", "180", "180", "-180", "-180"), "ADSHex code alert"},
+        {"type", alert("4", "10", "10", "0", "0"), "Aircraft Type alert - location specific"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.alert.detailText(), QString::fromLatin1(c.detail));
+    }
+}
+
+TEST(AlertRulesTest, FreeTextSegmentsSendTheirTypeCodes)
+{
+    const int expected[][2] = {{0, 3}, {1, 4}, {2, 5}, {3, 0}, {-1, 3}, {4, 3}};
+    for (const auto &c : expected) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(KVAlertRules::freeTextTypeCode(c[0]), c[1]);
+    }
+}
+
+TEST(AlertRulesTest, ValuesAreTrimmedUpperCasedAndChecked)
+{
+    const struct {
+        const char *typed;
+        int type;
+        const char *value;
+        bool ok;
+    } cases[] = {
+        {"  g-abcd ", 0, "G-ABCD", true},
+        {"7700", 3, "7700", true},
+        {"7", 3, "7", true},
+        {"7800", 3, "7800", false},
+        {"77001", 3, "77001", false},
+        {"77a", 3, "77A", false},
+        {"   ", 0, "", false},
+        {"", 4, "", false},
+        {"b74", 4, "B74", true},
+        {"baw", 5, "BAW", true},
+        {"0123456789ABCDEF0123456789ABCDEF", 5, "0123456789ABCDEF0123456789ABCDEF", true},
+        {"0123456789ABCDEF0123456789ABCDEFX", 5, "0123456789ABCDEF0123456789ABCDEFX", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto checked = KVAlertRules::checkValue(QString::fromLatin1(c.typed), c.type);
+        EXPECT_EQ(checked.value, QString::fromLatin1(c.value));
+        EXPECT_EQ(checked.ok(), c.ok) << checked.error.toStdString();
+    }
+    EXPECT_EQ(KVAlertRules::checkValue(QString(), 0).error,
+              QStringLiteral("Cannot create an alert with no content, please fill in the text field with some data."));
+}
+
+TEST(AlertRulesTest, AreaOfTheMapRegionIsClampedAndNeverEmpty)
+{
+    using Area = KVAlertRules::Area;
+    const struct {
+        const char *name;
+        platform::CoordinateRegion region;
+        std::optional<Area> area;
+    } cases[] = {
+        {"london", {{51.5, -0.1}, {1.0, 2.0}}, Area{52.0, 51.0, 0.9, -1.1}},
+        {"whole world", {{0.0, 0.0}, {200.0, 400.0}}, Area{90.0, -90.0, 180.0, -180.0}},
+        {"no size", {{10.0, 10.0}, {0.0, 1.0}}, std::nullopt},
+        {"beyond the pole", {{95.0, 0.0}, {2.0, 2.0}}, std::nullopt},
+        {"not a number", {{std::nan(""), 0.0}, {1.0, 1.0}}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KVAlertRules::areaOfRegion(c.region), c.area);
+    }
+    EXPECT_EQ(KVAlertRules::boundText(52.0), QStringLiteral("52.000000"));
+    EXPECT_EQ(KVAlertRules::boundText(-1.1), QStringLiteral("-1.100000"));
+    EXPECT_EQ(KVAlertRules::boundText(KVAlertRules::anywhere().south), QStringLiteral("-180.000000"));
+}
+
+TEST(AlertRulesTest, EditorRegionShowsTheAlertsArea)
+{
+    const auto region = KVAlertRules::regionForAlert(alert("3", "52", "0.9", "51", "-1.1"));
+    EXPECT_DOUBLE_EQ(region.center.latitude, 51.5);
+    EXPECT_NEAR(region.center.longitude, -0.1, 1e-12);
+    EXPECT_NEAR(region.span.latitudeDelta, 0.999, 1e-12);
+    EXPECT_NEAR(region.span.longitudeDelta, 1.998, 1e-12);
+    EXPECT_EQ(KVAlertRules::regionForAlert(alert("3", "180", "0.9", "51", "-1.1")), KVAlertRules::defaultRegion());
+}

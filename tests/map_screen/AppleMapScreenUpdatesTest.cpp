@@ -1,0 +1,406 @@
+// The platform-map screen between feed updates and around them: what it does when the settings
+// screen closes, the panel of a pushed aircraft that is gone, the tracking modes, following the
+// selected aircraft and re-asking its track, deselection, the removal queue and the relocation
+// cap after a move, the fill's cell cap, and the teardown. Driven by hand (AppleMapScreenHarness).
+#include "map/QUILOverlayLineView.h"
+
+#include "core/clock/kvTimeManager.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/map/MapView.h"
+#include "platform/ui/InformationPanel.h"
+#include "platform/ui/ViewController.h"
+
+#include "ui/KVScreenRouter.h"
+
+#include "tests/map_screen/AppleMapScreenHarness.h"
+#include "tests/map_screen/MapScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace mapscreen;
+using platform::Coordinate;
+using platform::MapPoint;
+
+namespace {
+
+bool near(Coordinate a, Coordinate b, double tolerance = 1e-6)
+{
+    return std::abs(a.latitude - b.latitude) < tolerance && std::abs(a.longitude - b.longitude) < tolerance;
+}
+
+// The texts of the labels the screen shows now, joined by newlines.
+// The title and subtitle of the information panel the view shows now; empty without one.
+QString shownText(QWidget *root)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const platform::InformationPanel *panel = platform::InformationPanel::panelInView(root);
+    if (!panel || !panel->isVisible())
+        return QString();
+    EXPECT_EQ(panel->type(), platform::InformationPanelType::Notice);
+    return panel->title() + QLatin1Char('\n') + panel->subtitle();
+}
+
+class AppleMapScreenUpdates : public ::testing::Test, protected AppleMapScreenHarness
+{
+protected:
+    ~AppleMapScreenUpdates() override { KVScreenRouter::sharedInstance().clear(); }
+
+    // A merged aircraft on the map, selected through the screen.
+    std::shared_ptr<QUILPlane> selectedOnMap(const FeedRow &row)
+    {
+        map()->setRegion({{row.lat, row.lon}, {1.0, 1.0}}, false);
+        settle();
+        merge({row});
+        fillTick();
+        auto plane = feed.getPlaneObject(row.adsHex);
+        screen->selectPlane(plane);
+        settle();
+        return plane;
+    }
+
+    // Aircraft a1 and b2 side by side, both on the map.
+    std::pair<std::shared_ptr<QUILPlane>, std::shared_ptr<QUILPlane>> twoOnMap()
+    {
+        merge({rowAt("a1", {50.0, 10.0}), rowAt("b2", {50.1, 10.1})});
+        fillTick();
+        return {feed.getPlaneObject("a1"), feed.getPlaneObject("b2")};
+    }
+};
+
+} // namespace
+
+// The settings screen posts "com.quillmere.kvsettingschange" as it closes: the screen asks the
+// feed for the whole world at once; when the settings screen has gone, the screen shows the
+// settings' map type and user location, lets the screen sleep or not, and the next fill tick
+// shows or hides the airports.
+TEST_F(AppleMapScreenUpdates, ClosingTheSettingsRefreshesTheFeedAndTheScreenTakesTheNewSettings)
+{
+    KVScreenRouter::sharedInstance().setFactory(KVScreenRouter::Screen::Settings, [](const KVScreenRouter::Request &) {
+        return new platform::ViewController;
+    });
+    map()->setRegion({{50.03, 8.57}, {1.0, 1.0}}, false); // Frankfurt: airports in view
+    settle();
+    fillTick();
+    ASSERT_GT(airportsOnMap(), 0u);
+
+    struct Case {
+        const char *name;
+        int mapType, userLocation, idleTimer, hideAirports;
+        platform::MapType shownType;
+        bool userLocationShown, sleepDisabled, airportsShown;
+    };
+    const Case cases[] = {
+        {"satellite, location, no sleep, no airports", 1, 1, 0, 1, platform::MapType::Satellite, true, true, false},
+        {"hybrid, no location, sleep, airports", 2, 0, 1, 0, platform::MapType::Hybrid, false, false, true},
+        {"standard, location, no sleep, airports", 0, 1, 0, 0, platform::MapType::Standard, true, true, true},
+    };
+    auto &settings = kvSettingsManager::sharedInstance();
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        screen->settingsPress();
+        ASSERT_TRUE(korvane::test::spinUntil([&] { return screen->presentedViewController() != nullptr; }));
+        settings.setMapType(tc.mapType);
+        settings.setUserLocation(tc.userLocation);
+        settings.setIdleTimer(tc.idleTimer);
+        settings.setHideAirports(tc.hideAirports);
+
+        requests.clear();
+        platform::NotificationCenter::defaultCenter().post(KVAppleMapViewController::kSettingsChangeNotification);
+        executor->runAll();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_TRUE(requests[0].contains(QStringLiteral("ts=")) && !requests[0].contains(QStringLiteral("bounds=")))
+            << "a whole-world request: " << requests[0].toStdString();
+
+        screen->dismissViewController(false);
+        ASSERT_TRUE(korvane::test::spinUntil([&] { return screen->presentedViewController() == nullptr; }));
+        executor->runAll();
+        EXPECT_EQ(map()->mapType(), tc.shownType);
+        EXPECT_EQ(map()->showsUserLocation(), tc.userLocationShown);
+        EXPECT_EQ(idleTimer.isDisabled(), tc.sleepDisabled);
+        fillTick();
+        EXPECT_EQ(airportsOnMap() > 0, tc.airportsShown);
+    }
+}
+
+// The feed reports that a pushed aircraft is not in the store: the screen shows the panel for
+// 2.0 s and selects nothing.
+TEST_F(AppleMapScreenUpdates, APushedAircraftThatIsGoneShowsTheNoLongerVisiblePanelForTwoSeconds)
+{
+    merge({rowAt("a1", {50.0, 10.0})});
+    const QString text = QStringLiteral("This aircraft is no longer visible.");
+    ASSERT_FALSE(shownText(screen->view()).contains(text));
+    feed.processAPNSWithAdsHex(QStringLiteral("ffff01"));
+    merge({rowAt("a1", {50.0, 10.0})});
+
+    EXPECT_TRUE(shownText(screen->view()).contains(QStringLiteral("Alert!")));
+    EXPECT_TRUE(shownText(screen->view()).contains(text));
+    EXPECT_EQ(screen->selectedMarker(), nullptr);
+    EXPECT_EQ(screen->markerToSelect(), nullptr);
+
+    clock->advance(1.9);
+    executor->runAll();
+    EXPECT_TRUE(shownText(screen->view()).contains(text)) << "gone before 2.0 s";
+    clock->advance(0.1);
+    executor->runAll();
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return !shownText(screen->view()).contains(text); }))
+        << "still shown after 2.0 s";
+}
+
+TEST_F(AppleMapScreenUpdates, TrackingModesSwitchTheLocationOffOrZoomToOneDegree)
+{
+    struct Case {
+        const char *name;
+        platform::UserTrackingMode mode;
+        bool userLocationAfter;
+        bool zoomsToOneDegree;
+    };
+    const Case cases[] = {
+        {"none", platform::UserTrackingMode::None, false, false},
+        {"follow", platform::UserTrackingMode::Follow, true, false},
+        {"follow with heading", platform::UserTrackingMode::FollowWithHeading, true, true},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        map()->setRegion({{48.0, 11.0}, {4.0, 4.0}}, false);
+        settle();
+        mc()->setShowUserLocation(true);
+        const auto before = map()->region();
+
+        screen->didChangeUserTrackingMode(*map(), tc.mode, true);
+        settle();
+        const auto after = map()->region();
+        EXPECT_EQ(map()->showsUserLocation(), tc.userLocationAfter);
+        EXPECT_TRUE(near(after.center, before.center, 1e-4));
+        const double shorter = std::min(after.span.latitudeDelta, after.span.longitudeDelta);
+        if (tc.zoomsToOneDegree) {
+            // The whole 1 x 1 degree square shows, filling the view in one direction.
+            EXPECT_NEAR(shorter, 1.0, 0.01);
+            EXPECT_GE(after.span.latitudeDelta, 1.0 - 1e-6);
+            EXPECT_GE(after.span.longitudeDelta, 1.0 - 1e-6);
+        } else {
+            EXPECT_NEAR(shorter, std::min(before.span.latitudeDelta, before.span.longitudeDelta), 1e-6);
+        }
+    }
+}
+
+// After each feed update the selected aircraft is centred when the setting FollowPlane is on
+// and the screen is visible; the seasonal aircraft (data type 99) always.
+TEST_F(AppleMapScreenUpdates, UpdatesCentreTheSelectedAircraftWhenFollowedOrSeasonal)
+{
+    struct Case {
+        const char *name;
+        int dataType;
+        int followPlane;
+        bool visible;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"followed while visible", 0, 1, true, true},
+        {"followed but hidden", 0, 1, false, false},
+        {"not followed", 0, 0, true, false},
+        {"seasonal, not followed, hidden", 99, 0, false, true},
+    };
+    int n = 0;
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        kvSettingsManager::sharedInstance().setFollowPlane(tc.followPlane);
+        const QString hex = QStringLiteral("f%1").arg(++n);
+        const auto plane = selectedOnMap(rowAt(hex, {50.0, 10.0}, tc.dataType));
+        ASSERT_EQ(screen->selectedMarker(), plane);
+        if (!tc.visible)
+            screen->viewDidDisappear(false);
+        const Coordinate elsewhere{46.0, 4.0};
+        map()->setRegion({elsewhere, {2.0, 2.0}}, false);
+        settle();
+
+        const Coordinate moved{50.3, 10.4};
+        merge({rowAt(hex, moved, tc.dataType)});
+        settle();
+        ASSERT_TRUE(near(plane->threadedCoordinate(), moved));
+        EXPECT_EQ(near(map()->centerCoordinate(), moved, 1e-4), tc.centred);
+        if (!tc.centred) {
+            EXPECT_TRUE(near(map()->centerCoordinate(), elsewhere, 1e-4));
+        }
+        if (!tc.visible)
+            screen->viewDidAppear(false);
+    }
+}
+
+// HistLine 1: every feed update asks for the selected aircraft's track again; otherwise never.
+TEST_F(AppleMapScreenUpdates, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreShown)
+{
+    kvSettingsManager::sharedInstance().setMoveShips(1);
+    int n = 0;
+    for (int histLine : {1, 0, 2}) {
+        SCOPED_TRACE(histLine);
+        kvSettingsManager::sharedInstance().setHistLine(histLine);
+        const QString hex = QStringLiteral("h%1").arg(++n);
+        FeedRow row = rowAt(hex, {50.0, 10.0});
+        row.mtime = kvTimeManager::localTime();
+        selectedOnMap(row);
+        paths.sent.clear();
+        merge({row});
+        merge({row});
+        const QList<KVPathRequest> expected =
+            histLine == 1 ? QList<KVPathRequest>{{hex, std::nullopt}, {hex, std::nullopt}} : QList<KVPathRequest>{};
+        EXPECT_EQ(paths.sent, expected);
+    }
+}
+
+// The map's deselection goes to the base's bookkeeping: the aircraft stops following the feed,
+// nothing is selected and the track line hides. It does so also for an aircraft that is not
+// the screen's selection.
+TEST_F(AppleMapScreenUpdates, DeselectionOnTheMapEndsTheSelectionAndHidesTheTrack)
+{
+    const auto [a1, b2] = twoOnMap();
+    screen->selectPlane(a1);
+    settle();
+    ASSERT_EQ(screen->selectedMarker(), a1);
+    ASSERT_TRUE(a1->isObservingUpdates());
+    replyPath("a1");
+    const auto line = screen->flightPathLineView();
+    ASSERT_TRUE(line);
+    ASSERT_FALSE(line->isHidden());
+
+    map()->deselectAnnotation(a1, false); // a tap on the empty map
+    EXPECT_EQ(screen->selectedMarker(), nullptr);
+    EXPECT_FALSE(a1->isObservingUpdates());
+    EXPECT_TRUE(line->isHidden());
+
+    // The map deselects a1 while the screen's bookkeeping names b2.
+    screen->selectPlane(a1);
+    settle();
+    screen->selectAnnotation(b2);
+    ASSERT_TRUE(a1->isObservingUpdates());
+    map()->deselectAnnotation(a1, false);
+    EXPECT_FALSE(a1->isObservingUpdates()) << "the deselected aircraft still follows the feed";
+    EXPECT_EQ(screen->selectedMarker(), nullptr);
+}
+
+// After a move, the objects that left the view are queued for removal, except the selected
+// aircraft, which stays on the map.
+TEST_F(AppleMapScreenUpdates, TheSelectedAircraftIsKeptOutOfTheRemovalQueue)
+{
+    const auto [a1, b2] = twoOnMap();
+    screen->selectPlane(a1);
+    settle();
+    ASSERT_TRUE(onMap("a1"));
+    ASSERT_TRUE(onMap("b2"));
+
+    map()->setRegion({{40.0, -3.0}, {1.0, 1.0}}, false);
+    settle();
+    const auto &queued = map()->annotationsQueuedForRemoval();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), b2), queued.end());
+    EXPECT_EQ(std::find(queued.begin(), queued.end(), a1), queued.end());
+    clock->advance(kvMapView::kRemovalInterval);
+    executor->runAll();
+    EXPECT_FALSE(onMap("b2"));
+    EXPECT_TRUE(onMap("a1"));
+    EXPECT_EQ(screen->selectedMarker(), a1);
+}
+
+// After a move the aircraft shown in view are moved to their latest feed position, but only
+// while fewer than 500 objects are in view.
+TEST_F(AppleMapScreenUpdates, RelocationAfterAMoveStopsAtFiveHundredObjectsInView)
+{
+    map()->setRegion({{50.0, 10.0}, {1.0, 1.0}}, false);
+    settle();
+    ASSERT_GT(map()->zoomLevel(), 7u) << "no cull pass";
+    std::vector<FeedRow> rows;
+    for (int i = 0; i < 500; ++i)
+        rows.push_back(rowAt(QStringLiteral("r%1").arg(i), {49.8 + (i / 25) * 0.02, 9.6 + (i % 25) * 0.03}));
+    merge(rows);
+    KVMapController::Annotations all;
+    for (const auto &p : feed.getPlaneArray())
+        all.push_back(p);
+    mc()->addAnnotations(all);
+    ASSERT_EQ(map()->annotationsInMapRect(map()->visibleMapRect()).size(), 500u);
+
+    for (std::size_t shown : {500u, 499u}) {
+        SCOPED_TRACE(shown);
+        if (shown == 499u)
+            mc()->removeAnnotations({all.back()});
+        // The feed has moved every aircraft a little since its icon was placed.
+        for (const auto &p : feed.getPlaneArray())
+            p->setThreadedCoordinate({p->coordinate().latitude + 0.001, p->coordinate().longitude});
+        map()->setCenterCoordinate({50.0, 10.0 + (shown == 500u ? 0.001 : -0.001)}, false);
+        settle();
+        int relocated = 0;
+        for (const auto &a : map()->annotations()) {
+            auto *p = dynamic_cast<QUILPlane *>(a.get());
+            relocated += p && near(p->coordinate(), p->actualCoord(), 1e-9) ? 1 : 0;
+        }
+        EXPECT_EQ(relocated, shown == 500u ? 0 : 499);
+    }
+}
+
+// With more aircraft in view than the total cap, the fill spreads new icons over a 3 x 3 grid:
+// a cell that shows more than 33 annotations is skipped; one at 33 or just below takes aircraft
+// until it has reached 33 (at least one), at most 10 a tick.
+TEST_F(AppleMapScreenUpdates, FillCellsStopAtTheirCapOfThirtyThree)
+{
+    kvSettingsManager::sharedInstance().setHideAirports(1);
+    map()->setRegion({{50.0, 10.0}, {2.0, 2.0}}, false);
+    settle();
+    const platform::MapRect r = map()->visibleMapRect();
+    const auto cellOf = [&](MapPoint m) {
+        return int((m.y - r.minY()) / (r.height() / 3)) * 3 + int((m.x - r.minX()) / (r.width() / 3));
+    };
+    // The feed: a 30 x 30 lattice, 100 aircraft in each cell, 20 points or more apart.
+    const auto latticePoint = [&](double column, double row) {
+        return MapPoint{r.minX() + (column + 0.5) * r.width() / 30, r.minY() + (row + 0.5) * r.height() / 30};
+    };
+    std::vector<FeedRow> rows;
+    for (int i = 0; i < 900; ++i)
+        rows.push_back(rowAt(QStringLiteral("c%1").arg(i), platform::coordinateForMapPoint(latticePoint(i % 30, i / 30))));
+    merge(rows);
+
+    struct Case {
+        int shownBefore;
+        int added;
+    };
+    // Cells, row by row from the top.
+    const Case cases[9] = {{33, 1}, {32, 1}, {34, 0}, {30, 3}, {0, 10}, {23, 10}, {0, 10}, {0, 10}, {0, 10}};
+    // Icons already shown in each cell, between the lattice points (clear of their boxes), so
+    // that every aircraft of the feed is free to be taken.
+    KVMapController::Annotations shownBefore;
+    for (int cell = 0; cell < 9; ++cell) {
+        for (int i = 0; i < cases[cell].shownBefore; ++i) {
+            const MapPoint m = latticePoint((cell % 3) * 10 + i % 9 + 0.5, (cell / 3) * 10 + i / 9 + 0.5);
+            ASSERT_EQ(cellOf(m), cell);
+            shownBefore.push_back(planeAtPoint(QStringLiteral("s%1_%2").arg(cell).arg(i), m));
+        }
+    }
+    mc()->addAnnotations(shownBefore);
+
+    fillTick();
+    int added[9] = {};
+    for (const auto &a : map()->annotations()) {
+        if (auto *p = dynamic_cast<QUILPlane *>(a.get()); p && p->adsHex().startsWith(QLatin1Char('c')))
+            ++added[cellOf(p->mapPoint())];
+    }
+    for (int cell = 0; cell < 9; ++cell)
+        EXPECT_EQ(added[cell], cases[cell].added) << "cell " << cell << " showing " << cases[cell].shownBefore;
+}
+
+// The teardown takes the on-map flag off every aircraft of the feed's list, so that a screen
+// made next (an engine swap) starts with none shown.
+TEST_F(AppleMapScreenUpdates, CleanupClearsTheOnMapFlagOfEveryAircraft)
+{
+    merge({rowAt("a1", {50.0, 10.0}), rowAt("b2", {50.1, 10.1}), rowAt("c3", {50.2, 9.9})});
+    fillTick();
+    const auto planes = feed.getPlaneArray();
+    ASSERT_EQ(planes.size(), 3);
+    for (const auto &p : planes)
+        ASSERT_TRUE(p->addedAsAnnotation());
+    screen->cleanup();
+    for (const auto &p : planes)
+        EXPECT_FALSE(p->addedAsAnnotation()) << p->adsHex().toStdString();
+}
