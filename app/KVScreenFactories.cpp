@@ -1,5 +1,6 @@
 #include "app/KVScreenFactories.h"
 
+#include "screens/charts/kvChartView.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
 
@@ -12,5 +13,11 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *page = new WebViewController;
         page->setUrlString(request.urlString);
         return page;
+    });
+    router.setFactory(Screen::ChartList, [](const Request &request) -> platform::ViewController * {
+        auto *list = new kvChartView;
+        if (request.context)
+            list->setContext(*request.context);
+        return list;
     });
 }

@@ -243,6 +243,16 @@ void kvChartManager::setCharts(Charts charts)
     emit chartsReplaced();
 }
 
+bool kvChartManager::moveChart(int from, int to)
+{
+    if (from < 0 || from >= int(m_charts.size()) || to < 0)
+        return false;
+    auto chart = m_charts[std::size_t(from)];
+    m_charts.erase(m_charts.begin() + from);
+    m_charts.insert(m_charts.begin() + std::min<std::size_t>(std::size_t(to), m_charts.size()), std::move(chart));
+    return true;
+}
+
 kvChartManager::Charts kvChartManager::activeCharts() const
 {
     Charts out;

@@ -70,6 +70,10 @@ public:
     const Charts &charts() const { return m_charts; }
     // Replaces the catalogue (chartsReplaced() is emitted).
     void setCharts(Charts charts);
+    // Moves a chart within the list (the user dragged it): taken out at `from` and put in at
+    // `to`, or at the end when `to` lies past it. The same catalogue: nothing is emitted. False
+    // when `from` is not a place in the list.
+    bool moveChart(int from, int to);
     // The charts switched on, in catalogue order.
     Charts activeCharts() const;
     bool isRequestPending() const;
