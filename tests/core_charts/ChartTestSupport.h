@@ -2,6 +2,8 @@
 
 #include "core/charts/kvChartObject.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +40,16 @@ inline std::shared_ptr<kvChartObject> chartOver(const platform::MapRect &bounds,
     if (url.isNull())
         e.remove(QStringLiteral("product_url"));
     return kvChartObject::create(e, bounds, platform::coordinateForMapPoint(bounds.center()));
+}
+
+// The image as the bytes of a PNG file, as a tile arrives from a server or lies on disk.
+inline QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace charttest

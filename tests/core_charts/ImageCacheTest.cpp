@@ -8,10 +8,10 @@
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/graphics/ImageMemoryCache.h"
 
+#include "tests/core_charts/ChartTestSupport.h"
 #include "tests/support/SimulatorHost.h"
 #include "tests/support/TestSupport.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
@@ -87,11 +87,7 @@ TEST_F(ImageCacheTest, ATileOnDiskIsReadOffTheMainThreadAndThenServedFromMemory)
     // Yesterday's download of the tile, on disk only.
     QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    ASSERT_TRUE(cache->folder().write(tile(0), png));
+    ASSERT_TRUE(cache->folder().write(tile(0), charttest::pngOf(image)));
 
     // The asking thread never reads the file: it is answered "not yet" and called back.
     EXPECT_TRUE(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).isNull());

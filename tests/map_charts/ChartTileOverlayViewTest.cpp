@@ -15,7 +15,6 @@
 #include "tests/core_charts/ChartTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -128,11 +127,7 @@ TEST_F(ChartTileOverlayViewTest, AsksOnceForEachMissingTileAndDrawsNothingUntilO
 
 TEST_F(ChartTileOverlayViewTest, AnArrivingTileRedrawsItsOwnRect)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    upright().save(&buffer, "PNG");
-    ASSERT_TRUE(cache->folder().write(kTileUrl, png)); // on disk only
+    ASSERT_TRUE(cache->folder().write(kTileUrl, charttest::pngOf(upright()))); // on disk only
     map.addOverlay(chart->overlay());
     const auto v = view();
     map.renderImage();
