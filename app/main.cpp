@@ -3,6 +3,10 @@
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/ServiceKeys.h"
 #include "platform/graphics/GuiScreen.h"
+#include "platform/services/Application.h"
+#include "platform/services/LaunchArguments.h"
+#include "platform/services/SingleInstance.h"
+#include "platform/services/URLSchemeRegistration.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -22,6 +26,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
     const QStringList arguments = QApplication::arguments();
+    const platform::LaunchArguments launch = platform::LaunchArguments::parse(arguments);
+
+    // One Korvane per user: a later start hands its link or push payload to the running one
+    // and ends.
+    platform::SingleInstance instance;
+    if (instance.start({launch.url(), launch.pushPayload()}) == platform::SingleInstance::Role::HandedOver)
+        return 0;
+    platform::URLSchemeRegistration::install(QApplication::applicationFilePath());
+
     platform::ServiceAddresses::configure(arguments);
     platform::ServiceKeys::configure(arguments);
     platform::installGuiScreenRatio();
@@ -29,7 +42,12 @@ int main(int argc, char *argv[])
     platform::Window::configureDeviceSize(arguments);
 
     AppDelegate delegate;
-    if (!delegate.didFinishLaunchingWithOptions())
+    if (!delegate.didFinishLaunchingWithOptions(launch.launchOptions()))
         return 1;
+    platform::Application &application = platform::Application::sharedInstance();
+    application.listen(instance);
+    // A link the program was started with is opened once it has launched.
+    if (!launch.url().isEmpty())
+        application.openURL(launch.url());
     return app.exec();
 }

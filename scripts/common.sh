@@ -10,7 +10,7 @@ KORVANE_PACKAGES=(
   qt6-webengine-dev qtkeychain-qt6-dev libgl-dev
   libsqlite3-dev libsimdjson-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  dbus dbus-x11 gnome-keyring xvfb xauth
+  dbus dbus-x11 gnome-keyring xvfb xauth xdg-utils
   fonts-dejavu-core locales
 )
 

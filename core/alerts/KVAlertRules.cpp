@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 int KVAlertRules::freeTextTypeCode(int segment)
 {
@@ -33,28 +34,21 @@ KVAlertRules::Value KVAlertRules::checkValue(const QString &typed, int typeCode)
     return result;
 }
 
-std::optional<KVAlertRules::Area> KVAlertRules::areaOfRegion(const platform::CoordinateRegion &region)
+std::optional<APNSAlertArea> KVAlertRules::areaOfRegion(const platform::CoordinateRegion &region)
 {
-    const double halfLat = region.span.latitudeDelta / 2.0;
-    const double halfLon = region.span.longitudeDelta / 2.0;
-    Area area{region.center.latitude + halfLat, region.center.latitude - halfLat,
-              region.center.longitude + halfLon, region.center.longitude - halfLon};
-    for (double value : {area.north, area.south, area.east, area.west}) {
+    APNSAlertArea area = APNSAlertArea::fromRegion(region.center.latitude, region.center.longitude,
+                                                   region.span.latitudeDelta, region.span.longitudeDelta);
+    for (double value : {area.maxLat, area.minLat, area.maxLon, area.minLon}) {
         if (!std::isfinite(value))
             return std::nullopt;
     }
-    area.north = std::clamp(area.north, -90.0, 90.0);
-    area.south = std::clamp(area.south, -90.0, 90.0);
-    area.east = std::clamp(area.east, -180.0, 180.0);
-    area.west = std::clamp(area.west, -180.0, 180.0);
-    if (!(area.north > area.south) || !(area.east > area.west))
+    area.maxLat = std::clamp(area.maxLat, -90.0, 90.0);
+    area.minLat = std::clamp(area.minLat, -90.0, 90.0);
+    area.maxLon = std::clamp(area.maxLon, -180.0, 180.0);
+    area.minLon = std::clamp(area.minLon, -180.0, 180.0);
+    if (!(area.maxLat > area.minLat) || !(area.maxLon > area.minLon))
         return std::nullopt;
     return area;
-}
-
-QString KVAlertRules::boundText(double degrees)
-{
-    return platform::format(QStringLiteral("%f"), degrees);
 }
 
 platform::CoordinateRegion KVAlertRules::regionForAlert(const AlertObject &alert)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/alerts/AlertObject.h"
+#include "core/push/APNSAlertArea.h"
 #include "platform/geo/Geometry.h"
 
 #include <QString>
@@ -14,15 +15,6 @@ class KVAlertRules
 public:
     // The longest value the service keeps.
     static constexpr int kMaxValueLength = 32;
-
-    // An alert area in degrees.
-    struct Area {
-        double north = 0.0;
-        double south = 0.0;
-        double east = 0.0;
-        double west = 0.0;
-        friend bool operator==(const Area &, const Area &) = default;
-    };
 
     // The free-text creator's kind segments: "Squawk", "Type", "Airline", "Reg" send the type
     // codes 3, 4, 5 and 0. No segment chosen (-1, or out of range) counts as the first.
@@ -39,13 +31,9 @@ public:
     };
     static Value checkValue(const QString &typed, int typeCode);
 
-    // The "anywhere" bounds: no area.
-    static Area anywhere() { return {180.0, -180.0, 180.0, -180.0}; }
     // The area a map region shows: its centre plus and minus half its spans, clamped to the
     // world (latitudes to +-90, longitudes to +-180). nullopt for an area of no size.
-    static std::optional<Area> areaOfRegion(const platform::CoordinateRegion &region);
-    // A bound as the form sends it ("%f": six decimals, never the locale's separator).
-    static QString boundText(double degrees);
+    static std::optional<APNSAlertArea> areaOfRegion(const platform::CoordinateRegion &region);
 
     // The region the area maps open on for an alert without area.
     static platform::CoordinateRegion defaultRegion() { return {{50.0, 0.0}, {80.0, 80.0}}; }

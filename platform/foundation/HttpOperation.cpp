@@ -230,8 +230,10 @@ void HttpOperation::startOnMainThread()
     d->bodyLimit = request.maxBodySize > 0 ? request.maxBodySize : defaultMaxBodySize(d->kind);
     reply->setReadBufferSize(std::min<qint64>(d->bodyLimit + 1, kReadBufferSize));
 
-    d->counted = true;
-    NetworkActivity::sharedInstance().increment();
+    if (request.showsActivity) {
+        d->counted = true;
+        NetworkActivity::sharedInstance().increment();
+    }
 
     // The time-out counts from the last sign of life, like the platform's request time-out.
     d->timer = new QTimer();

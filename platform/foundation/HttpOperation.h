@@ -29,7 +29,8 @@ inline constexpr const char *kNetworkingRefreshFailNotification = "com.quillmere
 // - The operation is finished after its completion has run, or once it is cancelled (a running
 //   request is aborted first), so a queue of width one then starts the next operation. The
 //   Operation completion block (setCompletionBlock) runs at that point, on the main thread.
-// - While its request is out the operation counts itself in NetworkActivity.
+// - While its request is out the operation counts itself in NetworkActivity, unless the
+//   request's showsActivity is off.
 // - The reply body is read up to the request's maxBodySize (by default defaultMaxBodySize() of
 //   the reply kind): a reply that announces or delivers more is aborted there, logged, and
 //   fails with HttpError::TooLarge without its body.

@@ -55,6 +55,10 @@ struct HttpRequest {
     // A reply that announces or delivers more is aborted at once and fails with
     // HttpError::TooLarge (and a log line); nothing past the limit is kept.
     qint64 maxBodySize = 0;
+    // Whether the request counts in NetworkActivity while it is out (the activity indicator).
+    // Off for background requests the user did not ask for and that wait by design, such as
+    // the push relay's long poll.
+    bool showsActivity = true;
     // Why url is empty, when the client refused the path.
     QString urlError;
 };

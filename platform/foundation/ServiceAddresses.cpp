@@ -17,9 +17,9 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<Service, 7> kAllServices = {Service::AppApi, Service::Web,       Service::Photo,
-                                                 Service::Chart,  Service::Account,   Service::Analytics,
-                                                 Service::MapTiles};
+constexpr std::array<Service, 8> kAllServices = {Service::AppApi,    Service::Web,      Service::Photo,
+                                                 Service::Chart,     Service::Account,  Service::Analytics,
+                                                 Service::MapTiles,  Service::Push};
 
 struct ServiceNames {
     Service service;
@@ -29,7 +29,7 @@ struct ServiceNames {
     const char *defaultsKey; // user defaults key
 };
 
-constexpr std::array<ServiceNames, 7> kNames = {{
+constexpr std::array<ServiceNames, 8> kNames = {{
     {Service::AppApi, "appapi", "--service-appapi", "KORVANE_SERVICE_APPAPI", "kvServiceAppApi"},
     {Service::Web, "web", "--service-web", "KORVANE_SERVICE_WEB", "kvServiceWeb"},
     {Service::Photo, "photo", "--service-photo", "KORVANE_SERVICE_PHOTO", "kvServicePhoto"},
@@ -38,6 +38,7 @@ constexpr std::array<ServiceNames, 7> kNames = {{
     {Service::Analytics, "analytics", "--service-analytics", "KORVANE_SERVICE_ANALYTICS",
      "kvServiceAnalytics"},
     {Service::MapTiles, "maptiles", "--map-tiles", "KORVANE_MAP_TILES", "kvMapTiles"},
+    {Service::Push, "push", "--service-push", "KORVANE_SERVICE_PUSH", "kvServicePush"},
 }};
 
 constexpr const char *kAllOption = "--services";
@@ -60,7 +61,7 @@ std::size_t indexOf(Service service)
 
 struct Addresses {
     QMutex mutex;
-    std::array<QUrl, 7> bases;
+    std::array<QUrl, kAllServices.size()> bases;
     QString tilesTemplate;
 
     Addresses() { resetLocked(); }

@@ -15,6 +15,7 @@ enum class Service {
     Account,   // user accounts
     Analytics, // usage analytics
     MapTiles,  // raster base-map tiles (a tile address template; none by default)
+    Push,      // the push relay that hands this device's push payloads out (long poll)
 };
 
 // The base address of every service. Every service except the map tiles defaults to the
@@ -23,10 +24,11 @@ enum class Service {
 // configure() applies, in this order (a later source wins):
 //   1. the environment: KORVANE_SERVICES (all services at once), then KORVANE_SERVICE_APPAPI,
 //      KORVANE_SERVICE_WEB, KORVANE_SERVICE_PHOTO, KORVANE_SERVICE_CHART,
-//      KORVANE_SERVICE_ACCOUNT, KORVANE_SERVICE_ANALYTICS and KORVANE_MAP_TILES;
+//      KORVANE_SERVICE_ACCOUNT, KORVANE_SERVICE_ANALYTICS, KORVANE_MAP_TILES and
+//      KORVANE_SERVICE_PUSH;
 //   2. the command line: --services URL (all services at once), then --service-appapi URL,
-//      --service-web, --service-photo, --service-chart, --service-account, --service-analytics
-//      and --map-tiles TEMPLATE. Both "--option value" and "--option=value" are understood.
+//      --service-web, --service-photo, --service-chart, --service-account, --service-analytics,
+//      --map-tiles TEMPLATE and --service-push URL. Both "--option value" and "--option=value" are understood.
 // So a per-service value beats the all-services value of the same source, and the command line
 // beats the environment. "All services" means every service except the map tiles.
 //
@@ -61,7 +63,7 @@ public:
     // Back to the defaults (for tests).
     static void reset();
 
-    // "appapi", "web", "photo", "chart", "account", "analytics", "maptiles".
+    // "appapi", "web", "photo", "chart", "account", "analytics", "maptiles", "push".
     static QString serviceName(Service service);
 };
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/Application.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/ui/Appearance.h"
@@ -193,10 +194,15 @@ TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
          }},
         {"window shown", [&] { return delegate.window() && delegate.window()->isVisible(); }},
         {"rate prompt told", [] { return platform::RatePrompt::sharedInstance().launches() >= 1; }},
+        {"version checked, a new install seeded",
+         [] { return platform::UserDefaults::standard().boolForKey(AppDelegate::k340SettingsKey); }},
     });
 
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     watch.note();
+    // Step 12 leaves nothing to watch between the map screen and the window: checked at the end.
+    EXPECT_EQ(platform::Application::sharedInstance().enabledRemoteNotificationTypes(),
+              platform::Application::RemoteNotificationTypeAlert | platform::Application::RemoteNotificationTypeSound);
 
     const QStringList faults = watch.outOfOrder();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
@@ -266,6 +272,7 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     platform::BookmarkStore *store = delegate.managedObjectContext();
+    const int seeded = store->count();
 
     delegate.applicationDidEnterBackground();
     EXPECT_FALSE(store->hasChanges());
@@ -277,7 +284,7 @@ TEST_F(AppDelegateTest, BackgroundSavesOnlyChangedBookmarks)
     delegate.applicationDidEnterBackground();
     EXPECT_FALSE(store->hasChanges());
     platform::BookmarkStore reopened(store->filePath());
-    EXPECT_EQ(reopened.count(), 1);
+    EXPECT_EQ(reopened.count(), seeded + 1);
 }
 
 // A store that cannot be written is told once at start-up, not first found out when a bookmark
@@ -292,6 +299,11 @@ TEST_F(AppDelegateTest, LaunchWarnsOnceAboutAStoreThatCannotBeWritten)
     }
     const auto restore = QFile::permissions(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
+    // Not a first start: nothing is seeded into the store.
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(QVariantList{platform::DeviceInfo::bundleVersion()}, AppDelegate::kPrevStartupVersionsKey);
+    defaults.setBool(true, AppDelegate::k340BookmarksKey);
+    defaults.setBool(true, AppDelegate::k340SettingsKey);
     korvane::test::clearCapturedLog();
     {
         korvane::test::FilePermissionsEnforced permissions;

@@ -104,14 +104,16 @@ TEST(AlertRulesTest, ValuesAreTrimmedUpperCasedAndChecked)
 
 TEST(AlertRulesTest, AreaOfTheMapRegionIsClampedAndNeverEmpty)
 {
-    using Area = KVAlertRules::Area;
+    const auto area = [](double north, double south, double east, double west) {
+        return APNSAlertArea{north, south, east, west};
+    };
     const struct {
         const char *name;
         platform::CoordinateRegion region;
-        std::optional<Area> area;
+        std::optional<APNSAlertArea> area;
     } cases[] = {
-        {"london", {{51.5, -0.1}, {1.0, 2.0}}, Area{52.0, 51.0, 0.9, -1.1}},
-        {"whole world", {{0.0, 0.0}, {200.0, 400.0}}, Area{90.0, -90.0, 180.0, -180.0}},
+        {"london", {{51.5, -0.1}, {1.0, 2.0}}, area(52.0, 51.0, 0.9, -1.1)},
+        {"whole world", {{0.0, 0.0}, {200.0, 400.0}}, area(90.0, -90.0, 180.0, -180.0)},
         {"no size", {{10.0, 10.0}, {0.0, 1.0}}, std::nullopt},
         {"beyond the pole", {{95.0, 0.0}, {2.0, 2.0}}, std::nullopt},
         {"not a number", {{std::nan(""), 0.0}, {1.0, 1.0}}, std::nullopt},
@@ -120,9 +122,6 @@ TEST(AlertRulesTest, AreaOfTheMapRegionIsClampedAndNeverEmpty)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KVAlertRules::areaOfRegion(c.region), c.area);
     }
-    EXPECT_EQ(KVAlertRules::boundText(52.0), QStringLiteral("52.000000"));
-    EXPECT_EQ(KVAlertRules::boundText(-1.1), QStringLiteral("-1.100000"));
-    EXPECT_EQ(KVAlertRules::boundText(KVAlertRules::anywhere().south), QStringLiteral("-180.000000"));
 }
 
 TEST(AlertRulesTest, EditorRegionShowsTheAlertsArea)

@@ -18,10 +18,12 @@ const char *const kEnvironmentNames[] = {
     "KORVANE_SERVICE_PHOTO",   "KORVANE_SERVICE_CHART",   "KORVANE_SERVICE_ACCOUNT",
     "KORVANE_SERVICE_ANALYTICS", "KORVANE_MAP_TILES",     "KORVANE_MAPS_KEY",
     "KORVANE_ANALYTICS_KEY",   "KORVANE_CRASH_BETA_ID",   "KORVANE_CRASH_LIVE_ID",
+    "KORVANE_SERVICE_PUSH",
 };
 
 const Service kAddressServices[] = {Service::AppApi, Service::Web,     Service::Photo,
-                                    Service::Chart,  Service::Account, Service::Analytics};
+                                    Service::Chart,  Service::Account, Service::Analytics,
+                                    Service::Push};
 
 class ServiceAddressesTest : public ::testing::Test {
 protected:
@@ -66,7 +68,8 @@ TEST_F(ServiceAddressesTest, OptionsAndEnvironmentTable)
         {"allServicesFromCommandLine", {}, {"--services", "http://10.0.0.5:9000"},
          {{"appapi", "http://10.0.0.5:9000/"}, {"web", "http://10.0.0.5:9000/"},
           {"photo", "http://10.0.0.5:9000/"}, {"chart", "http://10.0.0.5:9000/"},
-          {"account", "http://10.0.0.5:9000/"}, {"analytics", "http://10.0.0.5:9000/"}}},
+          {"account", "http://10.0.0.5:9000/"}, {"analytics", "http://10.0.0.5:9000/"},
+          {"push", "http://10.0.0.5:9000/"}}},
         {"equalsFormAndPathGetsSlash", {}, {"--services=https://example.org/base"},
          {{"appapi", "https://example.org/base/"}, {"analytics", "https://example.org/base/"}}},
         {"perServiceBeatsAllWhateverTheOrder", {},
@@ -88,6 +91,11 @@ TEST_F(ServiceAddressesTest, OptionsAndEnvironmentTable)
          {{"KORVANE_SERVICES", "http://env.example/"}, {"KORVANE_SERVICE_CHART", "http://envchart.example/"}},
          {"--service-web", "http://cli.example/"},
          {{"web", "http://cli.example/"}, {"chart", "http://envchart.example/"}, {"appapi", "http://env.example/"}}},
+        {"pushRelay", {{"KORVANE_SERVICES", "http://all.example/"}, {"KORVANE_SERVICE_PUSH", "http://env-relay.example/"}},
+         {}, {{"push", "http://env-relay.example/"}, {"appapi", "http://all.example/"}}},
+        {"pushRelayFromCommandLine", {}, {"--service-push=https://relay.example:8443"},
+         {{"push", "https://relay.example:8443/"}, {"appapi", def}}},
+        {"pushRelayRefused", {}, {"--service-push", "ws://relay.example/"}, {{"push", def}}, true},
         {"commandLineAllBeatsEnvironmentPerService", {{"KORVANE_SERVICE_CHART", "http://envchart.example/"}},
          {"--services", "http://cli.example/"}, {{"chart", "http://cli.example/"}}},
         {"missingValueIgnored", {}, {"--services"}, {{"appapi", def}}},

@@ -190,6 +190,8 @@ struct FeedSimServer::Impl {
         r.target = maskTokens(req.target.empty() ? req.path : req.target);
         r.status = status;
         r.bytes = bytes;
+        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            r.form = maskTokens(std::string_view(req.body).substr(0, 4096));
         if (options.logToStderr) {
             if (status == 0)
                 std::fprintf(stderr, "feedsim: %s %s -> connection closed\n", r.method.c_str(), r.target.c_str());

@@ -37,6 +37,7 @@ struct RequestRecord {
     std::string target;  // path with its query
     int status = 0;      // 0: the connection was closed without a reply
     std::size_t bytes = 0;
+    std::string form;    // the body of a form post (at most 4 KiB), device tokens masked; else empty
 };
 
 // The maker-service simulator's HTTP server, on loopback only. Replies come from the latest
