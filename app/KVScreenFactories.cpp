@@ -4,6 +4,7 @@
 #include "core/settings/kvSettingsManager.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
+#include "screens/charts/kvChartView.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
 
@@ -52,5 +53,8 @@ void registerScreenFactories(KVScreenRouter &router)
             creator->setAdshex(request.plane->adsHex());
         }
         return withContext(creator, request);
+    });
+    router.setFactory(Screen::ChartList, [](const Request &request) -> platform::ViewController * {
+        return withContext(new kvChartView, request);
     });
 }

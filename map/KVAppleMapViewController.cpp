@@ -2,6 +2,7 @@
 
 #include "core/push/APNSManager.h"
 #include "core/push/KVPushAlertMessage.h"
+#include "map/ChartTileOverlayView.h"
 #include "map/KVMapController.h"
 #include "map/KVMarkerCull.h"
 #include "map/KVMarkerFill.h"
@@ -12,6 +13,10 @@
 #include "map/kvMapView.h"
 #include "map/kvPlaneAnnotationView.h"
 
+#include "core/charts/ChartTileOverlay.h"
+#include "core/charts/kvChartManager.h"
+#include "core/charts/kvChartObject.h"
+#include "core/charts/kvImageCache.h"
 #include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/model/KVSantaPlane.h"
@@ -19,13 +24,14 @@
 #include "core/model/QUILPlane.h"
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/settings/kvSettingsManager.h"
+#include "core/volcano/VolcanoOverlayManager.h"
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/map/GMapView.h"
-#include "platform/map/MapPolygon.h"
+#include "platform/geo/MapPolygon.h"
 #include "platform/map/MapPolygonView.h"
 #include "platform/services/IdleTimer.h"
 #include "platform/services/LocationManager.h"
@@ -506,8 +512,9 @@ void KVAppleMapViewController::relocatePlanes(const std::vector<PlanePtr> &plane
 void KVAppleMapViewController::regionWillChange(platform::MapView &, bool)
 {
     setMapIsMoving(true);
-    // Chart tiles: the tile image cache pauses its network requests here once chart overlays
-    // are part of the map (nothing to pause until then).
+    // No new tile download starts while the map moves.
+    if (kvImageCache *cache = context().tileCache)
+        cache->pauseRequests();
 }
 
 void KVAppleMapViewController::regionDidChange(platform::MapView &, bool)
@@ -516,7 +523,8 @@ void KVAppleMapViewController::regionDidChange(platform::MapView &, bool)
         return;
     m_mapView->updateZoomScale();
     m_lastZoom = m_mapView->zoomLevel();
-    // Chart tiles: the tile image cache resumes here (see regionWillChange).
+    if (kvImageCache *cache = context().tileCache)
+        cache->resumeRequests();
     QPointer<KVAppleMapViewController> self(this);
     dispatchOnMain([self] {
         if (self)
@@ -650,16 +658,68 @@ void KVAppleMapViewController::updateScreen(bool relocate)
     }
     m_mapView->update();
 
-    // 6. Volcanic ash: the overlay manager's check comes with the volcanic-ash overlay; until
-    //    then only the removal when the setting is off applies.
-    if (settings.ShowVolcanoOverlay() != 1)
+    // 6. Volcanic ash: the held areas are drawn (and fetched again when old), or taken off.
+    if (settings.ShowVolcanoOverlay() == 1) {
+        if (VolcanoOverlayManager *volcano = context().volcano)
+            volcano->checkforOverlay();
+    } else {
         purgeVolcanoOverlays();
+    }
 
-    // 7. Tile image cache: cancels its pending requests once chart overlays exist (no-op now).
+    // 7. Tile downloads asked for by the chart overlays drawn so far are dropped.
+    if (kvImageCache *cache = context().tileCache)
+        cache->cancelAllRequests();
 
-    // 8. Chart catalogue: requested here once the chart manager exists; its success replaces
-    //    the chart tile overlays and shows the chart warning (no-op now, the map keeps the
-    //    filter warning of step 3).
+    // 8. The chart catalogue: its active charts replace the chart overlays; a failure keeps them.
+    if (kvChartManager *charts = context().charts) {
+        QPointer<KVAppleMapViewController> self(this);
+        charts->getChartsWithSuccess(
+            [self] {
+                if (self)
+                    self->chartsUpdated();
+            },
+            [](const QString &error) { platform::log(QStringLiteral("%@"), error); });
+    }
+}
+
+void KVAppleMapViewController::chartsUpdated()
+{
+    kvChartManager *charts = context().charts;
+    if (m_cleanupDone || !m_mapView || !charts)
+        return;
+    std::vector<std::shared_ptr<platform::MapOverlay>> old;
+    for (const auto &o : m_mapView->overlays()) {
+        if (std::dynamic_pointer_cast<ChartTileOverlay>(o))
+            old.push_back(o);
+    }
+    // From the catalogue's last entry to its first: the first active chart is added last and
+    // drawn on top.
+    std::vector<std::shared_ptr<platform::MapOverlay>> active;
+    const kvChartManager::Charts &list = charts->charts();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if ((*it)->active() && (*it)->overlay())
+            active.push_back((*it)->overlay());
+    }
+    if (!old.empty())
+        m_mapView->removeOverlays(old);
+    m_mapView->addOverlays(active);
+    if (active.empty())
+        return;
+    QPointer<KVAppleMapViewController> self(this);
+    dispatchOnMain([self] {
+        if (!self || !self->warningOverlay())
+            return;
+        KVMapWarningOverlay *warning = self->warningOverlay();
+        warning->setText(chartWarningText());
+        warning->setDismissableByTap(false);
+        warning->show();
+        warning->raise();
+    });
+}
+
+QString KVAppleMapViewController::chartWarningText()
+{
+    return platform::localized(QStringLiteral("WARNING: Chart data is degraded and is not suitable for navigation"));
 }
 
 void KVAppleMapViewController::volcanoOverlayChanged()
@@ -883,7 +943,8 @@ std::shared_ptr<platform::MapOverlayView> KVAppleMapViewController::viewForOverl
         view->setLineWidth(3.0);
         return view;
     }
-    // Chart tile overlays get their view here once they are part of the map.
+    if (auto chart = std::dynamic_pointer_cast<ChartTileOverlay>(overlay))
+        return std::make_shared<ChartTileOverlayView>(chart, context().tileCache);
     return nullptr;
 }
 

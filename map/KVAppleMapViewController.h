@@ -51,8 +51,9 @@ class MapPolygon;
 // - a filter change rebuilds the index (purgeOldPlanes).
 //
 // It also shows the flown track of the selected aircraft (only a track fetched for the
-// aircraft selected now), handles pushed alerts, the More menu, bookmarks and the first
-// location fix. Main thread only, except the diff's background step.
+// aircraft selected now), the volcanic-ash areas and the active aviation charts' tiles (the
+// tile cache pauses its downloads while the map moves), handles pushed alerts, the More menu,
+// bookmarks and the first location fix. Main thread only, except the diff's background step.
 class KVAppleMapViewController : public KVMapBaseViewController,
                                  public platform::MapViewDelegate,
                                  public KVMapControllerOwner
@@ -129,6 +130,11 @@ public:
     void launchProcessed();
     void volcanoOverlayChanged();
     void purgeVolcanoOverlays();
+    // The chart catalogue arrived: the active charts' overlays replace those on the map, the
+    // first chart of the list on top, and with any chart shown the chart warning stays up.
+    void chartsUpdated();
+    // "WARNING: Chart data is degraded and is not suitable for navigation", localized.
+    static QString chartWarningText();
 
     // --- map view delegate ---------------------------------------------------------------------
     std::shared_ptr<platform::MapAnnotationView> viewForAnnotation(

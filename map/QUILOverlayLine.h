@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/geo/Geometry.h"
-#include "platform/map/MapOverlay.h"
+#include "platform/geo/MapOverlay.h"
 
 #include <cstddef>
 #include <memory>

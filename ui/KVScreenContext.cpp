@@ -1,8 +1,11 @@
 #include "ui/KVScreenContext.h"
 
+#include "core/charts/kvChartManager.h"
+#include "core/charts/kvImageCache.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/push/APNSManager.h"
+#include "core/volcano/VolcanoOverlayManager.h"
 #include "platform/services/IdleTimer.h"
 #include "ui/KVScreenRouter.h"
 
@@ -14,5 +17,9 @@ KVScreenContext KVScreenContext::shared()
     context.paths = &kvFlightPathDataManager::sharedInstance();
     context.push = &APNSManager::sharedInstance();
     context.idleTimer = &platform::IdleTimer::sharedInstance();
+    context.volcano = &VolcanoOverlayManager::sharedInstance();
+    context.volcanoPolygons = [] { return VolcanoOverlayManager::sharedInstance().polyArray(); };
+    context.charts = &kvChartManager::sharedInstance();
+    context.tileCache = &kvImageCache::sharedInstance();
     return context;
 }

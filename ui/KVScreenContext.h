@@ -6,7 +6,10 @@
 
 class APNSManager;
 class KVScreenRouter;
+class VolcanoOverlayManager;
+class kvChartManager;
 class kvFlightPathDataManager;
+class kvImageCache;
 class kvLiveDataManager;
 
 namespace platform {
@@ -27,8 +30,12 @@ struct KVScreenContext
     kvFlightPathDataManager *paths = nullptr;  // the flight path fetcher
     APNSManager *push = nullptr;               // the push-device client and the last push
     platform::IdleTimer *idleTimer = nullptr;  // keeps the screen awake while traffic moves
-    // The volcanic-ash polygons last received; empty until an advisory source is set.
+    VolcanoOverlayManager *volcano = nullptr;  // fetches the volcanic-ash advisories
+    // The volcanic-ash polygons last received (by default those of the shared advisory
+    // manager; a test that hands its own manager sets both).
     std::function<std::vector<std::shared_ptr<platform::MapPolygon>>()> volcanoPolygons;
+    kvChartManager *charts = nullptr;          // the aviation chart catalogue
+    kvImageCache *tileCache = nullptr;         // the chart tile images
 
     // The application's shared instances.
     static KVScreenContext shared();

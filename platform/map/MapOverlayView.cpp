@@ -1,6 +1,6 @@
 #include "platform/map/MapOverlayView.h"
 
-#include "platform/map/MapOverlay.h"
+#include "platform/geo/MapOverlay.h"
 
 namespace platform {
 

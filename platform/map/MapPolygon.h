@@ -1,27 +1,5 @@
 #pragma once
 
-#include "platform/map/MapOverlay.h"
-
-#include <vector>
-
-namespace platform {
-
-// A closed area of map points (closed implicitly from the last point to the first).
-class MapPolygon : public MapOverlay {
-public:
-    explicit MapPolygon(std::vector<MapPoint> points);
-    static MapPolygon fromCoordinates(const std::vector<Coordinate> &coordinates);
-
-    const std::vector<MapPoint> &points() const { return m_points; }
-    std::size_t pointCount() const { return m_points.size(); }
-
-    // The centre of the bounding rect.
-    Coordinate coordinate() const override;
-    MapRect boundingMapRect() const override { return m_bounds; }
-
-private:
-    std::vector<MapPoint> m_points;
-    MapRect m_bounds = MapRect::null();
-};
-
-} // namespace platform
+// The polygon model lives with the other widget-free map objects in platform/geo; this name is
+// kept so that code written against platform/map still compiles.
+#include "platform/geo/MapPolygon.h"

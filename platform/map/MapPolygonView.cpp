@@ -1,6 +1,6 @@
 #include "platform/map/MapPolygonView.h"
 
-#include "platform/map/MapPolygon.h"
+#include "platform/geo/MapPolygon.h"
 
 #include <QPainter>
 #include <QPolygonF>

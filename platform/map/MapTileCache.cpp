@@ -16,10 +16,7 @@ MapTileCache &MapTileCache::sharedInstance()
     return *instance;
 }
 
-MapTileCache::MapTileCache(QObject *parent) : QObject(parent)
-{
-    m_memory.setMaxCost(96 * 1024); // in KiB of decoded image
-}
+MapTileCache::MapTileCache(QObject *parent) : QObject(parent) {}
 
 MapTileCache::~MapTileCache() = default;
 
@@ -64,7 +61,7 @@ bool MapTileCache::contains(const QUrl &url) const
 
 void MapTileCache::insertForTest(const QUrl &url, const QImage &image)
 {
-    m_memory.insert(url.toString(), new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    m_memory.insert(url.toString(), image);
 }
 
 QImage MapTileCache::image(const QUrl &url, bool fetch)
@@ -72,8 +69,8 @@ QImage MapTileCache::image(const QUrl &url, bool fetch)
     if (url.isEmpty())
         return {};
     const QString key = url.toString();
-    if (QImage *img = m_memory.object(key))
-        return *img;
+    if (QImage img = m_memory.object(key); !img.isNull())
+        return img;
     if (!fetch || m_running.contains(key) || m_failed.contains(key))
         return {};
     const QString scheme = url.scheme().toLower();
@@ -117,7 +114,7 @@ void MapTileCache::finished(QNetworkReply *reply)
         m_failed.insert(key);
     } else {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        m_memory.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+        m_memory.insert(key, image);
         emit tileArrived(QUrl(key));
     }
     pump();

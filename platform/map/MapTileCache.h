@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCache>
+#include "platform/graphics/ImageMemoryCache.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -58,7 +59,7 @@ private:
     static constexpr int kMaxRunning = 6;
     static constexpr int kMaxQueued = 96;
 
-    QCache<QString, QImage> m_memory;
+    ImageMemoryCache m_memory{96LL * 1024 * 1024}; // bytes of decoded images
     QStringList m_queue;             // oldest first
     QHash<QString, QNetworkReply *> m_running;
     QSet<QString> m_failed;

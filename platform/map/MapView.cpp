@@ -4,7 +4,7 @@
 #include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
-#include "platform/map/MapOverlay.h"
+#include "platform/geo/MapOverlay.h"
 #include "platform/map/MapOverlayView.h"
 #include "platform/map/MapViewDelegate.h"
 
@@ -742,8 +742,12 @@ void MapView::paintOverlays(QPainter &p, const MapViewport &vp)
         if (!e.view || e.view->isHidden())
             continue;
         const MapRect bounds = e.overlay->boundingMapRect();
-        for (int k = firstCopy; k <= lastCopy; ++k) {
-            const MapRect rect = visible.offset(-k * kMapWorldSize, 0.0).intersection(MapRect::world());
+        // An overlay may reach past the antimeridian (an area drawn the short way across it):
+        // the copy one world further west or east is tried as well, and the rect it is asked
+        // for is cut to the world widened by its own bounds.
+        const MapRect clip = MapRect::world().united(bounds);
+        for (int k = firstCopy - 1; k <= lastCopy + 1; ++k) {
+            const MapRect rect = visible.offset(-k * kMapWorldSize, 0.0).intersection(clip);
             if (rect.isEmpty() || !bounds.intersects(rect.inset(-1.0, -1.0)))
                 continue;
             if (!e.view->canDrawMapRect(rect, zs))

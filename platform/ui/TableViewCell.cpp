@@ -306,7 +306,9 @@ void TableViewCell::updateSelectionView(bool animated)
         if (band->graphicsEffect())
             band->setGraphicsEffect(nullptr);
         band->show();
-    } else if (m_selectionView && m_selectionView->isVisible()) {
+    } else if (m_selectionView && !m_selectionView->isHidden()) {
+        // isHidden, not isVisible: a cell waiting for reuse is hidden itself, and its band must
+        // still go before the cell shows another row.
         if (animated) {
             QPointer<QWidget> band(m_selectionView);
             QPointer<TableViewCell> self(this);

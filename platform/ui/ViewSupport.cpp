@@ -199,6 +199,17 @@ void animateAlpha(QWidget *view, qreal to, double duration, std::function<void(b
     auto *animation = new QPropertyAnimation(effect, "opacity", effect);
     animation->setStartValue(effect->opacity());
     animation->setEndValue(std::clamp<qreal>(to, 0.0, 1.0));
+    // A view faded in to full opacity drops its effect once the fade is over: an effect left on
+    // a view makes every later effect inside it (a fading overlay, a cell) draw through nested
+    // painters, which Qt cannot do.
+    QPointer<QWidget> guard(view);
+    QObject::connect(animation, &QAbstractAnimation::finished, view, [guard, effect] {
+        QTimer::singleShot(0, guard, [guard, effect] {
+            if (guard && guard->graphicsEffect() == effect && effect->opacity() >= 1.0
+                && !guard->property(kAlphaAnimation).value<QObject *>())
+                guard->setGraphicsEffect(nullptr);
+        });
+    });
     runAnimation(view, kAlphaAnimation, animation, duration, std::move(completion));
 }
 

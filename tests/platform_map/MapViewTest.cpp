@@ -2,9 +2,9 @@
 #include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
-#include "platform/map/MapOverlay.h"
+#include "platform/geo/MapOverlay.h"
 #include "platform/map/MapOverlayView.h"
-#include "platform/map/MapPolygon.h"
+#include "platform/geo/MapPolygon.h"
 #include "platform/map/MapPolygonView.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
@@ -388,6 +388,34 @@ TEST_F(MapViewTest, overlayViewAsksForRedrawFromAnyThread)
     map.renderImage();
     EXPECT_TRUE(view->pendingDisplayRects().empty());
     EXPECT_GE(view->drawCount(), 1);
+}
+
+TEST_F(MapViewTest, anOverlayReachingPastTheAntimeridianDrawsOnBothSidesOfIt)
+{
+    // An area from 178 E to 174 W drawn the short way: its points run past the world's east edge.
+    std::vector<MapPoint> points;
+    for (const Coordinate c : {Coordinate{50.0, 178.0}, Coordinate{50.0, 186.0}, Coordinate{54.0, 186.0},
+                               Coordinate{54.0, 178.0}})
+        points.push_back(mapPointForCoordinate(c));
+    ASSERT_GT(points[1].x, kMapWorldSize);
+    const auto area = std::make_shared<MapPolygon>(points);
+
+    struct View {
+        Coordinate centre;
+        const char *side;
+    };
+    for (const View &v : {View{{52.0, -176.0}, "west of the antimeridian only"},
+                          View{{52.0, 179.0}, "east of the antimeridian only"},
+                          View{{52.0, 180.0}, "across the antimeridian"}}) {
+        SCOPED_TRACE(v.side);
+        map.setRegion({v.centre, {1.0, 1.0}}, false);
+        const QImage bare = map.renderImage();
+        map.addOverlay(area);
+        const QImage shaded = map.renderImage();
+        map.removeOverlay(area);
+        const QPoint middle(bare.width() / 2, bare.height() / 2);
+        EXPECT_NE(bare.pixel(middle), shaded.pixel(middle));
+    }
 }
 
 TEST_F(MapViewTest, userLocationAndTrackingMode)

@@ -27,6 +27,12 @@ std::string_view endpointName(Endpoint endpoint)
         return "get_user_alerts";
     case Endpoint::PushPoll:
         return "push_poll";
+    case Endpoint::Volcano:
+        return "vaa";
+    case Endpoint::ChartCatalogue:
+        return "chart_catalogue";
+    case Endpoint::ChartTile:
+        return "chart_tiles";
     }
     return "";
 }
@@ -61,6 +67,7 @@ bool parseFaultParams(const Params &params, FaultSpec &spec, std::string &error)
         {"truncate", &FaultSpec::truncate}, {"nonjson", &FaultSpec::nonJson},
         {"badrows", &FaultSpec::badRows},   {"empty", &FaultSpec::empty},
         {"emptyarray", &FaultSpec::emptyArray}, {"close", &FaultSpec::close},
+        {"antimeridian", &FaultSpec::antimeridian},
     };
     for (const auto &[key, value] : params) {
         std::int64_t n = 0;
@@ -132,7 +139,7 @@ bool parseFaultOption(std::string_view text, std::vector<Endpoint> &endpoints, F
         }
         const std::string key(item.substr(0, eq));
         static constexpr const char *kKnown[] = {"delay_ms", "status", "truncate", "nonjson", "badrows",
-                                                 "empty", "emptyarray", "close", "count"};
+                                                 "empty", "emptyarray", "close", "antimeridian", "count"};
         bool known = false;
         for (const char *k : kKnown)
             known = known || key == k;
@@ -154,7 +161,8 @@ std::string faultToJson(const FaultSpec &s)
     return "{\"delay_ms\":" + std::to_string(s.delayMs) + ",\"status\":" + std::to_string(s.status)
            + ",\"truncate\":" + flag(s.truncate) + ",\"nonjson\":" + flag(s.nonJson) + ",\"badrows\":"
            + flag(s.badRows) + ",\"empty\":" + flag(s.empty) + ",\"emptyarray\":" + flag(s.emptyArray)
-           + ",\"close\":" + flag(s.close) + ",\"count\":" + std::to_string(s.count) + "}";
+           + ",\"close\":" + flag(s.close) + ",\"antimeridian\":" + flag(s.antimeridian)
+           + ",\"count\":" + std::to_string(s.count) + "}";
 }
 
 void FaultBoard::set(Endpoint endpoint, const FaultSpec &spec)
@@ -213,7 +221,10 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::AlertList:
         return "{\"alerts\":[]}";
     case Endpoint::PushPoll:
+    case Endpoint::ChartCatalogue:
         return "[]";
+    case Endpoint::ChartTile:
+        return "";
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
@@ -221,6 +232,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::RemoveAlert:
         return "";
     case Endpoint::Clock:
+    case Endpoint::Volcano:
         break;
     }
     return "{}";

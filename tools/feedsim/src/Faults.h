@@ -21,11 +21,15 @@ enum class Endpoint {
     RemoveAlert,
     AlertList,
     PushPoll,
+    Volcano,
+    ChartCatalogue,
+    ChartTile,
 };
-inline constexpr int kEndpointCount = 10;
+inline constexpr int kEndpointCount = 13;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
-// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll".
+// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
+// "chart_catalogue", "chart_tiles".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".
@@ -38,16 +42,21 @@ struct FaultSpec {
     bool truncate = false;    // the body is cut off half way
     bool nonJson = false;     // the body is an HTML error page
     bool badRows = false;     // some rows have the wrong length or values of the wrong type (the
-                              // alert service's "1" and "0" gain a line break)
+                              // alert service's "1" and "0" gain a line break; bad points and
+                              // areas among the ash advisories, bad entries in the chart
+                              // catalogue)
     bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
-                              // relay, an empty text from the alert service, {} for the others
+                              // relay and the chart catalogue, an empty text from the alert
+                              // service, an empty body for a chart tile, {} for the others
+    bool antimeridian = false; // one more ash advisory area, crossing 180 degrees
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply
     int count = 0;            // number of requests affected; 0 until cleared
 
     bool any() const
     {
-        return delayMs > 0 || status != 0 || truncate || nonJson || badRows || empty || emptyArray || close;
+        return delayMs > 0 || status != 0 || truncate || nonJson || badRows || empty || emptyArray || close
+               || antimeridian;
     }
     bool operator==(const FaultSpec &) const = default;
 };
@@ -55,7 +64,7 @@ struct FaultSpec {
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 // Reads the fault keys of params (delay_ms, status, truncate, nonjson, badrows, empty,
-// emptyarray, close, count) into spec; other keys are ignored. False with a message when a value
+// emptyarray, close, antimeridian, count) into spec; other keys are ignored. False with a message when a value
 // does not fit (delay_ms 0..600000, status 100..599, flags 0 or 1, count 0..1000000).
 bool parseFaultParams(const Params &params, FaultSpec &spec, std::string &error);
 // Command-line form "ENDPOINT:key=value,key=value" (ENDPOINT may be "all").

@@ -2,9 +2,11 @@
 
 #include "tools/feedsim/src/AlertStore.h"
 #include "tools/feedsim/src/Airports.h"
+#include "tools/feedsim/src/ChartCatalogue.h"
 #include "tools/feedsim/src/Params.h"
 #include "tools/feedsim/src/PushRelay.h"
 #include "tools/feedsim/src/Render.h"
+#include "tools/feedsim/src/VolcanoAdvisories.h"
 
 #include <httplib.h>
 
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -102,6 +105,28 @@ bool shutdownConnection(const httplib::Request &req)
     }
     closedir(dir);
     return done;
+}
+
+// A whole number of the path that fits an int; false for anything else.
+bool pathNumber(const std::string &text, int &value)
+{
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+// The host and port the client reached this server by, when the request names a plain one.
+std::string requestHost(const httplib::Request &req)
+{
+    const std::string host = req.get_header_value("Host");
+    if (host.empty() || host.size() > 100)
+        return {};
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                        || c == ':' || c == '-' || c == '[' || c == ']';
+        if (!ok)
+            return {};
+    }
+    return host;
 }
 
 } // namespace
@@ -289,6 +314,50 @@ struct FeedSimServer::Impl {
         return true;
     }
 
+    bool buildVolcano(const FaultSpec &fault, const Params &, std::string &body, std::string &)
+    {
+        body = renderAdvisories(volcanoAdvisories(clock.now(), fault.antimeridian), fault.badRows);
+        return true;
+    }
+
+    // The chart routes: the catalogue names tile addresses on this server, as the client reached
+    // it; a tile outside its chart's bounds or zoom range is a 404 (the fault switches apply to
+    // the tiles that exist).
+    void chartRoutes()
+    {
+        server.Get("/charts/catalogue.php", [this](const httplib::Request &req, httplib::Response &res) {
+            std::string host = requestHost(req);
+            if (host.empty())
+                host = (options.host == "::1" ? "[::1]" : options.host) + ":" + std::to_string(boundPort);
+            const std::string tileBase = "http://" + host + "/charts/tiles/";
+            serve(req, res, Endpoint::ChartCatalogue,
+                  [tileBase](const FaultSpec &fault, const Params &, std::string &body, std::string &) {
+                      body = renderCatalogue(tileBase, fault.badRows);
+                      return true;
+                  },
+                  "application/json");
+        });
+        server.Get(R"(/charts/tiles/([a-z0-9-]+)/(\d+)/(\d+)/(\d+)\.png)",
+                   [this](const httplib::Request &req, httplib::Response &res) {
+                       int z = 0, x = 0, y = 0;
+                       const ChartSpec *chart = chartById(req.matches[1].str());
+                       std::optional<std::string> png;
+                       if (chart && pathNumber(req.matches[2].str(), z) && pathNumber(req.matches[3].str(), x)
+                           && pathNumber(req.matches[4].str(), y))
+                           png = renderChartTile(*chart, z, x, y);
+                       if (!png) {
+                           reply(req, res, 404, errorBody("no such tile: " + req.path), "application/json");
+                           return;
+                       }
+                       serve(req, res, Endpoint::ChartTile,
+                             [&png](const FaultSpec &, const Params &, std::string &body, std::string &) {
+                                 body = std::move(*png);
+                                 return true;
+                             },
+                             "image/png");
+                   });
+    }
+
     std::size_t matchAlerts()
     {
         const auto snap = snapshot();
@@ -327,6 +396,8 @@ struct FeedSimServer::Impl {
              "application/json"},
             {"/__feedsim/push/poll", Endpoint::PushPoll, std::bind(&Impl::buildPoll, this, _1, _2, _3, _4),
              "application/json"},
+            {"/APPAPI/vaa.php", Endpoint::Volcano, std::bind(&Impl::buildVolcano, this, _1, _2, _3, _4),
+             "application/json"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
         // idle would hold it for the library's default five seconds.
@@ -340,6 +411,7 @@ struct FeedSimServer::Impl {
             server.Get(route.pattern, handler);
             server.Post(route.pattern, handler);
         }
+        chartRoutes();
 
         // Control endpoint for tests and demonstrations.
         server.Get("/__feedsim/faults", [this](const httplib::Request &req, httplib::Response &res) {
@@ -348,8 +420,9 @@ struct FeedSimServer::Impl {
         server.Post("/__feedsim/faults", [this](const httplib::Request &req, httplib::Response &res) {
             const Params params = paramsOf(req);
             std::string name, message;
-            static constexpr const char *kKnown[] = {"endpoint", "delay_ms", "status",     "truncate", "nonjson",
-                                                     "badrows",  "empty",    "emptyarray", "close",    "count"};
+            static constexpr const char *kKnown[] = {"endpoint", "delay_ms",   "status", "truncate",     "nonjson",
+                                                     "badrows",  "empty",      "emptyarray", "close", "antimeridian",
+                                                     "count"};
             for (const auto &kv : params) {
                 bool known = false;
                 for (const char *k : kKnown)

@@ -1,4 +1,4 @@
-#include "platform/map/MapPolygon.h"
+#include "platform/geo/MapPolygon.h"
 
 namespace platform {
 

@@ -1,0 +1,254 @@
+// The chart tile image cache against the simulator's tiles: memory, disk and download, the
+// newest-first queue of 40, joining duplicates, pause, resume and cancel, failures, and
+// emptying the cache. The scheduler's timer never fires on its own here (a manual clock): the
+// tests take its steps by hand.
+#include "core/charts/kvImageCache.h"
+
+#include "platform/foundation/CacheFolder.h"
+#include "platform/foundation/TimerScheduler.h"
+#include "platform/graphics/ImageMemoryCache.h"
+
+#include "tests/core_charts/ChartTestSupport.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/SimulatorHost.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using feedsim::Endpoint;
+using feedsim::FaultSpec;
+using korvane::test::spinUntil;
+
+// What the askers of one URL were told.
+struct Told {
+    int calls = 0;
+    int nulls = 0;
+};
+
+class ImageCacheTest : public ::testing::Test
+{
+protected:
+    // A write still queued from an earlier test can find its folder gone.
+    korvane::test::ExpectWarning lateWrites{QStringLiteral("could not be written")};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.started());
+        ASSERT_TRUE(folder.isValid());
+        cache = std::make_unique<kvImageCache>(QDir(folder.path()).filePath(QStringLiteral("KVCache")));
+    }
+
+    // Tile i of a row of tiles inside the Alps chart at zoom 9.
+    QString tile(int i) const
+    {
+        return host.baseUrl() + QStringLiteral("charts/tiles/alps-ifr/9/%1/%2.png").arg(265 + i % 14).arg(178 + i / 14);
+    }
+    QString missingTile() const { return host.baseUrl() + QStringLiteral("charts/tiles/alps-ifr/9/10/10.png"); }
+
+    kvImageCache::Callback recorder(const QString &url)
+    {
+        return [this, url](const QImage &image) {
+            Told &t = told[url];
+            ++t.calls;
+            t.nulls += image.isNull();
+        };
+    }
+    void ask(const QString &url) { cache->fetchImageRemotelyWithURL(url, nullptr, recorder(url)); }
+    int tileRequests() const { return host.requestsTo("/charts/tiles/"); }
+    // Lets queued callbacks run.
+    void settle() { spinUntil([] { return false; }, 150); }
+
+    korvane::test::SimulatorHost host;
+    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock{clock};
+    QTemporaryDir folder;
+    std::unique_ptr<kvImageCache> cache;
+    std::map<QString, Told> told;
+};
+
+TEST_F(ImageCacheTest, ATileInMemoryIsAnsweredAtOnceWithoutACallback)
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    cache->memoryCache().insert(tile(0), image);
+    EXPECT_EQ(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))), image);
+    settle();
+    EXPECT_EQ(told[tile(0)].calls, 0);
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+}
+
+TEST_F(ImageCacheTest, ATileOnDiskIsReadOffTheMainThreadAndThenServedFromMemory)
+{
+    // Yesterday's download of the tile, on disk only.
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::green);
+    ASSERT_TRUE(cache->folder().write(tile(0), charttest::pngOf(image)));
+
+    // The asking thread never reads the file: it is answered "not yet" and called back.
+    EXPECT_TRUE(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).isNull());
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }));
+    EXPECT_EQ(told[tile(0)].nulls, 0);
+    EXPECT_EQ(cache->imageFromCacheWithURL(tile(0)).pixel(5, 5), QColor(Qt::green).rgb());
+    EXPECT_EQ(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).pixel(5, 5), QColor(Qt::green).rgb());
+    EXPECT_EQ(cache->downloadsStarted(), 0);
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+    EXPECT_EQ(tileRequests(), 0);
+}
+
+TEST_F(ImageCacheTest, ADownloadedTileIsKeptInMemoryAndInItsOwnFile)
+{
+    EXPECT_TRUE(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).isNull());
+    ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack().size() == 1; }));
+    cache->processNetworkRequestStack();
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }, 10000));
+    EXPECT_EQ(told[tile(0)].nulls, 0);
+    EXPECT_EQ(cache->imageFromCacheWithURL(tile(0)).size(), QSize(256, 256));
+    cache->waitForDiskWork();
+    const QString name = QStringLiteral("kvImageCache-")
+                         + QString::fromLatin1(QCryptographicHash::hash(tile(0).toUtf8(), QCryptographicHash::Sha1).toHex());
+    EXPECT_EQ(cache->keyForURL(tile(0)), name);
+    EXPECT_TRUE(QFileInfo(QDir(cache->cacheDirectory()).filePath(name)).isFile());
+    EXPECT_EQ(tileRequests(), 1);
+}
+
+TEST_F(ImageCacheTest, NewestFirstAndTheOldestOfFortyOneDropped)
+{
+    cache->pauseRequests();
+    for (int i = 0; i <= kvImageCache::kMaxQueuedRequests; ++i)
+        ask(tile(i));
+    settle();
+    EXPECT_EQ(told[tile(0)].calls, 1);
+    EXPECT_EQ(told[tile(0)].nulls, 1) << "the dropped request's asker is told";
+    const QStringList queued = cache->networkRequestStack();
+    ASSERT_EQ(queued.size(), kvImageCache::kMaxQueuedRequests);
+    EXPECT_EQ(queued.front(), tile(1));
+    EXPECT_EQ(queued.back(), tile(40));
+
+    // Paused: a step starts nothing.
+    cache->processNetworkRequestStack();
+    EXPECT_EQ(cache->downloadsStarted(), 0);
+
+    // Resumed: one download per step, newest first.
+    cache->resumeRequests();
+    cache->processNetworkRequestStack();
+    EXPECT_EQ(cache->downloadsStarted(), 1);
+    EXPECT_FALSE(cache->networkRequestStack().contains(tile(40)));
+    cache->processNetworkRequestStack();
+    EXPECT_EQ(cache->downloadsStarted(), 2);
+    EXPECT_FALSE(cache->networkRequestStack().contains(tile(39)));
+    EXPECT_EQ(cache->networkRequestStack().size(), 38);
+    ASSERT_TRUE(spinUntil([&] { return told[tile(40)].calls == 1 && told[tile(39)].calls == 1; }, 10000));
+    EXPECT_EQ(told[tile(40)].nulls + told[tile(39)].nulls, 0);
+    EXPECT_EQ(told[tile(1)].calls, 0);
+}
+
+TEST_F(ImageCacheTest, TheSchedulerTimerStartsWithTheFirstRequestAndTicksEveryTenthOfASecond)
+{
+    EXPECT_FALSE(cache->networkRequestTimer());
+    ask(tile(0));
+    ask(tile(1));
+    ASSERT_TRUE(spinUntil([&] { return cache->networkRequestTimer() != nullptr; }));
+    EXPECT_DOUBLE_EQ(cache->networkRequestTimer()->timeInterval(), kvImageCache::kRequestInterval);
+    clock->advance(0.1);
+    EXPECT_EQ(cache->downloadsStarted(), 1);
+    clock->advance(0.1);
+    EXPECT_EQ(cache->downloadsStarted(), 2);
+}
+
+TEST_F(ImageCacheTest, ADuplicateJoinsTheQueuedRequestOrTheRunningDownload)
+{
+    ask(tile(0));
+    ask(tile(1));
+    ask(tile(0)); // joins, and is now the newest
+    EXPECT_EQ(cache->networkRequestStack(), (QStringList{tile(1), tile(0)}));
+    host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.delayMs = 200; });
+    cache->processNetworkRequestStack();
+    EXPECT_EQ(cache->runningCount(), 1);
+    ask(tile(0)); // while it downloads
+    EXPECT_EQ(cache->networkRequestStack(), QStringList{tile(1)});
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 3; }, 10000));
+    EXPECT_EQ(told[tile(0)].nulls, 0);
+    EXPECT_EQ(tileRequests(), 1);
+    EXPECT_EQ(cache->downloadsStarted(), 1);
+}
+
+TEST_F(ImageCacheTest, AMissingTileCallsNobodyAndAServerErrorCallsWithNull)
+{
+    ask(missingTile());
+    cache->processNetworkRequestStack();
+    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+    settle();
+    EXPECT_EQ(told[missingTile()].calls, 0);
+
+    host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.status = 500; });
+    ask(tile(3));
+    cache->processNetworkRequestStack();
+    ASSERT_TRUE(spinUntil([&] { return told[tile(3)].calls == 1; }, 10000));
+    EXPECT_EQ(told[tile(3)].nulls, 1);
+
+    // A reply that is not an image calls nobody and keeps nothing.
+    host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.truncate = true; });
+    ask(tile(4));
+    cache->processNetworkRequestStack();
+    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+    settle();
+    EXPECT_EQ(told[tile(4)].calls, 0);
+    EXPECT_TRUE(cache->imageFromCacheWithURL(tile(4)).isNull());
+}
+
+TEST_F(ImageCacheTest, CancellingDropsQueuedAndRunningRequestsWithoutACall)
+{
+    host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.delayMs = 300; });
+    for (int i = 0; i < 5; ++i)
+        ask(tile(i));
+    cache->processNetworkRequestStack();
+    cache->processNetworkRequestStack();
+    ASSERT_EQ(cache->runningCount(), 2);
+    const quint64 generation = cache->requestGeneration();
+    cache->cancelAllRequests();
+    EXPECT_EQ(cache->requestGeneration(), generation + 1);
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+    EXPECT_EQ(cache->runningCount(), 0);
+    spinUntil([] { return false; }, 700);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(cache->imageFromCacheWithURL(tile(4)).isNull());
+}
+
+TEST_F(ImageCacheTest, EmptyingDeletesTheFilesButTilesInMemoryStillDraw)
+{
+    ask(tile(0));
+    cache->processNetworkRequestStack();
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }, 10000));
+    cache->waitForDiskWork();
+    ASSERT_TRUE(cache->folder().contains(tile(0)));
+    int removed = -1;
+    cache->emptyCache([&](int n) { removed = n; });
+    ASSERT_TRUE(spinUntil([&] { return removed >= 0; }));
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(cache->folder().contains(tile(0)));
+    EXPECT_FALSE(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).isNull());
+    EXPECT_EQ(tileRequests(), 1);
+}
+
+TEST_F(ImageCacheTest, OnlyWebAddressesAreFetched)
+{
+    for (const QString &url : {QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://127.0.0.1/t.png"),
+                               QStringLiteral("/charts/tiles/alps-ifr/9/1/1.png"), QString()}) {
+        EXPECT_TRUE(cache->imageAtURL(url, nullptr, recorder(url)).isNull());
+        ask(url);
+    }
+    settle();
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+    EXPECT_TRUE(told.empty());
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The chart tile overlay's view on the platform map view: what it asks the tile cache for, when
+// it lets the map draw, how a tile's arrival redraws its rect, and where the tiles land on the
+// screen (upright, stretched past the chart's last zoom level, at the chart's opacity).
+#include "map/ChartTileOverlayView.h"
+
+#include "core/charts/ChartTileOverlay.h"
+#include "core/charts/kvChartObject.h"
+#include "core/charts/kvImageCache.h"
+
+#include "platform/foundation/CacheFolder.h"
+#include "platform/graphics/ImageMemoryCache.h"
+#include "platform/map/MapView.h"
+#include "platform/map/MapViewDelegate.h"
+
+#include "tests/core_charts/ChartTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using platform::MapRect;
+using korvane::test::spinUntil;
+
+const double kSide7 = platform::kMapWorldSize / 128.0;
+// Tile 63/42 of level 7 (over the Alps).
+const MapRect kTile{{63 * kSide7, 42 * kSide7}, {kSide7, kSide7}};
+const QString kTileUrl = QStringLiteral("http://tiles.test/c/7/63/42.png");
+
+// Red above, blue below, as the tile comes from the server.
+QImage upright()
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+struct ChartDelegate : platform::MapViewDelegate {
+    kvImageCache *cache = nullptr;
+    std::shared_ptr<platform::MapOverlayView> viewForOverlay(platform::MapView &,
+                                                             const std::shared_ptr<platform::MapOverlay> &o) override
+    {
+        if (auto chart = std::dynamic_pointer_cast<ChartTileOverlay>(o))
+            return std::make_shared<ChartTileOverlayView>(chart, cache);
+        return nullptr;
+    }
+};
+
+class ChartTileOverlayViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        cache = std::make_unique<kvImageCache>(QDir(folder.path()).filePath(QStringLiteral("KVCache")));
+        cache->pauseRequests(); // nothing is downloaded here
+        delegate.cache = cache.get();
+        chart = charttest::chartOver(kTile, 5, 7);
+        map.resize(390, 844);
+        map.setDelegate(&delegate);
+        map.setVisibleMapRect(kTile, false);
+    }
+    void TearDown() override { map.setDelegate(nullptr); }
+
+    std::shared_ptr<ChartTileOverlayView> view() const
+    {
+        return std::dynamic_pointer_cast<ChartTileOverlayView>(map.viewForOverlay(chart->overlay().get()));
+    }
+    QRgb pixelAt(const QImage &image, platform::MapPoint p) const
+    {
+        const QPointF at = map.convertCoordinateToPoint(platform::coordinateForMapPoint(p));
+        return image.pixel(int(at.x()), int(at.y()));
+    }
+    // A frame; when the view is having tiles scaled to the screen, the frame after they arrive.
+    QImage renderSettled()
+    {
+        QImage image = map.renderImage();
+        if (const auto v = view(); v && spinUntil([&] { return !v->pendingDisplayRects().empty(); }, 300))
+            image = map.renderImage();
+        return image;
+    }
+    // The map point at fractions of the tile's width and height.
+    static platform::MapPoint inTile(double fx, double fy)
+    {
+        return {kTile.minX() + fx * kTile.width(), kTile.minY() + fy * kTile.height()};
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<kvImageCache> cache;
+    ChartDelegate delegate;
+    std::shared_ptr<kvChartObject> chart;
+    platform::MapView map;
+};
+
+TEST_F(ChartTileOverlayViewTest, AsksOnceForEachMissingTileAndDrawsNothingUntilOneIsThere)
+{
+    map.addOverlay(chart->overlay());
+    const auto v = view();
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(v->canDrawMapRect(kTile, map.zoomScale()));
+    ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack() == QStringList{kTileUrl}; }));
+    EXPECT_EQ(v->pendingTileCount(), 1);
+
+    // Every frame asks the view again; the tile is not asked for twice.
+    map.renderImage();
+    map.renderImage();
+    EXPECT_EQ(v->drawCount(), 0);
+    EXPECT_EQ(cache->networkRequestStack(), QStringList{kTileUrl});
+
+    // Queued requests dropped by the map screen's refresh: the tile is asked for again.
+    cache->cancelAllRequests();
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+    map.renderImage();
+    ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack() == QStringList{kTileUrl}; }));
+
+    // A rect outside the chart asks for nothing.
+    EXPECT_FALSE(v->canDrawMapRect(kTile.offset(3 * kSide7, 0), map.zoomScale()));
+}
+
+TEST_F(ChartTileOverlayViewTest, AnArrivingTileRedrawsItsOwnRect)
+{
+    ASSERT_TRUE(cache->folder().write(kTileUrl, charttest::pngOf(upright()))); // on disk only
+    map.addOverlay(chart->overlay());
+    const auto v = view();
+    map.renderImage();
+    EXPECT_TRUE(v->pendingDisplayRects().empty());
+    ASSERT_TRUE(spinUntil([&] { return !v->pendingDisplayRects().empty(); }));
+    EXPECT_EQ(v->pendingDisplayRects(), std::vector<MapRect>{kTile});
+    EXPECT_EQ(v->pendingTileCount(), 0);
+    EXPECT_TRUE(v->canDrawMapRect(kTile, map.zoomScale()));
+    map.renderImage();
+    EXPECT_EQ(v->drawCount(), 1);
+}
+
+TEST_F(ChartTileOverlayViewTest, TilesAreDrawnUprightAndStretchedPastTheLastLevel)
+{
+    cache->memoryCache().insert(kTileUrl, upright());
+    map.addOverlay(chart->overlay());
+
+    // At the tile's own size: red in its upper half, blue in its lower half; the same once the
+    // view has the tile scaled to the screen (after a frame at the same scale).
+    for (const char *pass : {"scaled while drawing", "from the scaled copy"}) {
+        SCOPED_TRACE(pass);
+        const QImage image = renderSettled();
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.25)), qRgb(255, 0, 0));
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.75)), qRgb(0, 0, 255));
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.49)), qRgb(255, 0, 0));
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.51)), qRgb(0, 0, 255));
+    }
+
+    // Two levels past the chart's last: the same tile, four times larger, still upright.
+    map.setVisibleMapRect(MapRect{inTile(0.25, 0.25), {kSide7 / 2.0, kSide7 / 2.0}}, false);
+    EXPECT_EQ(ChartTileOverlayView::zoomLevelForZoomScale(map.zoomScale()), chart->maxZoom() + 2);
+    for (const char *pass : {"scaled while drawing", "from the scaled copy"}) {
+        SCOPED_TRACE(pass);
+        const QImage image = renderSettled();
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.45)), qRgb(255, 0, 0));
+        EXPECT_EQ(pixelAt(image, inTile(0.5, 0.55)), qRgb(0, 0, 255));
+    }
+    EXPECT_EQ(cache->networkRequestStack(), QStringList{}) << "no tile of a deeper level is asked for";
+}
+
+TEST_F(ChartTileOverlayViewTest, DrawnAtTheChartsOpacity)
+{
+    cache->memoryCache().insert(kTileUrl, upright());
+    chart->setOpacity(0.5);
+    const auto faint = std::make_shared<ChartTileOverlay>(chart);
+    map.addOverlay(faint);
+    const QImage image = map.renderImage();
+    const QColor c = QColor::fromRgb(pixelAt(image, inTile(0.5, 0.25)));
+    EXPECT_GT(c.red(), 100);
+    EXPECT_LT(c.red(), 250);
+    EXPECT_GT(c.green() + c.blue(), 40) << "the base map shows through";
+}
+
+} // namespace
