@@ -283,10 +283,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         const size_t count = reply->rows.size();
         for (size_t first = 0; first < count; first += kMergeRowsPerTask) {
             const size_t end = std::min(count, first + kMergeRowsPerTask);
-            group.async(queue, [store, rows, first, end] {
-                for (size_t i = first; i < end; ++i)
-                    store->mergeRow(*rows, i);
-            });
+            group.async(queue, [store, rows, first, end] { store->mergeRows(*rows, first, end); });
         }
         std::shared_ptr<Impl> self = shared_from_this();
         group.async(queue, [self, reply, keepMissing] { self->store.removalPass(*reply, keepMissing); });

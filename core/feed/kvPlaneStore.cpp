@@ -29,7 +29,7 @@ void kvPlaneStore::beginMerge(const FeedReply &reply)
 }
 
 // The slot of the row's aircraft, or -1.
-qsizetype kvPlaneStore::findSlot(const FeedReply &reply, std::size_t index) const
+inline qsizetype kvPlaneStore::findSlot(const FeedReply &reply, std::size_t index) const
 {
     const QString &hex = reply.rows[index].adsHex;
     if (m_mergingLinked) {
@@ -44,7 +44,7 @@ qsizetype kvPlaneStore::findSlot(const FeedReply &reply, std::size_t index) cons
     return it == m_slotByHex.cend() ? -1 : *it;
 }
 
-void kvPlaneStore::mergeRow(const FeedReply &reply, std::size_t index)
+inline void kvPlaneStore::mergeRow(const FeedReply &reply, std::size_t index)
 {
     const FeedRow &row = reply.rows[index];
     const qsizetype found = findSlot(reply, index);
@@ -72,6 +72,12 @@ void kvPlaneStore::mergeRow(const FeedReply &reply, std::size_t index)
     m_hexOfSlot.push_back(row.adsHex);
     m_rowOfSlot.push_back(qint32(index));
     m_mergingSlotOfRow[index] = slot;
+}
+
+void kvPlaneStore::mergeRows(const FeedReply &reply, std::size_t first, std::size_t end)
+{
+    for (std::size_t i = first; i < end; ++i)
+        mergeRow(reply, i);
 }
 
 // Queues the creation step of the aircraft made since the last call.

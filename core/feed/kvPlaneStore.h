@@ -26,8 +26,8 @@
 // one after the other and touches an aircraft only when it passes. A removal moves the last slot
 // into the freed one.
 //
-// Merge of one reply: beginMerge(), then mergeRow() for each of its rows in order (in as many
-// tasks as the caller likes), then removalPass(). A new aircraft is stored by its own mergeRow(),
+// Merge of one reply: beginMerge(), then mergeRows() over all of its rows in order (in as many
+// tasks and ranges as the caller likes), then removalPass(). A new aircraft is stored by its own mergeRow(),
 // so a later row for the same hex code (of this reply or the next) finds it; the main-queue
 // creation step of the reply's new aircraft (positions, map point, titles) is prepared by the
 // merge and queued in one task by removalPass(), ahead of the reply's notifications.
@@ -40,8 +40,9 @@ public:
     // The first step of a reply's merge. The settings the new aircraft's titles depend on are
     // read here.
     void beginMerge(const FeedReply &reply);
-    // One row of the reply: updates the stored aircraft or creates and stores a new one.
-    void mergeRow(const FeedReply &reply, std::size_t index);
+    // Rows [first, end) of the reply, in order: each updates its stored aircraft or creates and
+    // stores a new one.
+    void mergeRows(const FeedReply &reply, std::size_t first, std::size_t end);
     // Right after the reply's rows: queues the new aircraft's creation step, then, unless
     // keepMissing, removes every stored aircraft that the reply does not list (they make up
     // getRemoveArray() until the next pass).
@@ -62,6 +63,7 @@ public:
     qsizetype count() const { return qsizetype(m_planes.size()); }
 
 private:
+    void mergeRow(const FeedReply &reply, std::size_t index);
     qsizetype findSlot(const FeedReply &reply, std::size_t index) const;
     void finishCreations();
     void removeSlot(std::size_t slot);

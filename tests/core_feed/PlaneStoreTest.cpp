@@ -57,8 +57,8 @@ TEST(PlaneStore, SlotsStayConsistentWhileRemovalsMoveThemAndLinkedRepliesFollow)
         const FeedReplyPtr reply = kvFeedParser::parse(replyWithHexes(step.reply), previous.get()).planes;
         ASSERT_TRUE(reply);
         store.beginMerge(*reply);
-        for (std::size_t i = 0; i < reply->rows.size(); ++i)
-            store.mergeRow(*reply, i);
+        store.mergeRows(*reply, 0, reply->rows.size() / 2);
+        store.mergeRows(*reply, reply->rows.size() / 2, reply->rows.size());
         store.removalPass(*reply, step.keepMissing);
         world.drain();
         previous = reply;
