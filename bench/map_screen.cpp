@@ -90,7 +90,7 @@ struct Bench {
         feed.setOperationFactory([](const platform::HttpRequest &, platform::HttpCompletion) {
             return platform::OperationPtr();
         });
-        feed.setMainBoundsArray(QList<double>{51.0, 49.0, 11.5, 8.5});
+        feed.setMainBoundsArray(platform::GeoBounds{51.0, 49.0, 11.5, 8.5});
         screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
         KVScreenContext context = KVScreenContext::shared();
         context.feed = &feed;

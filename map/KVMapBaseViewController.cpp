@@ -213,11 +213,8 @@ KVScreenRouter::Request KVMapBaseViewController::requestFor(KVScreenRouter::Scre
 {
     KVScreenRouter::Request request = KVBaseViewController::requestFor(screen);
     request.managedObjectContext = m_managedObjectContext;
-    if (m_mapController) {
-        const auto bounds = m_mapController->currentMapBounds(false);
-        if (bounds.size() == 4)
-            request.bounds = platform::GeoBounds{bounds[0], bounds[1], bounds[2], bounds[3]};
-    }
+    if (m_mapController)
+        request.bounds = m_mapController->currentMapBounds(false);
     return request;
 }
 
@@ -424,12 +421,9 @@ void KVMapBaseViewController::locationManagerDidChangeAuthorization(platform::Lo
 
 void KVMapBaseViewController::performFastStart()
 {
-    std::optional<kvLiveDataManager::BoundsArray> bounds;
-    if (m_mapController) {
-        const auto b = m_mapController->currentMapBounds(true);
-        if (!b.isEmpty())
-            bounds = b;
-    }
+    std::optional<platform::GeoBounds> bounds;
+    if (m_mapController)
+        bounds = m_mapController->currentMapBounds(true);
     dispatchOnMain([feed = &liveData(), bounds] { feed->updateLiveDataFromServerWithBounds(bounds); });
 }
 

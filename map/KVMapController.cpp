@@ -246,7 +246,7 @@ Coordinate KVMapController::centerCoordinate() const
     return {};
 }
 
-KVMapController::BoundsArray KVMapController::currentMapBounds(bool widen) const
+std::optional<platform::GeoBounds> KVMapController::currentMapBounds(bool widen) const
 {
     if (m_isAppleMap && m_appleView)
         return boundsForRegion(m_appleView->region(), widen);
@@ -257,16 +257,15 @@ KVMapController::BoundsArray KVMapController::currentMapBounds(bool widen) const
             topLeft = rotateCoordinateForMapProjectionWithCoord(topLeft);
             bottomRight = rotateCoordinateForMapProjectionWithCoord(bottomRight);
         }
-        return {topLeft.latitude, bottomRight.latitude, bottomRight.longitude, topLeft.longitude};
+        return platform::GeoBounds{topLeft.latitude, bottomRight.latitude, bottomRight.longitude,
+                                   topLeft.longitude};
     }
-    return {};
+    return std::nullopt;
 }
 
-KVMapController::BoundsArray KVMapController::boundsForRegion(const platform::CoordinateRegion &region,
-                                                              bool widen)
+platform::GeoBounds KVMapController::boundsForRegion(const platform::CoordinateRegion &region, bool widen)
 {
-    const auto b = platform::GeoBounds::fromRegion(region, widen ? kBoundsPad : 0.0);
-    return {b.north, b.south, b.east, b.west};
+    return platform::GeoBounds::fromRegion(region, widen ? kBoundsPad : 0.0);
 }
 
 MapRect KVMapController::visibleMapRect() const

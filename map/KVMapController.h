@@ -11,13 +11,13 @@
 #include "platform/map/GMapView.h"
 #include "platform/map/MapView.h"
 
-#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -42,12 +42,11 @@ public:
     using Annotation = std::shared_ptr<QUILAnnotation>;
     using Annotations = std::vector<Annotation>;
     using MapAnnotations = std::vector<std::shared_ptr<platform::MapAnnotation>>;
-    // The map bounds array: [north, south, east, west] in degrees (the feed's BoundsArray).
-    using BoundsArray = QList<double>;
 
     // Posted (no object) when the selected aircraft's marker is removed on the second engine.
     static constexpr const char *kRemovePathNotification = "com.quillmere.removepath";
-    // Degrees added on each side of the platform map's bounds when asked to widen them.
+    // Degrees added on each side of the platform map's bounds when asked to widen them (also
+    // for kvMapView::getCurrentMapBounds(), which asks boundsForRegion()).
     static constexpr double kBoundsPad = 1.0;
     // Largest zoom level reported (a degenerate region would otherwise give an infinite one).
     static constexpr int kMaxZoomLevel = 32;
@@ -134,14 +133,15 @@ public:
     // --- region, bounds, conversions ------------------------------------------------------------
     // Platform: the view's centre. Second engine: the camera's target.
     platform::Coordinate centerCoordinate() const;
-    // The map bounds array [north, south, east, west]. Platform: the region's half spans around
-    // its centre, widened by kBoundsPad on each side when `widen`; neither clamped nor wrapped.
-    // Second engine: the coordinates under the view's top-left and bottom-right corners
-    // (rotated first when the map is turned); `widen` is ignored. Empty without a map view.
-    BoundsArray currentMapBounds(bool widen) const;
-    // The platform engine's map bounds array of a region (half spans around the centre, widened
-    // by kBoundsPad on each side when `widen`; neither clamped nor wrapped).
-    static BoundsArray boundsForRegion(const platform::CoordinateRegion &region, bool widen);
+    // The map's bounds (north, south, east, west), the one value that goes to the live feed.
+    // Platform: the region's half spans around its centre, widened by kBoundsPad on each side
+    // when `widen`; neither clamped nor wrapped. Second engine: the coordinates under the view's
+    // top-left and bottom-right corners (rotated first when the map is turned); `widen` is
+    // ignored. Nothing without a map view.
+    std::optional<platform::GeoBounds> currentMapBounds(bool widen) const;
+    // The platform engine's bounds of a region (half spans around the centre, widened by
+    // kBoundsPad on each side when `widen`; neither clamped nor wrapped).
+    static platform::GeoBounds boundsForRegion(const platform::CoordinateRegion &region, bool widen);
     // Platform: the visible view's (guarded, on a kvMapView) visible map rect. Second engine: the
     // rect between the map points under the view's top-left and bottom-right corners.
     platform::MapRect visibleMapRect() const;

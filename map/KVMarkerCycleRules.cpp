@@ -36,13 +36,11 @@ MapRect KVMarkerCycleRules::boxAround(const MapPoint &center, const MapSize &siz
 }
 
 KVMarkerCycleRules::BoundsAction KVMarkerCycleRules::boundsAction(
-    const std::optional<QList<double>> &stored, const Coordinate &center)
+    const std::optional<platform::GeoBounds> &stored, const Coordinate &center)
 {
-    if (!stored || stored->size() < 4)
+    if (!stored)
         return BoundsAction::Store;
-    const QList<double> &b = *stored;
-    const platform::GeoBounds bounds{b[0], b[1], b[2], b[3]};
-    const MapRect rect = bounds.mapRect();
+    const MapRect rect = stored->mapRect();
     // A rect whose corners came out the wrong way round (bounds stored upside down) contains
     // nothing, so the map asks for fresh bounds, as for any centre outside.
     if (rect.contains(platform::mapPointForCoordinate(center)))
@@ -75,14 +73,13 @@ CoordinateRegion KVMarkerCycleRules::fittedToWorld(const CoordinateRegion &regio
 }
 
 CoordinateRegion KVMarkerCycleRules::swapRegion(const Coordinate &center,
-                                                const std::optional<QList<double>> &bounds)
+                                                const std::optional<platform::GeoBounds> &bounds)
 {
     double latSpan = 0.2;
     double lonSpan = 0.2;
-    if (bounds && bounds->size() >= 4) {
-        const QList<double> &b = *bounds;
-        latSpan = std::max(std::abs(b[0] - b[1]), 0.2);
-        lonSpan = std::max(std::abs(b[2] - b[3]), 0.2);
+    if (bounds) {
+        latSpan = std::max(std::abs(bounds->north - bounds->south), 0.2);
+        lonSpan = std::max(std::abs(bounds->east - bounds->west), 0.2);
     }
     return fittedToWorld(CoordinateRegion{center, {latSpan, lonSpan}});
 }

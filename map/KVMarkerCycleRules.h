@@ -2,8 +2,6 @@
 
 #include "platform/geo/Geometry.h"
 
-#include <QList>
-
 #include <optional>
 
 // The figures and small decisions of the platform map's live marker cycle: caps, timer
@@ -30,7 +28,6 @@ public:
     static constexpr double kMoveAnimationSeconds = 1.0;
     static constexpr double kMarginPoints = 100.0;      // margin around the view, view points
     static constexpr unsigned kCullMaxZoom = 7;         // cull only at this zoom level or below
-    static constexpr double kBoundsWidening = 1.0;      // degrees added to stored bounds
     static constexpr int kGridSize = 3;                 // fill grid: kGridSize x kGridSize cells
 
     // True when the dead-reckoning timer may move icons now.
@@ -52,7 +49,7 @@ public:
         Store,         // no bounds stored: store the view's widened bounds, send nothing
         StoreAndPoll,  // the centre has left them: store the widened bounds and poll at once
     };
-    static BoundsAction boundsAction(const std::optional<QList<double>> &stored,
+    static BoundsAction boundsAction(const std::optional<platform::GeoBounds> &stored,
                                      const platform::Coordinate &center);
 
     // A region that the map can show: a non-finite or too large span (more than 180 degrees of
@@ -63,5 +60,5 @@ public:
     // The first region of a screen made by an engine swap: the handed-over centre with the
     // stored bounds' spans, at least 0.2 degree each (0.2 by 0.2 without bounds).
     static platform::CoordinateRegion swapRegion(const platform::Coordinate &center,
-                                                 const std::optional<QList<double>> &bounds);
+                                                 const std::optional<platform::GeoBounds> &bounds);
 };

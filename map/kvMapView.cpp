@@ -1,5 +1,6 @@
 #include "map/kvMapView.h"
 
+#include "map/KVMapController.h"
 #include "map/KVMapControllerOwner.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -94,10 +95,9 @@ MapRect kvMapView::mapRectForRect(const QRectF &rect) const
     return {topLeft, {bottomRight.x - topLeft.x, bottomRight.y - topLeft.y}};
 }
 
-kvMapView::BoundsArray kvMapView::getCurrentMapBounds(bool widen) const
+GeoBounds kvMapView::getCurrentMapBounds(bool widen) const
 {
-    const auto b = GeoBounds::fromRegion(region(), widen ? kBoundsPad : 0.0);
-    return {b.north, b.south, b.east, b.west};
+    return KVMapController::boundsForRegion(region(), widen);
 }
 
 void kvMapView::queueAnnotationsForRemoval(const Annotations &objects)

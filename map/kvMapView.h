@@ -6,7 +6,6 @@
 #include "platform/geo/Geometry.h"
 #include "platform/map/MapView.h"
 
-#include <QList>
 #include <QRectF>
 
 #include <memory>
@@ -32,11 +31,9 @@ class kvMapView : public platform::MapView
 public:
     using Annotation = std::shared_ptr<QUILAnnotation>;
     using Annotations = std::vector<Annotation>;
-    using BoundsArray = QList<double>;
 
     static constexpr double kRemovalInterval = 0.1; // seconds between drain ticks
     static constexpr int kRemovalsPerTick = 10;
-    static constexpr double kBoundsPad = 1.0;     // degrees added on each side when widening
     static constexpr double kGuardLongitude = 179.0;
     static constexpr unsigned kMaxZoomLevel = 32; // largest level reported
 
@@ -68,9 +65,10 @@ public:
     // The map rect between the map points under the rect's top-left and bottom-right corners
     // (view points); size = bottom-right - top-left, signed.
     platform::MapRect mapRectForRect(const QRectF &rect) const;
-    // [north, south, east, west] from the view's region, widened by kBoundsPad degrees on each
-    // side when `widen`; neither clamped nor wrapped.
-    BoundsArray getCurrentMapBounds(bool widen) const;
+    // The bounds of the view's region, built as the adapter builds them on this engine
+    // (KVMapController::boundsForRegion: widened by KVMapController::kBoundsPad degrees on each
+    // side when `widen`; neither clamped nor wrapped).
+    platform::GeoBounds getCurrentMapBounds(bool widen) const;
 
     // Appends the objects to the end of the removal queue (duplicates allowed).
     void queueAnnotationsForRemoval(const Annotations &objects);

@@ -1,25 +1,21 @@
 #include "core/feed/kvLiveDataManager.h"
 
 #include "core/feed/kvFeedParser.h"
+#include "core/feed/kvFeedRequest.h"
+#include "core/feed/kvPlaneStore.h"
 #include "core/filter/kvPlaneFilter.h"
-#include "core/model/KVSantaPlane.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UrlUtil.h"
-#include "platform/foundation/Value.h"
 
 #include <QDateTime>
-#include <QHash>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <exception>
 #include <mutex>
-#include <typeinfo>
+#include <type_traits>
 
 using platform::DispatchQueue;
 using platform::DispatchQueuePtr;
@@ -74,7 +70,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
     bool processLaunch = false;
     QString flightnoAPNS;
     std::optional<double> timeStamp;
-    std::optional<BoundsArray> mainBoundsArray;
+    std::optional<platform::GeoBounds> mainBoundsArray;
     FeedReplyPtr mainDictionary;
 
     std::atomic<bool> alreadyLoading{false};
@@ -82,26 +78,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> hasGotGlobalData{false};
 
     // --- the store: serial queue only ---
-    // Hex code -> slot; `planes` and `filterKeys` are parallel, dense arrays (a removal moves
-    // the last slot into the freed one), so that a filtered scan reads the compact keys one
-    // after the other and touches an aircraft only when it passes.
-    QHash<QString, qsizetype> slotByHex;
-    std::vector<PlanePtr> planes;
-    std::vector<kvPlaneFilter::Key> filterKeys;
-    std::vector<QString> hexOfSlot;
-    // The reply being merged: slot -> its row there (-1: not in it) and row -> slot. After the
-    // merge `slotOfRow` is kept for the next reply, whose rows name their row in this one
-    // (FeedReply::previousIndex), so that the merge finds most aircraft without a lookup.
-    std::vector<qint32> rowOfSlot;
-    std::vector<qint32> slotOfRow;
-    std::vector<qint32> mergingSlotOfRow;
-    quint64 lastMergedSerial = 0;
-    bool mergingLinked = false;
-    // QUILPlane::outsideRowWrites() when the keys were last known to match the aircraft.
-    quint64 keysInStepWith = 0;
-    QList<PlanePtr> removeArray;
-    // New aircraft of the reply being merged, finished together on the main queue.
-    std::optional<QUILPlane::CreationBatch> creations;
+    mutable kvPlaneStore store; // readers refresh its filter records
 
     // --- parse queue only: the last reply read, whose texts the next one shares ---
     FeedReplyPtr parseReference;
@@ -171,7 +148,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
     void updateWithTimer()
     {
         invalidate(deltaTimer);
-        const std::optional<BoundsArray> bounds = storedBounds();
+        const std::optional<platform::GeoBounds> bounds = storedBounds();
         if (!firstLoadComplete.load() && bounds) {
             platform::log(QStringLiteral("Not got it, starting fast start"));
             fastStart(bounds);
@@ -185,17 +162,17 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
 
     void updateWithCurrentBounds()
     {
-        const std::optional<BoundsArray> bounds = storedBounds();
+        const std::optional<platform::GeoBounds> bounds = storedBounds();
         if (!bounds)
             return;
         if (!hasGotGlobalData.load()) {
             updateWholeWorld();
             return;
         }
-        sendRequest(RequestKind::BoundsPoll, boundsPath(*bounds));
+        sendRequest(RequestKind::BoundsPoll, kvFeedRequest::boundsPath(*bounds));
     }
 
-    void fastStart(const std::optional<BoundsArray> &bounds)
+    void fastStart(const std::optional<platform::GeoBounds> &bounds)
     {
         if (firstLoadComplete.load())
             return;
@@ -206,40 +183,21 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
             platform::log(QStringLiteral("No array"));
             return;
         }
-        if (!isUsableBounds(*bounds)) {
-            // Three items or fewer (or an item that is not a finite number): nothing to ask for.
+        if (!bounds->isFinite()) {
+            // An edge that is not a finite number: nothing to ask for.
             firstLoadComplete = true;
             platform::log(QStringLiteral("Out of bounds"));
             return;
         }
-        sendRequest(RequestKind::FastStart, boundsPath(*bounds));
+        sendRequest(RequestKind::FastStart, kvFeedRequest::boundsPath(*bounds));
     }
 
-    void updateWholeWorld() { sendRequest(RequestKind::WholeWorld, wholeWorldPath()); }
+    void updateWholeWorld()
+    {
+        sendRequest(RequestKind::WholeWorld, kvFeedRequest::wholeWorldPath(storedTimeStamp()));
+    }
 
     // --- requests ---------------------------------------------------------------------------
-
-    static QString routeType()
-    {
-        return kvSettingsManager::sharedInstance().ICAOType() == 1 ? QStringLiteral("IATA")
-                                                                     : QStringLiteral("ICAO");
-    }
-
-    QString wholeWorldPath() const
-    {
-        const std::optional<double> ts = storedTimeStamp();
-        return platform::format(QStringLiteral("/APPAPI/planeUpdateFAA.php?routetype=%@&FAA=%i&ts=%i"),
-                                platform::percentEncodeQueryValue(routeType()),
-                                kvSettingsManager::sharedInstance().FAAData(),
-                                ts ? platform::intValue(*ts) : 0);
-    }
-
-    static QString boundsPath(const BoundsArray &bounds)
-    {
-        return platform::format(QStringLiteral("/APPAPI/planeUpdateFAA.php?routetype=%@&bounds=%@&FAA=%i"),
-                                platform::percentEncodeQueryValue(routeType()), boundsText(bounds),
-                                kvSettingsManager::sharedInstance().FAAData());
-    }
 
     void sendRequest(RequestKind kind, const QString &path)
     {
@@ -331,7 +289,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
 
         const DispatchQueuePtr &queue = serialQueue();
         platform::DispatchGroup group;
-        Impl *store = this;
+        kvPlaneStore *store = &this->store;
         const FeedReply *rows = reply.get();
         // `reply` and this object outlive these tasks: the removal pass below holds both and
         // runs after them on the same serial queue.
@@ -339,13 +297,10 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         const size_t count = reply->rows.size();
         for (size_t first = 0; first < count; first += kMergeRowsPerTask) {
             const size_t end = std::min(count, first + kMergeRowsPerTask);
-            group.async(queue, [store, rows, first, end] {
-                for (size_t i = first; i < end; ++i)
-                    store->mergeRow(*rows, i);
-            });
+            group.async(queue, [store, rows, first, end] { store->mergeRows(*rows, first, end); });
         }
         std::shared_ptr<Impl> self = shared_from_this();
-        group.async(queue, [self, reply, keepMissing] { self->removalPass(*reply, keepMissing); });
+        group.async(queue, [self, reply, keepMissing] { self->store.removalPass(*reply, keepMissing); });
         group.notify(DispatchQueue::global(), [self, reply]() mutable {
             self->completeMerge();
             reply.reset(); // the reply copy is immutable and may go on any thread
@@ -355,156 +310,6 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         firstLoadComplete = true;
         if (isGlobal)
             hasGotGlobalData = true;
-    }
-
-    // Serial queue: the first task of a reply's merge. The settings the new aircraft's titles
-    // depend on are read here.
-    void beginMerge(const FeedReply &reply)
-    {
-        creations.emplace();
-        rowOfSlot.assign(planes.size(), -1);
-        mergingSlotOfRow.assign(reply.rows.size(), -1);
-        mergingLinked = reply.previousSerial != 0 && reply.previousSerial == lastMergedSerial
-            && reply.previousIndex.size() == reply.rows.size();
-    }
-
-    static bool sameHex(const QString &a, const QString &b)
-    {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-    }
-
-    // Serial queue: the slot of the row's aircraft, or -1.
-    qsizetype findSlot(const FeedReply &reply, size_t index) const
-    {
-        const QString &hex = reply.rows[index].adsHex;
-        if (mergingLinked) {
-            const qint32 previous = reply.previousIndex[index];
-            if (previous >= 0 && size_t(previous) < slotOfRow.size()) {
-                const qint32 slot = slotOfRow[size_t(previous)];
-                if (slot >= 0 && size_t(slot) < planes.size() && sameHex(hexOfSlot[size_t(slot)], hex))
-                    return slot;
-            }
-        }
-        const auto it = slotByHex.constFind(hex);
-        return it == slotByHex.cend() ? -1 : *it;
-    }
-
-    // Serial queue: one aircraft of a reply. A new aircraft is stored by this same task, so a
-    // later task for the same hex code (of this reply or the next) finds it. Its main-queue
-    // creation step (positions, titles) is prepared here and queued with the reply's other new
-    // aircraft, in one task, before the reply's notifications are posted.
-    void mergeRow(const FeedReply &reply, size_t index)
-    {
-        const FeedRow &row = reply.rows[index];
-        const qsizetype found = findSlot(reply, index);
-        if (found >= 0) {
-            const size_t slot = size_t(found);
-            kvPlaneFilter::Key &key = filterKeys[slot];
-            if (planes[slot]->mergeRow(row))
-                key.setTexts(row);
-            key.setNumbers(row);
-            rowOfSlot[slot] = qint32(index);
-            mergingSlotOfRow[index] = qint32(slot);
-            return;
-        }
-        if (!creations)
-            creations.emplace();
-        PlanePtr plane;
-        if (row.dataType == 99)
-            plane = KVSantaPlane::create(row, *creations);
-        else
-            plane = QUILPlane::create(row, *creations);
-        const qint32 slot = qint32(planes.size());
-        slotByHex.insert(row.adsHex, slot);
-        planes.push_back(std::move(plane));
-        filterKeys.emplace_back(row);
-        hexOfSlot.push_back(row.adsHex);
-        rowOfSlot.push_back(qint32(index));
-        mergingSlotOfRow[index] = slot;
-    }
-
-    // Serial queue: queues the creation step of the aircraft made since the last call.
-    void finishCreations()
-    {
-        if (creations) {
-            QUILPlane::finishCreations(std::move(*creations));
-            creations.reset();
-        }
-    }
-
-    // Serial queue: takes the aircraft out of slot `slot`, moving the last one into it.
-    void removeSlot(size_t slot)
-    {
-        const size_t last = planes.size() - 1;
-        slotByHex.remove(hexOfSlot[slot]);
-        if (slot != last) {
-            planes[slot] = std::move(planes[last]);
-            filterKeys[slot] = filterKeys[last];
-            hexOfSlot[slot] = std::move(hexOfSlot[last]);
-            rowOfSlot[slot] = rowOfSlot[last];
-            if (rowOfSlot[slot] >= 0)
-                mergingSlotOfRow[size_t(rowOfSlot[slot])] = qint32(slot);
-            slotByHex.insert(hexOfSlot[slot], qsizetype(slot));
-        }
-        planes.pop_back();
-        filterKeys.pop_back();
-        hexOfSlot.pop_back();
-        rowOfSlot.pop_back();
-    }
-
-    // Serial queue, right after the reply's merge tasks: queues the new aircraft's creation
-    // step, then removes (unless keep missing) every stored aircraft the reply does not list.
-    void removalPass(const FeedReply &reply, bool keepMissing)
-    {
-        finishCreations();
-        removeArray.clear();
-        if (!keepMissing) {
-            for (size_t slot = 0; slot < planes.size(); ++slot) {
-                if (rowOfSlot[slot] < 0)
-                    removeArray.append(planes[slot]);
-            }
-            for (const PlanePtr &plane : std::as_const(removeArray)) {
-                try {
-                    const auto it = slotByHex.constFind(plane->adsHex());
-                    if (it != slotByHex.cend())
-                        removeSlot(size_t(*it));
-                } catch (const std::exception &error) {
-                    platform::log(QStringLiteral("catching %@ reason %@"),
-                                  QString::fromLatin1(typeid(error).name()), QString::fromUtf8(error.what()));
-                }
-            }
-        }
-        slotOfRow.swap(mergingSlotOfRow);
-        mergingSlotOfRow.clear();
-        lastMergedSerial = reply.serial;
-    }
-
-    // Serial queue: brings the filter keys up to date after feed values were written outside
-    // the merge (which keeps them up to date itself).
-    void refreshFilterKeys()
-    {
-        const quint64 writes = QUILPlane::outsideRowWrites();
-        if (writes == keysInStepWith)
-            return;
-        for (size_t i = 0; i < planes.size(); ++i)
-            filterKeys[i] = kvPlaneFilter::Key(planes[i]->row());
-        keysInStepWith = writes;
-    }
-
-    // The aircraft that pass `filter`: the scan runs on the serial queue over the compact keys,
-    // so only the aircraft that pass are copied out.
-    QList<PlanePtr> filteredPlanes(const kvPlaneFilter &filter)
-    {
-        QList<PlanePtr> passed;
-        serialQueue()->sync([&] {
-            refreshFilterKeys();
-            const size_t n = planes.size();
-            for (size_t i = 0; i < n; ++i) {
-                if (filter.matches(filterKeys[i], *planes[i]))
-                    passed.append(planes[i]);
-            }
-        });
-        return passed;
     }
 
     // Global queue: after the reply's merge and removal pass.
@@ -535,45 +340,28 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
 
     // --- readers ----------------------------------------------------------------------------
 
-    QList<PlanePtr> allPlanes() const
+    // Runs `read` on the store in a synchronous task on the serial queue and returns its answer.
+    template <typename Read>
+    auto onStore(Read &&read) const
     {
-        QList<PlanePtr> all;
-        serialQueue()->sync([&] { all = QList<PlanePtr>(planes.cbegin(), planes.cend()); });
-        return all;
-    }
-
-    PlanePtr plane(const QString &adsHex) const
-    {
-        PlanePtr found;
-        serialQueue()->sync([&] {
-            const auto it = slotByHex.constFind(adsHex);
-            if (it != slotByHex.cend())
-                found = planes[size_t(*it)];
-        });
-        return found;
+        std::decay_t<std::invoke_result_t<Read &, kvPlaneStore &>> answer{};
+        serialQueue()->sync([&] { answer = read(store); });
+        return answer;
     }
 
     bool doesPlaneExist(const QString &adsHex) const
     {
-        bool found = false;
-        serialQueue()->sync([&] { found = slotByHex.contains(adsHex); });
-        return found;
+        return onStore([&](const kvPlaneStore &s) { return s.doesPlaneExist(adsHex); });
     }
 
-    PlanePtr firstWithFlightNo(const QString &flightNo) const
+    bool flightNoExists(const QString &flightNo) const
     {
-        for (const PlanePtr &p : allPlanes()) {
-            if (p->planeFlightNo() == flightNo)
-                return p;
-        }
-        return nullptr;
+        return onStore([&](const kvPlaneStore &s) { return s.flightNoExists(flightNo); });
     }
-
-    bool flightNoExists(const QString &flightNo) const { return firstWithFlightNo(flightNo) != nullptr; }
 
     // --- fields -------------------------------------------------------------------------------
 
-    std::optional<BoundsArray> storedBounds() const
+    std::optional<platform::GeoBounds> storedBounds() const
     {
         std::lock_guard guard(lock);
         return mainBoundsArray;
@@ -585,12 +373,12 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
         return timeStamp;
     }
 
-    void setMainBoundsArray(const std::optional<BoundsArray> &bounds)
+    void setMainBoundsArray(const std::optional<platform::GeoBounds> &bounds)
     {
-        if (!bounds || !isUsableBounds(*bounds))
+        if (!bounds || !bounds->isFinite())
             return;
         std::lock_guard guard(lock);
-        mainBoundsArray = bounds->mid(0, 4);
+        mainBoundsArray = bounds;
     }
 
     void setMainDictionary(FeedReplyPtr planes)
@@ -629,31 +417,16 @@ void kvLiveDataManager::updateLiveDataFromServer() { d->updateWholeWorld(); }
 void kvLiveDataManager::updateLiveDataFromServerWithTimer() { d->updateWithTimer(); }
 void kvLiveDataManager::updateLiveDataFromServerWithCurrentBounds() { d->updateWithCurrentBounds(); }
 
-void kvLiveDataManager::updateLiveDataFromServerWithBounds(const std::optional<BoundsArray> &bounds)
+void kvLiveDataManager::updateLiveDataFromServerWithBounds(const std::optional<platform::GeoBounds> &bounds)
 {
     d->fastStart(bounds);
 }
 
-QString kvLiveDataManager::wholeWorldPath() const { return d->wholeWorldPath(); }
-QString kvLiveDataManager::boundsPath(const BoundsArray &bounds) const { return Impl::boundsPath(bounds); }
+QString kvLiveDataManager::wholeWorldPath() const { return kvFeedRequest::wholeWorldPath(d->storedTimeStamp()); }
 
-QString kvLiveDataManager::boundsText(const BoundsArray &bounds)
+QString kvLiveDataManager::boundsPath(const platform::GeoBounds &bounds) const
 {
-    QStringList items;
-    for (qsizetype i = 0; i < 4 && i < bounds.size(); ++i)
-        items.append(platform::percentEncodeQueryValue(platform::numberText(bounds[i])));
-    return items.join(QLatin1Char(','));
-}
-
-bool kvLiveDataManager::isUsableBounds(const BoundsArray &bounds)
-{
-    if (bounds.size() < 4)
-        return false;
-    for (qsizetype i = 0; i < 4; ++i) {
-        if (!std::isfinite(bounds[i]))
-            return false;
-    }
-    return true;
+    return kvFeedRequest::boundsPath(bounds);
 }
 
 void kvLiveDataManager::parseLiveData(bool keepMissing, bool isGlobal) { d->parseLiveData(keepMissing, isGlobal); }
@@ -672,27 +445,28 @@ void kvLiveDataManager::processLaunchWithFlightNo(const QString &flightNo)
     d->flightnoAPNS = flightNo;
 }
 
+// The readers: each runs the store's reader in a synchronous task on the serial queue.
+
 QList<kvLiveDataManager::PlanePtr> kvLiveDataManager::getPlaneArray() const
 {
     const kvPlaneFilter filter = kvPlaneFilter::current();
-    if (!filter.hasClauses())
-        return d->allPlanes();
-    return d->filteredPlanes(filter);
+    return d->onStore([&](kvPlaneStore &store) { return store.getPlaneArray(filter); });
 }
 
 kvLiveDataManager::PlanePtr kvLiveDataManager::getPlaneObject(const QString &adsHex) const
 {
-    return d->plane(adsHex);
+    return d->onStore([&](const kvPlaneStore &store) { return store.getPlaneObject(adsHex); });
 }
 
 kvLiveDataManager::PlanePtr kvLiveDataManager::getAlertObject() const
 {
-    return d->plane(adshexAPNS());
+    return getPlaneObject(adshexAPNS());
 }
 
 kvLiveDataManager::PlanePtr kvLiveDataManager::getFlightnoObject() const
 {
-    return d->firstWithFlightNo(flightnoAPNS());
+    const QString flightNo = flightnoAPNS();
+    return d->onStore([&](const kvPlaneStore &store) { return store.getFlightnoObject(flightNo); });
 }
 
 bool kvLiveDataManager::flightNoExists(const QString &flightNo) const { return d->flightNoExists(flightNo); }
@@ -700,9 +474,7 @@ bool kvLiveDataManager::doesPlaneExist(const QString &adsHex) const { return d->
 
 QList<kvLiveDataManager::PlanePtr> kvLiveDataManager::getRemoveArray() const
 {
-    QList<PlanePtr> removed;
-    d->serialQueue()->sync([&] { removed = d->removeArray; });
-    return removed;
+    return d->onStore([](const kvPlaneStore &store) { return store.getRemoveArray(); });
 }
 
 bool kvLiveDataManager::hasLoadedData() const { return d->hasGotGlobalData.load(); }
@@ -745,12 +517,12 @@ void kvLiveDataManager::setTimeStamp(std::optional<double> timeStamp)
     d->timeStamp = timeStamp;
 }
 
-std::optional<kvLiveDataManager::BoundsArray> kvLiveDataManager::mainBoundsArray() const
+std::optional<platform::GeoBounds> kvLiveDataManager::mainBoundsArray() const
 {
     return d->storedBounds();
 }
 
-void kvLiveDataManager::setMainBoundsArray(const std::optional<BoundsArray> &bounds)
+void kvLiveDataManager::setMainBoundsArray(const std::optional<platform::GeoBounds> &bounds)
 {
     d->setMainBoundsArray(bounds);
 }
@@ -767,9 +539,7 @@ platform::TimerPtr kvLiveDataManager::deltaTimer() const { return d->deltaTimer;
 
 qsizetype kvLiveDataManager::planeCount() const
 {
-    qsizetype count = 0;
-    d->serialQueue()->sync([&] { count = qsizetype(d->planes.size()); });
-    return count;
+    return d->onStore([](const kvPlaneStore &store) { return store.count(); });
 }
 
 void kvLiveDataManager::setOperationFactory(OperationFactory factory)

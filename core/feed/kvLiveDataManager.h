@@ -8,6 +8,7 @@
 #include "platform/foundation/HttpRequest.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Timer.h"
+#include "platform/geo/Geometry.h"
 
 #include <QList>
 #include <QString>
@@ -20,8 +21,9 @@
 //
 // Requests: a whole-world request at start and every 120 s (while the setting AutoRefresh is on),
 // a request for the map's bounds every 20 s, and the fast start (the map's bounds, once, before
-// the first reply). Each is a POST of "/APPAPI/planeUpdateFAA.php?..." to the app API host, one
-// at a time on `sharedQueue` (a new request cancels the pending one).
+// the first reply). Each is a POST of "/APPAPI/planeUpdateFAA.php?..." (paths by kvFeedRequest)
+// to the app API host, one at a time on `sharedQueue` (a new request cancels the pending one).
+// The map's bounds are kept as a platform::GeoBounds ([north, south, east, west] in degrees).
 //
 // Replies: the body is read off the main thread (kvFeedParser, on the queue
 // "com.quillmere.feedparse", so replies are read in the order they arrived) into validated rows;
@@ -33,22 +35,16 @@
 // merge strictly one after the other, and a new aircraft is stored by its own merge task, so two
 // replies back to back never make two objects for one hex code.
 //
-// New aircraft: the merge works out their creation step (positions, map point, titles) on the
-// serial queue, and the removal pass queues one main-queue task for all of the reply's new
-// aircraft, ahead of the reply's notifications, so that the main thread's share of a
-// whole-world reply stays small.
-//
-// The store is touched on the serial queue only. Beside each aircraft it keeps the aircraft's
-// filter key (kvPlaneFilter::Key), brought up to date by every merge: a filtered
-// getPlaneArray() scans these compact keys on the serial queue and copies out only the
-// aircraft that pass; the other readers take their snapshot there synchronously and work on it
-// on the caller's thread. Timers, request building and the reply handlers run on the main
-// thread.
+// The store is a kvPlaneStore, confined to the serial queue: the merge tasks and the removal
+// pass run there, and every reader below runs the store's reader in a synchronous task there
+// (a filtered getPlaneArray() scans the store's compact filter records on the queue and copies
+// out only the aircraft that pass). New aircraft get their main-queue creation step in one task
+// per reply, ahead of the reply's notifications, so that the main thread's share of a
+// whole-world reply stays small. Timers, request building and the reply handlers run on the
+// main thread.
 class kvLiveDataManager
 {
 public:
-    // The map bounds array: [north, south, east, west] in degrees.
-    using BoundsArray = QList<double>;
     using PlanePtr = std::shared_ptr<QUILPlane>;
 
     // Makes the operation that sends one feed request; `completion` must run on the main thread
@@ -92,15 +88,14 @@ public:
     void updateLiveDataFromServer();
     void updateLiveDataFromServerWithTimer();
     void updateLiveDataFromServerWithCurrentBounds();
-    void updateLiveDataFromServerWithBounds(const std::optional<BoundsArray> &bounds);
+    // The fast start: nothing once a reply has been handled; else stores the bounds and asks
+    // for them. No bounds ("No array") or bounds that are not finite ("Out of bounds") end the
+    // fast start without a request.
+    void updateLiveDataFromServerWithBounds(const std::optional<platform::GeoBounds> &bounds);
 
     // The request paths for the present settings and state.
     QString wholeWorldPath() const;
-    QString boundsPath(const BoundsArray &bounds) const;
-    // "north,south,east,west", each number in its plain text form.
-    static QString boundsText(const BoundsArray &bounds);
-    // True for an array whose first four items are finite numbers.
-    static bool isUsableBounds(const BoundsArray &bounds);
+    QString boundsPath(const platform::GeoBounds &bounds) const;
 
     // --- aircraft store ----------------------------------------------------------------------
     // Merges mainDictionary() into the store (main thread): whole world (false, true), bounds
@@ -130,10 +125,12 @@ public:
     bool hasGotGlobalData() const;
     std::optional<double> timeStamp() const;
     void setTimeStamp(std::optional<double> timeStamp);
-    std::optional<BoundsArray> mainBoundsArray() const;
-    // Keeps the array only when it is usable (four finite numbers; items after the fourth are
-    // dropped); anything else leaves the stored array as it is.
-    void setMainBoundsArray(const std::optional<BoundsArray> &bounds);
+    // The map's last bounds, handed over by the fast start and the map screens' bounds check;
+    // nothing until the first of them.
+    std::optional<platform::GeoBounds> mainBoundsArray() const;
+    // Keeps the bounds only when all four edges are finite; nothing or bounds that are not
+    // finite leave the stored bounds as they are.
+    void setMainBoundsArray(const std::optional<platform::GeoBounds> &bounds);
     // "planes" of the last reply (null when it had none).
     FeedReplyPtr mainDictionary() const;
     void setMainDictionary(FeedReplyPtr planes);

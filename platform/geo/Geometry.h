@@ -305,6 +305,11 @@ struct GeoBounds {
     }
     // [north, south, east, west], the order of the map bounds array.
     std::array<double, 4> toArray() const { return {north, south, east, west}; }
+    // True when all four edges are finite numbers.
+    bool isFinite() const
+    {
+        return std::isfinite(north) && std::isfinite(south) && std::isfinite(east) && std::isfinite(west);
+    }
 };
 
 } // namespace platform

@@ -46,6 +46,15 @@ protected:
         ASSERT_TRUE(folder.isValid());
         cache = std::make_unique<kvImageCache>(QDir(folder.path()).filePath(QStringLiteral("KVCache")));
     }
+    // The cache's queued writes finish before its folder is removed.
+    void TearDown() override
+    {
+        if (!cache)
+            return;
+        cache->cancelAllRequests();
+        cache->waitForDiskWork();
+        cache.reset();
+    }
 
     // Tile i of a row of tiles inside the Alps chart at zoom 9.
     QString tile(int i) const

@@ -1,5 +1,6 @@
 // Feed requests and timers: the request paths, the 120 s and 20 s timers, the fast start, the
 // single request in flight. Every timer and queue runs by hand.
+#include "core/feed/kvFeedRequest.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
@@ -22,7 +23,7 @@ using feedtest::FakeTransport;
 using feedtest::ManualWorld;
 using feedtest::fixture;
 using Kind = kvLiveDataManager::RequestKind;
-using Bounds = kvLiveDataManager::BoundsArray;
+using Bounds = platform::GeoBounds;
 
 namespace {
 
@@ -117,7 +118,7 @@ class BoundsTexts : public ::testing::TestWithParam<BoundsCase>
 TEST_P(BoundsTexts, EachNumberInItsPlainForm)
 {
     const BoundsCase c = GetParam();
-    EXPECT_EQ(kvLiveDataManager::boundsText(c.bounds), QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(kvFeedRequest::boundsText(c.bounds), QString::fromUtf8(c.text)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoundsCase{"london", {51.6, 51.3, 0.3, -0.5}, "51.6,51.3,0.3,-0.5"},
                       BoundsCase{"wholeDegrees", {60, 40, 10, -10}, "60,40,10,-10"},
                       BoundsCase{"manyDecimals", {51.123456789, -33.9, 151.2093, -179.99999}, "51.123456789,-33.9,151.2093,-179.99999"},
-                      BoundsCase{"fifthItemIgnored", {1, 2, 3, 4, 5}, "1,2,3,4"}),
+                      BoundsCase{"edgesInTheirOrder", {4, 3, 2, 1}, "4,3,2,1"}),
     [](const ::testing::TestParamInfo<BoundsCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FeedRequests, BoundsPathUsesTheBoundsText)
@@ -430,24 +431,24 @@ TEST_F(FeedRequests, FastStartAfterTheFirstReplySendsNothing)
     EXPECT_TRUE(feed.hasGotGlobalData());
 }
 
-struct ShortBoundsCase {
+struct UnusableBoundsCase {
     const char *name;
     std::optional<Bounds> bounds;
     const char *logLine;
 };
 
-void PrintTo(const ShortBoundsCase &c, std::ostream *os)
+void PrintTo(const UnusableBoundsCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class FastStartWithoutUsableBounds : public FeedRequests, public ::testing::WithParamInterface<ShortBoundsCase>
+class FastStartWithoutUsableBounds : public FeedRequests, public ::testing::WithParamInterface<UnusableBoundsCase>
 {
 };
 
 TEST_P(FastStartWithoutUsableBounds, EndsTheFastStartAndKeepsTheStoredArray)
 {
-    const ShortBoundsCase c = GetParam();
+    const UnusableBoundsCase c = GetParam();
     feed.updateLiveDataFromServerWithBounds(c.bounds);
     world.drain();
     EXPECT_TRUE(korvane::test::logContains(QString::fromUtf8(c.logLine))) << c.name;
@@ -468,21 +469,22 @@ TEST_P(FastStartWithoutUsableBounds, EndsTheFastStartAndKeepsTheStoredArray)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FastStartWithoutUsableBounds,
-    ::testing::Values(ShortBoundsCase{"nil", std::nullopt, "No array"},
-                      ShortBoundsCase{"empty", Bounds{}, "Out of bounds"},
-                      ShortBoundsCase{"threeNumbers", Bounds{51.6, 51.3, 0.3}, "Out of bounds"},
-                      ShortBoundsCase{"notFinite",
-                                      Bounds{51.6, std::numeric_limits<double>::quiet_NaN(), 0.3, -0.5},
-                                      "Out of bounds"},
-                      ShortBoundsCase{"infinite",
-                                      Bounds{51.6, 51.3, std::numeric_limits<double>::infinity(), -0.5},
-                                      "Out of bounds"}),
-    [](const ::testing::TestParamInfo<ShortBoundsCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(UnusableBoundsCase{"nil", std::nullopt, "No array"},
+                      UnusableBoundsCase{"notFinite",
+                                         Bounds{51.6, std::numeric_limits<double>::quiet_NaN(), 0.3, -0.5},
+                                         "Out of bounds"},
+                      UnusableBoundsCase{"infinite",
+                                         Bounds{51.6, 51.3, std::numeric_limits<double>::infinity(), -0.5},
+                                         "Out of bounds"},
+                      UnusableBoundsCase{"westNotFinite",
+                                         Bounds{51.6, 51.3, 0.3, -std::numeric_limits<double>::infinity()},
+                                         "Out of bounds"}),
+    [](const ::testing::TestParamInfo<UnusableBoundsCase> &info) { return std::string(info.param.name); });
 
-TEST_F(FeedRequests, AShortArrayDoesNotReplaceAGoodOne)
+TEST_F(FeedRequests, UnusableBoundsDoNotReplaceGoodOnes)
 {
     feed.setMainBoundsArray(kLondon);
-    feed.updateLiveDataFromServerWithBounds(Bounds{1, 2, 3});
+    feed.updateLiveDataFromServerWithBounds(Bounds{1, 2, 3, std::numeric_limits<double>::quiet_NaN()});
     world.drain();
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Out of bounds")));
     EXPECT_EQ(feed.mainBoundsArray(), kLondon);
@@ -493,12 +495,12 @@ TEST_F(FeedRequests, AShortArrayDoesNotReplaceAGoodOne)
     EXPECT_EQ(transport.paths().front(), QStringLiteral("/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0"));
 }
 
-TEST_F(FeedRequests, MapScreensStoreOnlyFourNumbers)
+TEST_F(FeedRequests, MapScreensStoreOnlyFiniteBounds)
 {
-    feed.setMainBoundsArray(Bounds{1, 2, 3, 4, 5});
+    feed.setMainBoundsArray(Bounds{1, 2, 3, 4});
     EXPECT_EQ(feed.mainBoundsArray(), (Bounds{1, 2, 3, 4}));
     feed.setMainBoundsArray(std::nullopt);
-    feed.setMainBoundsArray(Bounds{9, 9});
+    feed.setMainBoundsArray(Bounds{9, 9, std::numeric_limits<double>::infinity(), 9});
     EXPECT_EQ(feed.mainBoundsArray(), (Bounds{1, 2, 3, 4}));
 }
 

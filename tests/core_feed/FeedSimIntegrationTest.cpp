@@ -49,7 +49,8 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     // startTimer: the whole world at once.
     feed.startTimer();
     ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 1; }));
-    EXPECT_EQ(notes.count(kvLiveDataManager::kDataUpdateNotification), 1);
+    // Posted right after it by the same global-queue task, which may not have got there yet.
+    EXPECT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kDataUpdateNotification) == 1; }));
     EXPECT_TRUE(requested(sim.server(), "/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0"));
     EXPECT_TRUE(feed.hasLoadedData());
     EXPECT_TRUE(feed.firstLoadComplete());
@@ -80,8 +81,8 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
 
     // The 20 s tick asks for the map's bounds; a bounds reply removes nothing.
     const FeedRow &centre = expected->rows[expected->rows.size() / 2];
-    const kvLiveDataManager::BoundsArray bounds{std::min(centre.lat + 5.0, 90.0), std::max(centre.lat - 5.0, -90.0),
-                                               std::min(centre.lon + 5.0, 180.0), std::max(centre.lon - 5.0, -180.0)};
+    const platform::GeoBounds bounds{std::min(centre.lat + 5.0, 90.0), std::max(centre.lat - 5.0, -90.0),
+                                     std::min(centre.lon + 5.0, 180.0), std::max(centre.lon - 5.0, -180.0)};
     feed.setMainBoundsArray(bounds);
     const qsizetype before = feed.planeCount();
     const QString boundsPath = feed.boundsPath(bounds);

@@ -344,17 +344,17 @@ TEST_F(AdapterFixture, PackageBoundsRectsAndCamera)
     useGoogle();
     const auto wide = adapter->currentMapBounds(true);
     const auto plain = adapter->currentMapBounds(false);
-    ASSERT_EQ(plain.size(), 4);
+    ASSERT_TRUE(plain);
     EXPECT_EQ(wide, plain);
     const GProjection proj = googleView->projection();
     const Coordinate tl = proj.coordinateForPoint({0, 0});
     const Coordinate br = proj.coordinateForPoint({400, 400});
     EXPECT_EQ(adapter->getMapOrientation(), 0.0f); // the engine stays north-up
-    EXPECT_EQ(plain, (QList<double>{tl.latitude, br.latitude, br.longitude, tl.longitude}));
-    EXPECT_GT(plain[0], 50.0);
-    EXPECT_LT(plain[1], 50.0);
-    EXPECT_GT(plain[2], 10.0);
-    EXPECT_LT(plain[3], 10.0);
+    EXPECT_EQ(*plain, (GeoBounds{tl.latitude, br.latitude, br.longitude, tl.longitude}));
+    EXPECT_GT(plain->north, 50.0);
+    EXPECT_LT(plain->south, 50.0);
+    EXPECT_GT(plain->east, 10.0);
+    EXPECT_LT(plain->west, 10.0);
 
     const MapRect visible = adapter->visibleMapRect();
     EXPECT_EQ(visible.origin, mapPointForCoordinate(tl));

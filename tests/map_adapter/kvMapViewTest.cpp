@@ -242,7 +242,7 @@ TEST_F(MapViewFixture, GuardAppliesToTheViewButNotToItsRegion)
     EXPECT_EQ(guarded.size, raw.size);
     // The region (and so the bounds array) still describes the place actually shown.
     EXPECT_NEAR(view->region().center.longitude, 179.7, 1e-6);
-    EXPECT_NEAR(view->getCurrentMapBounds(false).at(2), view->region().center.longitude
+    EXPECT_NEAR(view->getCurrentMapBounds(false).east, view->region().center.longitude
                     + view->region().span.longitudeDelta / 2.0, 1e-9);
 }
 
@@ -264,7 +264,7 @@ TEST_F(MapViewFixture, MapRectForRectConvertsViewPointsSigned)
 
 TEST(MapBoundsArray, RegionTable)
 {
-    const struct { const char *name; CoordinateRegion region; bool widen; QList<double> bounds; } cases[] = {
+    const struct { const char *name; CoordinateRegion region; bool widen; GeoBounds bounds; } cases[] = {
         {"europe_widened", {{50, 10}, {2, 4}}, true, {52.0, 48.0, 13.0, 7.0}},
         {"europe_plain", {{50, 10}, {2, 4}}, false, {51.0, 49.0, 12.0, 8.0}},
         {"origin_widened", {{0, 0}, {10, 20}}, true, {6.0, -6.0, 11.0, -11.0}},
@@ -280,16 +280,15 @@ TEST_F(MapViewFixture, BoundsArrayOfTheViewMatchesTheAdapter)
     KVMapController adapter;
     adapter.setMapView(view.get());
     for (bool widen : {false, true}) {
-        const auto mine = view->getCurrentMapBounds(widen);
-        ASSERT_EQ(mine.size(), 4);
+        const GeoBounds mine = view->getCurrentMapBounds(widen);
         EXPECT_EQ(mine, KVMapController::boundsForRegion(view->region(), widen));
         EXPECT_EQ(mine, adapter.currentMapBounds(widen));
         // The view shows at least the region asked for.
-        EXPECT_GE(mine[0], 51.0 - 1e-9);
-        EXPECT_LE(mine[1], 49.0 + 1e-9);
+        EXPECT_GE(mine.north, 51.0 - 1e-9);
+        EXPECT_LE(mine.south, 49.0 + 1e-9);
     }
-    const auto plain = view->getCurrentMapBounds(false);
-    const auto wide = view->getCurrentMapBounds(true);
+    const auto plain = view->getCurrentMapBounds(false).toArray();
+    const auto wide = view->getCurrentMapBounds(true).toArray();
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(std::abs(wide[i] - plain[i]), 1.0, 1e-9) << i;
     adapter.setMapView(nullptr);

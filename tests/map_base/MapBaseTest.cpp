@@ -488,7 +488,7 @@ TEST(MapBaseFastStart, QueuesWidenedBoundsRequestOnMainQueue)
     screen.setRegion(regionAt(50, 10, 2, 4));
     const auto unwidened = screen.mapController()->currentMapBounds(false);
     const auto widened = screen.mapController()->currentMapBounds(true);
-    ASSERT_EQ(widened.size(), 4);
+    ASSERT_TRUE(widened);
 
     screen.performFastStart();
     EXPECT_TRUE(feed.urls().isEmpty()); // only queued
@@ -577,9 +577,7 @@ TEST(MapBaseScreens, ToolbarActionsOpenTheirScreens)
         EXPECT_EQ(shownScreen(screen)->objectName(), QStringLiteral("made"));
         if (c.expected == Screen::Search || c.expected == Screen::OlderSearch) {
             ASSERT_TRUE(request.bounds.has_value());
-            const auto bounds = screen.mapController()->currentMapBounds(false);
-            ASSERT_EQ(bounds.size(), 4);
-            EXPECT_EQ(*request.bounds, (platform::GeoBounds{bounds[0], bounds[1], bounds[2], bounds[3]}));
+            EXPECT_EQ(request.bounds, screen.mapController()->currentMapBounds(false));
         }
         if (c.expected == Screen::PlaneDetail || c.expected == Screen::PlaneDetailV2) {
             ASSERT_NE(request.plane, nullptr);

@@ -72,7 +72,7 @@ public:
             requests.append(request.url.path() + QLatin1Char('?') + request.url.query());
             return std::make_shared<RecordedOperation>();
         });
-        feed.setMainBoundsArray(QList<double>{52.0, 48.0, 13.0, 7.0});
+        feed.setMainBoundsArray(platform::GeoBounds{52.0, 48.0, 13.0, 7.0});
 
         screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
         KVScreenContext context = KVScreenContext::shared();

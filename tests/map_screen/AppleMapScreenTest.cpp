@@ -150,13 +150,13 @@ TEST_F(AppleMapScreen, RegionChangeChecksTheStoredBounds)
 {
     struct Case {
         const char *name;
-        std::optional<QList<double>> stored;
+        std::optional<platform::GeoBounds> stored;
         Coordinate centre;
         bool polls;
         bool stores;
     };
-    for (const Case &tc : {Case{"inside", QList<double>{52.0, 48.0, 13.0, 7.0}, {50.5, 10.5}, false, false},
-                           Case{"outside", QList<double>{52.0, 48.0, 13.0, 7.0}, {50.0, 20.0}, true, true}}) {
+    for (const Case &tc : {Case{"inside", platform::GeoBounds{52.0, 48.0, 13.0, 7.0}, {50.5, 10.5}, false, false},
+                           Case{"outside", platform::GeoBounds{52.0, 48.0, 13.0, 7.0}, {50.0, 20.0}, true, true}}) {
         SCOPED_TRACE(tc.name);
         feed.setMainBoundsArray(tc.stored);
         requests.clear();
@@ -170,7 +170,7 @@ TEST_F(AppleMapScreen, RegionChangeChecksTheStoredBounds)
         if (tc.stores) {
             const auto expected = map()->getCurrentMapBounds(true);
             EXPECT_EQ(*stored, expected);
-            EXPECT_NEAR((*stored)[0] - (*stored)[1], map()->region().span.latitudeDelta + 2.0, 1e-9);
+            EXPECT_NEAR(stored->north - stored->south, map()->region().span.latitudeDelta + 2.0, 1e-9);
         } else {
             EXPECT_EQ(*stored, *tc.stored);
         }

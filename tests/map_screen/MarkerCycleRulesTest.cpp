@@ -339,10 +339,10 @@ TEST(MarkerCycleRules, MovesOnlyWhileStillVisibleAndUnderTheCount)
 
 TEST(MarkerCycleRules, BoundsCheckInsideOutsideAndNoneStored)
 {
-    const QList<double> bounds{52.0, 48.0, 13.0, 7.0};
+    const platform::GeoBounds bounds{52.0, 48.0, 13.0, 7.0};
     struct Case {
         const char *name;
-        std::optional<QList<double>> stored;
+        std::optional<platform::GeoBounds> stored;
         Coordinate centre;
         KVMarkerCycleRules::BoundsAction expected;
     };
@@ -350,7 +350,7 @@ TEST(MarkerCycleRules, BoundsCheckInsideOutsideAndNoneStored)
     for (const Case &tc : {Case{"inside", bounds, {50.0, 10.0}, A::None}, Case{"outsideEast", bounds, {50.0, 14.0}, A::StoreAndPoll},
                            Case{"outsideNorth", bounds, {53.0, 10.0}, A::StoreAndPoll},
                            Case{"noneStored", std::nullopt, {50.0, 10.0}, A::Store},
-                           Case{"upsideDown", QList<double>{48.0, 52.0, 7.0, 13.0}, {50.0, 10.0}, A::StoreAndPoll}}) {
+                           Case{"upsideDown", platform::GeoBounds{48.0, 52.0, 7.0, 13.0}, {50.0, 10.0}, A::StoreAndPoll}}) {
         EXPECT_EQ(KVMarkerCycleRules::boundsAction(tc.stored, tc.centre), tc.expected) << tc.name;
     }
 }
@@ -375,10 +375,10 @@ TEST(MarkerCycleRules, RegionsAreFittedToTheWorldNeverRejected)
                              << r.span.latitudeDelta << "x" << r.span.longitudeDelta;
     }
     // Engine swap: spans from the stored bounds, at least 0.2 each.
-    EXPECT_EQ(KVMarkerCycleRules::swapRegion({50, 10}, QList<double>{52.0, 48.0, 13.0, 7.0}),
+    EXPECT_EQ(KVMarkerCycleRules::swapRegion({50, 10}, platform::GeoBounds{52.0, 48.0, 13.0, 7.0}),
               (platform::CoordinateRegion{{50, 10}, {4.0, 6.0}}));
     EXPECT_EQ(KVMarkerCycleRules::swapRegion({50, 10}, std::nullopt), (platform::CoordinateRegion{{50, 10}, {0.2, 0.2}}));
-    EXPECT_EQ(KVMarkerCycleRules::swapRegion({0, 0}, QList<double>{91.0, -91.0, 181.0, -181.0}),
+    EXPECT_EQ(KVMarkerCycleRules::swapRegion({0, 0}, platform::GeoBounds{91.0, -91.0, 181.0, -181.0}),
               (platform::CoordinateRegion{{0, 0}, {180.0, 360.0}}));
 }
 
