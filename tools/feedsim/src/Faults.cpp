@@ -27,6 +27,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "get_user_alerts";
     case Endpoint::PushPoll:
         return "push_poll";
+    case Endpoint::Schedule:
+        return "flightSchedule";
+    case Endpoint::AirportBoard:
+        return "airportInfo";
     }
     return "";
 }
@@ -221,6 +225,8 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::RemoveAlert:
         return "";
     case Endpoint::Clock:
+    case Endpoint::Schedule:
+    case Endpoint::AirportBoard:
         break;
     }
     return "{}";

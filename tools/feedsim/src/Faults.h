@@ -21,11 +21,13 @@ enum class Endpoint {
     RemoveAlert,
     AlertList,
     PushPoll,
+    Schedule,
+    AirportBoard,
 };
-inline constexpr int kEndpointCount = 10;
+inline constexpr int kEndpointCount = 12;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
-// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll".
+// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "flightSchedule", "airportInfo".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".
