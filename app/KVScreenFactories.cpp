@@ -1,5 +1,6 @@
 #include "app/KVScreenFactories.h"
 
+#include "screens/search/QUILSearchViewController.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
 
@@ -12,5 +13,13 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *page = new WebViewController;
         page->setUrlString(request.urlString);
         return page;
+    });
+    router.setFactory(Screen::Search, [](const Request &request) -> platform::ViewController * {
+        auto *search = new QUILSearchViewController;
+        if (request.context)
+            search->setContext(*request.context);
+        search->setDelegate(request.delegate);
+        search->setBoundsArray(request.bounds);
+        return search;
     });
 }
