@@ -1,5 +1,6 @@
 #include "app/KVScreenFactories.h"
 
+#include "screens/board/QUILAirportViewController.h"
 #include "screens/search/QUILSearchViewController.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
@@ -21,5 +22,14 @@ void registerScreenFactories(KVScreenRouter &router)
         search->setDelegate(request.delegate);
         search->setBoundsArray(request.bounds);
         return search;
+    });
+    router.setFactory(Screen::AirportBoard, [](const Request &request) -> platform::ViewController * {
+        if (!request.airport)
+            return nullptr;
+        auto *board = new QUILAirportViewController(request.airport);
+        if (request.context)
+            board->setContext(*request.context);
+        board->setDelegate(request.delegate);
+        return board;
     });
 }
