@@ -134,12 +134,9 @@ void QUILAirportViewController::applyDarkBar()
     if (!nav)
         return;
     platform::NavigationBar *bar = nav->navigationBar();
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setBrush(QPalette::Window,
-                     QBrush(platform::Image::named(QStringLiteral("dark-nav-bar-bg.png")).image().scaled(
-                         bar->width() > 0 ? bar->width() : 320, platform::NavigationBar::kHeight)));
-    bar->setPalette(palette);
+    bar->setBackgroundImage(platform::Image::named(QStringLiteral("dark-nav-bar-bg.png")), platform::BarMetrics::Default);
+    bar->setBackgroundImage(platform::Image::named(QStringLiteral("dark-nav-bar-bg-h.png")),
+                            platform::BarMetrics::LandscapePhone);
     if (platform::Label *title = bar->titleLabel()) {
         title->setTextColor(kYellow);
         title->setShadowColor(QColor(56, 60, 69));

@@ -119,9 +119,12 @@ TEST_F(AirportBoardTest, RowsComeFromTheReplyAndTurnOverOneAfterAnother)
     EXPECT_EQ(cells[1]->animationState(), 1);
     EXPECT_EQ(cells[2]->animationState(), 0);
     clock->advance(2.0);
-    // Mid-turn: the first row's top half is folding down over the new face.
-    ASSERT_TRUE(spinUntil([&] { return cells[0]->topHalfFrontView() && cells[0]->topHalfFrontView()->angle() > 30; },
-                          2000));
+    // Mid-turn: the first row's new bottom half is folding down over the old one.
+    ASSERT_TRUE(spinUntil([&] {
+        return cells[0]->animationState() == 2 && cells[0]->bottomHalfBackView()
+               && cells[0]->bottomHalfBackView()->angle() < 60;
+    }, 2000));
+    EXPECT_EQ(cells[0]->topHalfFrontView()->angle(), 90);
     save(QStringLiteral("airport_board_midflip.png"));
     ASSERT_TRUE(spinUntil([&] {
         return std::all_of(cells.begin(), cells.end(), [](auto *c) { return c->animationState() == 0; });
