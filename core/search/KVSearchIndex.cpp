@@ -41,6 +41,8 @@ KVSearchIndex::KVSearchIndex(const QList<std::shared_ptr<QUILPlane>> &planes,
         keys.callsign = row.planeFlightNo.isEmpty() ? QString() : fold(row.planeFlightNo);
         keys.reg = row.planeReg.isEmpty() ? QString() : fold(row.planeReg);
         keys.hex = row.adsHex.isEmpty() ? QString() : fold(row.adsHex);
+        keys.regAndRoute = routeDetail(row.planeReg, row.planeRoute);
+        keys.callsignAndRoute = routeDetail(row.planeFlightNo, row.planeRoute);
         m_planes.push_back(std::move(keys));
     }
     m_airports.reserve(std::size_t(airports.size()));
@@ -48,7 +50,9 @@ KVSearchIndex::KVSearchIndex(const QList<std::shared_ptr<QUILPlane>> &planes,
         if (!airport)
             continue;
         m_airports.push_back({airport, foldOptional(airport->name()), foldOptional(airport->iata()),
-                              foldOptional(airport->icao())});
+                              foldOptional(airport->icao()), airport->name().value_or(QString()),
+                              QStringLiteral("%1, %2").arg(airport->city().value_or(QString()),
+                                                           airport->country().value_or(QString()))});
     }
 }
 
@@ -70,6 +74,7 @@ std::vector<KVSearchResult> KVSearchIndex::search(const QString &phrase) const
     std::vector<KVSearchResult> out;
     if (phrase.isEmpty())
         return out;
+    out.reserve(64);
     const QString wanted = fold(phrase);
     for (const PlaneKeys &p : m_planes) {
         const FeedRow &row = p.snapshot.row;
@@ -79,17 +84,17 @@ std::vector<KVSearchResult> KVSearchIndex::search(const QString &phrase) const
             r.flag = KVSearchResult::FlightNumber;
             r.key = QStringLiteral("planeActualFlightNo");
             r.value = row.planeActualFlightNo;
-            r.detail = routeDetail(row.planeReg, row.planeRoute);
+            r.detail = p.regAndRoute;
         } else if (matches(p.callsign, wanted)) {
             r.flag = KVSearchResult::Callsign;
             r.key = QStringLiteral("planeFlightNo");
             r.value = row.planeFlightNo;
-            r.detail = routeDetail(row.planeReg, row.planeRoute);
+            r.detail = p.regAndRoute;
         } else if (matches(p.reg, wanted)) {
             r.flag = KVSearchResult::Registration;
             r.key = QStringLiteral("planeReg");
             r.value = row.planeReg;
-            r.detail = routeDetail(row.planeFlightNo, row.planeRoute);
+            r.detail = p.callsignAndRoute;
         } else if (matches(p.hex, wanted)) {
             r.flag = KVSearchResult::HexCode;
             r.key = QStringLiteral("adsHex");
@@ -106,19 +111,18 @@ std::vector<KVSearchResult> KVSearchIndex::search(const QString &phrase) const
         if (matches(a.name, wanted)) {
             r.flag = KVSearchResult::AirportName;
             r.key = QStringLiteral("name");
-            r.value = a.airport->name().value_or(QString());
-            r.detail = QStringLiteral("%1, %2").arg(a.airport->city().value_or(QString()),
-                                                   a.airport->country().value_or(QString()));
+            r.value = a.displayName;
+            r.detail = a.place;
         } else if (matches(a.iata, wanted)) {
             r.flag = KVSearchResult::AirportCode;
             r.key = QStringLiteral("iata");
             r.value = a.airport->iata().value_or(QString());
-            r.detail = a.airport->name().value_or(QString());
+            r.detail = a.displayName;
         } else if (matches(a.icao, wanted)) {
             r.flag = KVSearchResult::AirportCode;
             r.key = QStringLiteral("icao");
             r.value = a.airport->icao().value_or(QString());
-            r.detail = a.airport->name().value_or(QString());
+            r.detail = a.displayName;
         } else {
             continue;
         }
@@ -187,9 +191,16 @@ const QUILPlane::Snapshot *KVSearchIndex::snapshotOf(const QUILPlane *plane) con
 
 void KVSearchIndex::rank(std::vector<KVSearchResult> &results)
 {
-    std::stable_sort(results.begin(), results.end(), [](const KVSearchResult &a, const KVSearchResult &b) {
-        if (a.isFlight() != b.isFlight())
-            return a.isFlight();
-        return a.value.size() < b.value.size();
-    });
+    // Sorted by small keys, then each result moved once: the results themselves are large.
+    std::vector<std::pair<qint64, std::uint32_t>> order;
+    order.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        order.emplace_back((results[i].isFlight() ? 0 : (qint64(1) << 40)) + results[i].value.size(), std::uint32_t(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<KVSearchResult> sorted;
+    sorted.reserve(results.size());
+    for (const auto &entry : order)
+        sorted.push_back(std::move(results[entry.second]));
+    results = std::move(sorted);
 }

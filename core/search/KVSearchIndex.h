@@ -55,10 +55,12 @@ private:
         std::shared_ptr<QUILPlane> plane;
         QUILPlane::Snapshot snapshot;
         QString flightNo, callsign, reg, hex; // folded
+        QString regAndRoute, callsignAndRoute; // the detail lines, made once
     };
     struct AirportKeys {
         std::shared_ptr<QUILAirport> airport;
         QString name, iata, icao; // folded; null when the airport has none
+        QString displayName, place; // the name and "city, country", made once
     };
 
     std::vector<PlaneKeys> m_planes;
