@@ -220,36 +220,35 @@ void QUILAirportViewCell::animateViewDown(QWidget *from, QWidget *to, double dur
     from->hide();
     to->hide();
 
-    auto *first = new QVariantAnimation(this);
-    first->setDuration(int(duration * 1000));
-    first->setStartValue(0.0);
-    first->setEndValue(90.0);
-    first->setEasingCurve(bezier({0.7, 0.0}, {1.0, 1.0}));
-    connect(first, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (m_topHalfFront)
-            m_topHalfFront->setAngle(v.toDouble());
+    // The top front half folds down easing in; when it lies edge-on the bottom back half
+    // follows easing out, starting exactly then.
+    turnHalf(m_topHalfFront, 0, 90, bezier({0.7, 0.0}, {1.0, 1.0}), duration, [this, duration] {
+        turnHalf(m_bottomHalfBack, 90, 0, bezier({0.3, 1.0}, {1.0, 1.0}), duration, {});
     });
-    connect(first, &QVariantAnimation::finished, this, [this, duration] {
+}
+
+// One half turning from one angle to another; when it ends the state machine moves on and
+// `then` runs.
+void QUILAirportViewCell::turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve,
+                                   double duration, std::function<void()> then)
+{
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(int(duration * 1000));
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setEasingCurve(curve);
+    connect(animation, &QVariantAnimation::valueChanged, this, [half](const QVariant &v) {
+        if (half)
+            half->setAngle(v.toDouble());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, then] {
         m_animation = nullptr;
         changeAnimationState();
-        auto *second = new QVariantAnimation(this);
-        second->setDuration(int(duration * 1000));
-        second->setStartValue(90.0);
-        second->setEndValue(0.0);
-        second->setEasingCurve(bezier({0.3, 1.0}, {1.0, 1.0}));
-        connect(second, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            if (m_bottomHalfBack)
-                m_bottomHalfBack->setAngle(v.toDouble());
-        });
-        connect(second, &QVariantAnimation::finished, this, [this] {
-            m_animation = nullptr;
-            changeAnimationState();
-        });
-        m_animation = second;
-        second->start(QAbstractAnimation::DeleteWhenStopped);
+        if (then)
+            then();
     });
-    m_animation = first;
-    first->start(QAbstractAnimation::DeleteWhenStopped);
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QUILAirportViewCell::changeAnimationState()

@@ -5,7 +5,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class KVFlapView;
+class QEasingCurve;
 class QVariantAnimation;
 
 namespace platform {
@@ -70,6 +73,8 @@ private:
     void setPair(platform::Label *top, platform::Label *bottom, const QString &text, const QColor &color);
     void changeAnimationState();
     void animateViewDown(QWidget *from, QWidget *to, double duration);
+    void turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve, double duration,
+                  std::function<void()> then);
     void finishTurn();
 
     QWidget *m_backingView = nullptr;

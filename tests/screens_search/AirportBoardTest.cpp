@@ -64,6 +64,16 @@ protected:
         navigation->view()->window()->resize(320, 480);
     }
 
+    // The board of an airport that an airborne airliner flies to, once its reply is read.
+    const feedsim::Row *openInboundBoard()
+    {
+        const feedsim::Row *row = inbound();
+        if (!row)
+            return nullptr;
+        open(airportOf(*row));
+        return spinUntil([&] { return board->data().has_value(); }) ? row : nullptr;
+    }
+
     QList<QUILAirportViewCell *> rows(platform::TableView *table)
     {
         QList<QUILAirportViewCell *> out;
@@ -78,8 +88,6 @@ protected:
         EXPECT_TRUE(shot.save(QDir(korvane::test::artifactsDir()).filePath(name)));
     }
 
-    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
-    platform::ScopedTimerScheduler scopedClock{clock};
     FakeMapScreen *map = nullptr;
     QUILAirportViewController *board = nullptr;
     platform::NavigationController *navigation = nullptr;
@@ -140,10 +148,8 @@ TEST_F(AirportBoardTest, RowsComeFromTheReplyAndTurnOverOneAfterAnother)
 
 TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
 {
-    const feedsim::Row *row = inbound();
+    const feedsim::Row *row = openInboundBoard();
     ASSERT_NE(row, nullptr);
-    open(airportOf(*row));
-    ASSERT_TRUE(spinUntil([&] { return board->data().has_value(); }));
     clock->advance(3.0);
     ASSERT_TRUE(spinUntil([&] {
         const auto c = rows(board->inboundTableView());
@@ -190,10 +196,8 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
 
 TEST_F(AirportBoardTest, TrackedFlightSelectsTheAircraftUntrackedDoesNothing)
 {
-    const feedsim::Row *row = inbound();
+    const feedsim::Row *row = openInboundBoard();
     ASSERT_NE(row, nullptr);
-    open(airportOf(*row));
-    ASSERT_TRUE(spinUntil([&] { return board->data().has_value(); }));
     const auto &arrivals = board->data()->arrivals();
     int tracked = -1, untracked = -1;
     for (int i = 0; i < int(arrivals.size()); ++i) {

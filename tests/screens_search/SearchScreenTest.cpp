@@ -76,8 +76,6 @@ protected:
         return false;
     }
 
-    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
-    platform::ScopedTimerScheduler scopedClock{clock};
     FakeMapScreen *map = nullptr;
     QUILSearchViewController *search = nullptr;
     platform::NavigationController *navigation = nullptr;

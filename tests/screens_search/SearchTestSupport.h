@@ -6,6 +6,7 @@
 #include "core/model/QUILAirport.h"
 #include "core/settings/kvSettingsManager.h"
 #include "platform/foundation/ServiceAddresses.h"
+#include "platform/foundation/TimerScheduler.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/FeedSimServer.h"
@@ -71,6 +72,9 @@ protected:
 
     static inline feedsim::FeedSimServer *server = nullptr;
     static inline kvLiveDataManager *feed = nullptr;
+    // The screens' timers run on this clock; the tests move it.
+    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock{clock};
 };
 
 } // namespace searchtest
