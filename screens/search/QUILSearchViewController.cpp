@@ -155,7 +155,7 @@ void QUILSearchViewController::configureLegendView()
     m_legendView->setGeometry(10, 20, 300, 160);
     m_legendView->setObjectName(QStringLiteral("searchLegend"));
     m_legendView->setStyleSheet(QStringLiteral(
-        "#searchLegend { border: 2px solid rgb(151, 155, 166); border-radius: 5px; background: transparent; }"));
+        "#searchLegend { border: 2px solid rgb(151, 155, 166); border-radius: 5px; background: rgba(255, 255, 255, 220); }"));
     m_legendView->setAttribute(Qt::WA_StyledBackground);
     auto addLabel = [this](const QString &text, int y, bool title) {
         auto *label = new platform::Label(m_legendView);

@@ -85,6 +85,9 @@ TEST_F(SearchScreenTest, EmptyFieldShowsTheLegendAndTypingListsRowsOnceTheSchedu
 {
     EXPECT_TRUE(search->legendView()->isVisible());
     EXPECT_EQ(search->tableView()->numberOfRowsInSection(0), 0);
+    navigation->view()->window()->resize(320, 480);
+    EXPECT_TRUE(navigation->view()->grab().toImage().save(
+        QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("search_legend.png"))));
     const auto plane = airliner();
     ASSERT_TRUE(plane);
     const QString phrase = plane->planeActualFlightNo().left(3).toLower();
@@ -101,6 +104,8 @@ TEST_F(SearchScreenTest, EmptyFieldShowsTheLegendAndTypingListsRowsOnceTheSchedu
     for (const KVSearchResult &r : search->results())
         found = found || (r.plane == plane && r.flag == KVSearchResult::FlightNumber);
     EXPECT_TRUE(found);
+    EXPECT_TRUE(navigation->view()->grab().toImage().save(
+        QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("search_aircraft.png"))));
     // Flights come first: no airport or place row stands before an aircraft or schedule row.
     bool seenOther = false;
     for (const KVSearchResult &r : search->results()) {
