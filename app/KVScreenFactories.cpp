@@ -4,7 +4,9 @@
 #include "core/settings/kvSettingsManager.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
+#include "screens/board/QUILAirportViewController.h"
 #include "screens/charts/kvChartView.h"
+#include "screens/search/QUILSearchViewController.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenRouter.h"
 
@@ -56,5 +58,18 @@ void registerScreenFactories(KVScreenRouter &router)
     });
     router.setFactory(Screen::ChartList, [](const Request &request) -> platform::ViewController * {
         return withContext(new kvChartView, request);
+    });
+    router.setFactory(Screen::Search, [](const Request &request) -> platform::ViewController * {
+        auto *search = withContext(new QUILSearchViewController, request);
+        search->setDelegate(request.delegate);
+        search->setBoundsArray(request.bounds);
+        return search;
+    });
+    router.setFactory(Screen::AirportBoard, [](const Request &request) -> platform::ViewController * {
+        if (!request.airport)
+            return nullptr;
+        auto *board = withContext(new QUILAirportViewController(request.airport), request);
+        board->setDelegate(request.delegate);
+        return board;
     });
 }

@@ -402,6 +402,14 @@ void KVMapBaseViewController::selectPlane(const std::shared_ptr<QUILPlane> &) {}
 
 void KVMapBaseViewController::selectAirport(const std::shared_ptr<QUILAirport> &) {}
 
+void KVMapBaseViewController::centerMapOn(platform::Coordinate coordinate, float zoom)
+{
+    if (!m_mapController)
+        return;
+    m_mapController->setCenterCoordinate(coordinate);
+    m_mapController->setZoom(zoom);
+}
+
 void KVMapBaseViewController::zoomMap(const platform::BookmarkEvent &) {}
 
 void KVMapBaseViewController::locationManagerDidUpdateToLocation(platform::LocationManager *,

@@ -160,6 +160,7 @@ public:
     // Callbacks of other screens; empty here, the engine screens answer them.
     void selectPlane(const std::shared_ptr<QUILPlane> &plane) override;
     void selectAirport(const std::shared_ptr<QUILAirport> &airport) override;
+    void centerMapOn(platform::Coordinate coordinate, float zoom) override;
     void zoomMap(const platform::BookmarkEvent &bookmark) override;
     // First location fix (a first load without a home location); empty here.
     void locationManagerDidUpdateToLocation(platform::LocationManager *manager,

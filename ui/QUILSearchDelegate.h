@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/geo/Geometry.h"
+
 #include <QList>
 
 #include <memory>
@@ -16,6 +18,8 @@ public:
     virtual ~QUILSearchDelegate() = default;
     virtual void selectPlane(const std::shared_ptr<QUILPlane> &) {}
     virtual void selectAirport(const std::shared_ptr<QUILAirport> &) {}
+    // A place was chosen: the map centres on it at the zoom level.
+    virtual void centerMapOn(platform::Coordinate, float /*zoom*/) {}
     // The shipped airport list, as the map screen read it.
     virtual QList<std::shared_ptr<QUILAirport>> airports() const { return {}; }
 };

@@ -206,11 +206,27 @@ void NavigationBar::layoutBar()
     }
 }
 
+void NavigationBar::setBackgroundImage(const Image &image, BarMetrics metrics)
+{
+    if (image.isNull())
+        m_ownBackgrounds.erase(metrics);
+    else
+        m_ownBackgrounds[metrics] = image;
+    update();
+}
+
+Image NavigationBar::backgroundImage(BarMetrics metrics) const
+{
+    const auto it = m_ownBackgrounds.find(metrics);
+    return it == m_ownBackgrounds.end() ? Image() : it->second;
+}
+
 void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const Appearance &look = Appearance::shared();
-    const Image background = look.navigationBarBackgroundImage(barMetrics());
+    const Image own = backgroundImage(barMetrics());
+    const Image background = own.isNull() ? look.navigationBarBackgroundImage(barMetrics()) : own;
     if (!background.isNull()) {
         background.drawInRect(p, rect());
     } else {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
+
 namespace platform {
 
 
@@ -38,6 +40,11 @@ public:
     // system version); the start-up styling asks a bar before it sets shadow images.
     bool respondsToShadowImage() const;
 
+    // This bar's own background for the metrics, drawn instead of the application's (a null
+    // image goes back to the application's).
+    void setBackgroundImage(const Image &image, BarMetrics metrics);
+    Image backgroundImage(BarMetrics metrics) const;
+
     // Takes the application's appearance values (Appearance) for the title, the buttons and the
     // background; runs at creation, whenever the values change and when the metrics change.
     void applyAppearance();
@@ -50,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    std::map<BarMetrics, Image> m_ownBackgrounds;
     void layoutBar();
     void configure(Button *button, BarButtonItem *item);
 

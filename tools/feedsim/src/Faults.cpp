@@ -33,6 +33,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "chart_catalogue";
     case Endpoint::ChartTile:
         return "chart_tiles";
+    case Endpoint::Schedule:
+        return "flightSchedule";
+    case Endpoint::AirportBoard:
+        return "airportInfo";
     }
     return "";
 }
@@ -233,6 +237,8 @@ std::string emptyBody(Endpoint endpoint)
         return "";
     case Endpoint::Clock:
     case Endpoint::Volcano:
+    case Endpoint::Schedule:
+    case Endpoint::AirportBoard:
         break;
     }
     return "{}";

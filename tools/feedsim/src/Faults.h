@@ -24,12 +24,14 @@ enum class Endpoint {
     Volcano,
     ChartCatalogue,
     ChartTile,
+    Schedule,
+    AirportBoard,
 };
-inline constexpr int kEndpointCount = 13;
+inline constexpr int kEndpointCount = 15;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
 // "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
-// "chart_catalogue", "chart_tiles".
+// "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".

@@ -1,7 +1,8 @@
 #include "tools/feedsim/src/FeedSimServer.h"
 
-#include "tools/feedsim/src/AlertStore.h"
 #include "tools/feedsim/src/Airports.h"
+#include "tools/feedsim/src/AlertStore.h"
+#include "tools/feedsim/src/Boards.h"
 #include "tools/feedsim/src/ChartCatalogue.h"
 #include "tools/feedsim/src/Params.h"
 #include "tools/feedsim/src/PushRelay.h"
@@ -281,6 +282,27 @@ struct FeedSimServer::Impl {
         return true;
     }
 
+    bool buildSchedule(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        ScheduleRequest request;
+        if (!parseScheduleParams(params, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = snap ? renderFlightSchedule(*snap, request.prefix, fault.badRows) : "[]";
+        return true;
+    }
+
+    bool buildBoard(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        BoardRequest request;
+        if (!parseBoardParams(params, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = snap ? renderAirportBoard(*snap, request.iata, request.tzHours, fault.badRows)
+                    : "{\"arr\":[],\"dep\":[]}";
+        return true;
+    }
+
     // An alert service request: "1" when the store accepts it, "0" when it refuses.
     Builder alertReply(bool (AlertStore::*op)(const Params &))
     {
@@ -382,6 +404,10 @@ struct FeedSimServer::Impl {
             {"/APPAPI/planeUpdateFAA.php", Endpoint::Feed, std::bind(&Impl::buildFeed, this, _1, _2, _3, _4),
              "application/json"},
             {"/APPAPI/planeFlightPath.php", Endpoint::Path, std::bind(&Impl::buildPath, this, _1, _2, _3, _4),
+             "application/json"},
+            {"/APPAPI/flightSchedule.php", Endpoint::Schedule,
+             std::bind(&Impl::buildSchedule, this, _1, _2, _3, _4), "application/json"},
+            {"/APPAPI/airportInfo.php", Endpoint::AirportBoard, std::bind(&Impl::buildBoard, this, _1, _2, _3, _4),
              "application/json"},
             {"/APPAPI/timesync.php", Endpoint::Clock, std::bind(&Impl::buildTime, this, _1, _2, _3, _4),
              "application/json"},

@@ -1,0 +1,290 @@
+#include "screens/board/QUILAirportViewCell.h"
+
+#include "core/lookup/KVFlightDataManager.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "screens/board/KVBoardFaceView.h"
+#include "screens/board/KVFlapView.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+const QColor kFace(28, 29, 33);
+const QColor kText(255, 216, 0);
+
+// Columns of the board: flight number, airport, time, status.
+struct Column {
+    int x;
+    int width; // 0: to the right edge
+};
+constexpr Column kColumns[] = {{8, 74}, {84, 56}, {142, 52}, {196, 0}};
+
+QEasingCurve bezier(QPointF c1, QPointF c2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+QUILAirportViewCell::QUILAirportViewCell(QWidget *parent)
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier, parent)
+{
+    setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    setBackgroundColor(Qt::black);
+    contentView()->setAutoFillBackground(false);
+    m_backingView = makeFace(true);
+    m_foregroundView = makeFace(false);
+    m_backingView->setParent(contentView());
+    m_foregroundView->setParent(contentView());
+    m_foregroundView->raise();
+}
+
+QUILAirportViewCell::~QUILAirportViewCell()
+{
+    if (m_pendingFlip)
+        m_pendingFlip->invalidate();
+}
+
+QWidget *QUILAirportViewCell::makeFace(bool blank)
+{
+    auto *face = new KVBoardFaceView(kFace, true);
+    face->setGeometry(0, 0, 320, kRowHeight);
+    if (blank)
+        return face;
+    // Each value twice: one label seen through the top half, one through the bottom half.
+    auto half = [face](bool top) {
+        auto *clip = new QWidget(face);
+        clip->setObjectName(top ? QStringLiteral("topHalf") : QStringLiteral("bottomHalf"));
+        return clip;
+    };
+    QWidget *topHalf = half(true);
+    QWidget *bottomHalf = half(false);
+    platform::Label **labels[4][2] = {{&m_flightNoTop, &m_flightNoBottom},
+                                      {&m_airportTop, &m_airportBottom},
+                                      {&m_timeTop, &m_timeBottom},
+                                      {&m_statusTop, &m_statusBottom}};
+    for (auto &pair : labels) {
+        for (int i = 0; i < 2; ++i) {
+            auto *label = new platform::Label(i == 0 ? topHalf : bottomHalf);
+            label->setFont(platform::Fonts::fontWithName(QStringLiteral("Collator"), 15));
+            label->setTextColor(kText);
+            label->setBackgroundColor(Qt::transparent);
+            *pair[i] = label;
+        }
+    }
+    return face;
+}
+
+void QUILAirportViewCell::layoutSubviews()
+{
+    platform::TableViewCell::layoutSubviews();
+    const int w = contentView()->width();
+    const int h = contentView()->height();
+    for (QWidget *face : {m_backingView, m_foregroundView}) {
+        if (face->parentWidget() == contentView())
+            face->setGeometry(0, 0, w, h);
+        auto *top = face->findChild<QWidget *>(QStringLiteral("topHalf"));
+        auto *bottom = face->findChild<QWidget *>(QStringLiteral("bottomHalf"));
+        if (!top || !bottom)
+            continue;
+        top->setGeometry(0, 0, w, h / 2);
+        bottom->setGeometry(0, h / 2, w, h - h / 2);
+        platform::Label *pairs[4][2] = {{m_flightNoTop, m_flightNoBottom},
+                                        {m_airportTop, m_airportBottom},
+                                        {m_timeTop, m_timeBottom},
+                                        {m_statusTop, m_statusBottom}};
+        for (int c = 0; c < 4; ++c) {
+            const int width = kColumns[c].width ? kColumns[c].width : std::max(0, w - kColumns[c].x - 6);
+            pairs[c][0]->setGeometry(kColumns[c].x, 0, width, h);
+            pairs[c][1]->setGeometry(kColumns[c].x, -(h / 2), width, h);
+        }
+    }
+}
+
+void QUILAirportViewCell::setPair(platform::Label *top, platform::Label *bottom, const QString &text,
+                                  const QColor &color)
+{
+    for (platform::Label *label : {top, bottom}) {
+        label->setText(text);
+        label->setTextColor(color);
+    }
+}
+
+void QUILAirportViewCell::setFlightNo(const QString &text) { setPair(m_flightNoTop, m_flightNoBottom, text, kText); }
+void QUILAirportViewCell::setTime(const QString &text) { setPair(m_timeTop, m_timeBottom, text, kText); }
+void QUILAirportViewCell::setAirport(const QString &text) { setPair(m_airportTop, m_airportBottom, text, kText); }
+
+void QUILAirportViewCell::setStatus(int status)
+{
+    const KVFlightDataManager &lookup = KVFlightDataManager::sharedInstance();
+    setPair(m_statusTop, m_statusBottom, lookup.formattedShortFlightStatus(status).toUpper(),
+            lookup.colorForFlightStatus(status));
+}
+
+void QUILAirportViewCell::setETADiff(const QString &text, int status)
+{
+    setPair(m_statusTop, m_statusBottom, text, KVFlightDataManager::sharedInstance().colorForFlightStatus(status));
+}
+
+void QUILAirportViewCell::setStatusAlpha(qreal alpha)
+{
+    for (platform::Label *label : {m_statusTop, m_statusBottom}) {
+        QColor c = label->textColor();
+        c.setAlphaF(float(alpha));
+        label->setTextColor(c);
+    }
+}
+
+void QUILAirportViewCell::prepareForFlip()
+{
+    finishTurn();
+    m_foregroundView->hide();
+}
+
+void QUILAirportViewCell::flipAfter(double seconds)
+{
+    if (m_pendingFlip)
+        m_pendingFlip->invalidate();
+    QPointer<QUILAirportViewCell> self(this);
+    m_pendingFlip = platform::Timer::scheduledTimer(seconds, false, this, [self](platform::Timer &) {
+        if (self)
+            self->flip();
+    });
+}
+
+void QUILAirportViewCell::flip()
+{
+    finishTurn();
+    m_animationState = 0;
+    changeAnimationState();
+}
+
+void QUILAirportViewCell::prepareForReuse()
+{
+    platform::TableViewCell::prepareForReuse();
+    if (m_pendingFlip) {
+        m_pendingFlip->invalidate();
+        m_pendingFlip.reset();
+    }
+    finishTurn();
+    setStatusAlpha(1);
+}
+
+std::pair<QImage, QImage> QUILAirportViewCell::snapshotsForView(QWidget *view)
+{
+    const QImage whole = view->grab().toImage();
+    const qreal ratio = whole.devicePixelRatio();
+    const int half = whole.height() / 2;
+    QImage top = whole.copy(0, 0, whole.width(), half);
+    QImage bottom = whole.copy(0, half, whole.width(), whole.height() - half);
+    top.setDevicePixelRatio(ratio);
+    bottom.setDevicePixelRatio(ratio);
+    return {top, bottom};
+}
+
+QPointF QUILAirportViewCell::center(const QPointF &center, const QPointF &oldAnchor, const QPointF &newAnchor,
+                                    const QRectF &frame)
+{
+    return {center.x() + frame.width() * (newAnchor.x() - oldAnchor.x()),
+            center.y() + frame.height() * (newAnchor.y() - oldAnchor.y())};
+}
+
+void QUILAirportViewCell::animateViewDown(QWidget *from, QWidget *to, double duration)
+{
+    const QRect frame = from->geometry();
+    const int half = frame.height() / 2;
+    from->show();
+    to->setGeometry(frame);
+    to->show();
+    const auto front = snapshotsForView(from);
+    const auto back = snapshotsForView(to);
+    auto place = [this](const QImage &image, KVFlapView::Hinge hinge, const QRect &rect) {
+        auto *view = new KVFlapView(image, hinge, contentView());
+        view->setGeometry(rect);
+        view->show();
+        return view;
+    };
+    const QRect topRect(frame.x(), frame.y(), frame.width(), half);
+    const QRect bottomRect(frame.x(), frame.y() + half, frame.width(), frame.height() - half);
+    // Back halves under the front halves; the new face's bottom half starts edge-on.
+    m_topHalfBack = place(back.first, KVFlapView::Hinge::TopHalf, topRect);
+    m_bottomHalfBack = place(back.second, KVFlapView::Hinge::BottomHalf, bottomRect);
+    m_bottomHalfBack->setAngle(90);
+    m_topHalfFront = place(front.first, KVFlapView::Hinge::TopHalf, topRect);
+    m_bottomHalfFront = place(front.second, KVFlapView::Hinge::BottomHalf, bottomRect);
+    from->hide();
+    to->hide();
+
+    // The top front half folds down easing in; when it lies edge-on the bottom back half
+    // follows easing out, starting exactly then.
+    turnHalf(m_topHalfFront, 0, 90, bezier({0.7, 0.0}, {1.0, 1.0}), duration, [this, duration] {
+        turnHalf(m_bottomHalfBack, 90, 0, bezier({0.3, 1.0}, {1.0, 1.0}), duration, {});
+    });
+}
+
+// One half turning from one angle to another; when it ends the state machine moves on and
+// `then` runs.
+void QUILAirportViewCell::turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve,
+                                   double duration, std::function<void()> then)
+{
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(int(duration * 1000));
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setEasingCurve(curve);
+    connect(animation, &QVariantAnimation::valueChanged, this, [half](const QVariant &v) {
+        if (half)
+            half->setAngle(v.toDouble());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, then] {
+        m_animation = nullptr;
+        changeAnimationState();
+        if (then)
+            then();
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QUILAirportViewCell::changeAnimationState()
+{
+    switch (m_animationState) {
+    case 0:
+        m_animationState = 1;
+        animateViewDown(m_backingView, m_foregroundView, kHalfTurnSeconds);
+        break;
+    case 1:
+        if (m_bottomHalfBack)
+            m_bottomHalfBack->raise();
+        m_animationState = 2;
+        break;
+    default:
+        finishTurn();
+        break;
+    }
+}
+
+// Ends a turn at once: the data face at the row's full width, no halves left over.
+void QUILAirportViewCell::finishTurn()
+{
+    if (m_animation) {
+        QVariantAnimation *running = m_animation;
+        m_animation = nullptr;
+        running->disconnect(this);
+        running->stop();
+    }
+    for (QPointer<KVFlapView> *view : {&m_topHalfFront, &m_bottomHalfFront, &m_topHalfBack, &m_bottomHalfBack}) {
+        delete view->data();
+        *view = nullptr;
+    }
+    m_backingView->show();
+    m_foregroundView->setGeometry(0, 0, contentView()->width(), contentView()->height());
+    m_foregroundView->show();
+    m_foregroundView->raise();
+    m_animationState = 0;
+}
