@@ -205,7 +205,7 @@ TEST(CommandLineTest, ReadsEveryOption)
     EXPECT_EQ(o.faults[0].first, Endpoint::Feed);
     EXPECT_EQ(o.faults[0].second.delayMs, 250);
     EXPECT_EQ(o.faults[0].second.status, 503);
-    EXPECT_EQ(o.faults[kEndpointCount].first, Endpoint::PushPoll);
+    EXPECT_EQ(o.faults[kEndpointCount].first, static_cast<Endpoint>(kEndpointCount - 1)); // the last of "all"
     EXPECT_TRUE(o.faults[kEndpointCount].second.close);
     EXPECT_EQ(o.faults[kEndpointCount].second.count, 2);
     EXPECT_EQ(o.faults.back().first, Endpoint::AlertList);

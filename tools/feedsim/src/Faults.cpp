@@ -27,6 +27,14 @@ std::string_view endpointName(Endpoint endpoint)
         return "get_user_alerts";
     case Endpoint::PushPoll:
         return "push_poll";
+    case Endpoint::Metadata:
+        return "planeMetaDataV2";
+    case Endpoint::PhotoList:
+        return "queryphoneJSON";
+    case Endpoint::Photo:
+        return "photo";
+    case Endpoint::Drawing:
+        return "getimageV2";
     }
     return "";
 }
@@ -213,7 +221,10 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::AlertList:
         return "{\"alerts\":[]}";
     case Endpoint::PushPoll:
+    case Endpoint::PhotoList:
         return "[]";
+    case Endpoint::Photo:
+    case Endpoint::Drawing:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
@@ -221,6 +232,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::RemoveAlert:
         return "";
     case Endpoint::Clock:
+    case Endpoint::Metadata:
         break;
     }
     return "{}";

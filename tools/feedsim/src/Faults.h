@@ -21,11 +21,16 @@ enum class Endpoint {
     RemoveAlert,
     AlertList,
     PushPoll,
+    Metadata,
+    PhotoList,
+    Photo,
+    Drawing,
 };
-inline constexpr int kEndpointCount = 10;
+inline constexpr int kEndpointCount = 14;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
-// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll".
+// "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll",
+// "planeMetaDataV2", "queryphoneJSON", "photo", "getimageV2".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".
@@ -40,7 +45,8 @@ struct FaultSpec {
     bool badRows = false;     // some rows have the wrong length or values of the wrong type (the
                               // alert service's "1" and "0" gain a line break)
     bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
-                              // relay, an empty text from the alert service, {} for the others
+                              // relay and the photo list, an empty text from the alert service
+                              // and the image endpoints, {} for the others
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply
     int count = 0;            // number of requests affected; 0 until cleared
