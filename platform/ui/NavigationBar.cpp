@@ -171,12 +171,12 @@ void NavigationBar::layoutBar()
     };
     int leftEdge = 5;
     int rightEdge = w - 5;
-    if (m_back->isVisible()) {
+    if (!m_back->isHidden()) {
         const int bw = std::min(fit(m_back, 50) + 6, w / 3);
         m_back->setGeometry(5, 7, bw, 30);
         leftEdge = 5 + bw + 5;
     }
-    if (m_left->isVisible()) {
+    if (!m_left->isHidden()) {
         const int bw = std::min(fit(m_left, 44), w / 3);
         m_left->setGeometry(5, 7, bw, 30);
         leftEdge = 5 + bw + 5;
@@ -185,7 +185,7 @@ void NavigationBar::layoutBar()
         v->move(5, (kHeight - v->height()) / 2);
         leftEdge = 5 + v->width() + 5;
     }
-    if (m_right->isVisible()) {
+    if (!m_right->isHidden()) {
         const int bw = std::min(fit(m_right, 44), w / 3);
         m_right->setGeometry(w - 5 - bw, 7, bw, 30);
         rightEdge = w - 5 - bw - 5;
