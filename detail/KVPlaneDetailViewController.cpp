@@ -8,6 +8,7 @@
 #include "detail/KVPlaneDetailPendingViewController.h"
 #include "detail/tabs/aircraft/KVPlaneAircraftViewController.h"
 #include "detail/tabs/airline/KVPlaneAirlineViewController.h"
+#include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -58,6 +59,8 @@ KVPlaneDetailBaseViewController *makeTab(int index)
         return new KVPlaneDepartureViewController;
     case 5:
         return new KVPlaneAirlineViewController;
+    case 7:
+        return new KVPlaneAlertViewController;
     default:
         return new KVPlaneDetailPendingViewController;
     }
