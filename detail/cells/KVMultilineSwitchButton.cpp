@@ -18,9 +18,18 @@ KVMultilineSwitchButton::KVMultilineSwitchButton(QWidget *parent) : KVSwitchButt
     titleLabel()->setTextAlignment(Qt::AlignHCenter);
 }
 
+void KVMultilineSwitchButton::updateSubLabelColours()
+{
+    // The second line follows the pressed and selected states with the title.
+    const bool lit = isHighlighted() || isSelected();
+    m_subLabel->setTextColor(lit ? QColor(Qt::white) : QColor(85, 93, 115));
+    m_subLabel->setShadowColor(lit ? QColor(126, 126, 135) : QColor(Qt::white));
+}
+
 void KVMultilineSwitchButton::layoutSubviews()
 {
     KVSwitchButton::layoutSubviews();
+    updateSubLabelColours();
     QRect title = titleLabel()->geometry();
     titleLabel()->setGeometry(0, title.y() - 7, width(), title.height());
     m_subLabel->setGeometry(0, 18, width(), 14);
@@ -28,9 +37,6 @@ void KVMultilineSwitchButton::layoutSubviews()
 
 void KVMultilineSwitchButton::paintEvent(QPaintEvent *event)
 {
-    // The second line follows the pressed and selected states with the title.
-    const bool lit = isHighlighted() || isSelected();
-    m_subLabel->setTextColor(lit ? QColor(Qt::white) : QColor(85, 93, 115));
-    m_subLabel->setShadowColor(lit ? QColor(126, 126, 135) : QColor(Qt::white));
+    updateSubLabelColours();
     KVSwitchButton::paintEvent(event);
 }

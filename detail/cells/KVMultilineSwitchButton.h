@@ -21,5 +21,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void updateSubLabelColours();
+
     platform::Label *m_subLabel = nullptr;
 };
