@@ -42,6 +42,13 @@ void KVPlaneDetailBaseViewController::setupNavigation()
     KVBaseViewController::setupNavigation();
 }
 
+void KVPlaneDetailBaseViewController::addShareButton()
+{
+    navigationItem()->setRightBarButtonItem(new platform::BarButtonItem(
+        platform::localized(QStringLiteral("Share")), platform::BarButtonItem::Style::Bordered, this,
+        [this] { sharePress(); }, navigationItem()));
+}
+
 void KVPlaneDetailBaseViewController::sharePress()
 {
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("com.quillmere.share"));

@@ -21,6 +21,8 @@ public:
 
     void sharePress();
     void debugPress();
+    // Puts a "Share" button sending sharePress() on the right of the navigation bar.
+    void addShareButton();
 
     // The detail screen this tab belongs to; null once it has gone.
     KVPlaneDetailViewController *detailController() const;

@@ -1,7 +1,9 @@
 #include "detail/KVPlaneDetailTableViewController.h"
 
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/cells/KVTableViewHeaderCellView.h"
+#include "ui/KVButton.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
@@ -53,4 +55,25 @@ QWidget *KVPlaneDetailTableViewController::viewForHeaderInSection(platform::Tabl
     if (KVPlaneDetailViewController *detail = detailController())
         header->textLabel()->setText(detail->model().headerText(detail->planeRow()));
     return header;
+}
+
+KVPlaneOverviewImageViewCell *KVPlaneDetailTableViewController::photoCell(platform::TableView *tableView,
+                                                                       std::function<void()> gallery)
+{
+    auto *cell = dynamic_cast<KVPlaneOverviewImageViewCell *>(
+        tableView->dequeueReusableCellWithIdentifier(QStringLiteral("ImageViewCell")));
+    if (!cell) {
+        cell = new KVPlaneOverviewImageViewCell(QRect(0, 0, tableView->viewport()->width(), 0));
+        if (gallery)
+            cell->galleryButton()->addTarget(this, [gallery](platform::Button *) { gallery(); });
+    }
+    KVPlaneDetailViewController *detail = detailController();
+    if (!detail)
+        return cell;
+    const KVPlaneDetailModel &model = detail->model();
+    if (model.photoState() == KVPlaneDetailModel::PhotoState::List)
+        cell->setImageURL(QUrl(model.planeImages().first()));
+    else if (model.photoState() == KVPlaneDetailModel::PhotoState::None)
+        cell->showNoImage();
+    return cell;
 }

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class KVDetailTableViewCell;
+class KVPlaneOverviewImageViewCell;
 
 // The common part of the tabs that are one table of fixed rows: the table under the header
 // strip (flight number, callsign, registration), reloaded whenever one of the detail
@@ -34,6 +37,10 @@ public:
     bool shouldHighlightRowAtIndexPath(platform::TableView *, const platform::IndexPath &) override { return false; }
 
 protected:
+    // The photo row: the first photo, the no-photo banner, or the spinner while the photo list
+    // is out. A new cell's Gallery button runs `gallery` when given.
+    KVPlaneOverviewImageViewCell *photoCell(platform::TableView *tableView, std::function<void()> gallery = {});
+
     // The cell of the reuse identifier from the table, or a new one of the class; a new one
     // of the last row gets no separator.
     template <typename Cell>

@@ -1,7 +1,5 @@
 #include "core/detail/KVPlaneAlertRequest.h"
 
-#include <algorithm>
-#include <cmath>
 
 QString KVPlaneAlertRequest::typeFor(Identifier identifier)
 {
@@ -35,23 +33,8 @@ std::optional<QString> KVPlaneAlertRequest::valueFor(Identifier identifier, cons
     return value;
 }
 
-KVPlaneAlertRequest::Bounds KVPlaneAlertRequest::anywhere()
+QStringList KVPlaneAlertRequest::boundTexts(const KVAlertRules::Area &area)
 {
-    return {180, -180, 180, -180};
-}
-
-KVPlaneAlertRequest::Bounds KVPlaneAlertRequest::forRegion(const platform::CoordinateRegion &region)
-{
-    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    const double lat = finite(region.center.latitude), lon = finite(region.center.longitude);
-    const double dLat = std::abs(finite(region.span.latitudeDelta)) / 2;
-    const double dLon = std::abs(finite(region.span.longitudeDelta)) / 2;
-    return {std::clamp(lat + dLat, -90.0, 90.0), std::clamp(lat - dLat, -90.0, 90.0),
-            std::clamp(lon + dLon, -180.0, 180.0), std::clamp(lon - dLon, -180.0, 180.0)};
-}
-
-QStringList KVPlaneAlertRequest::boundTexts(const Bounds &b)
-{
-    return {QString::asprintf("%f", b.maxLat), QString::asprintf("%f", b.minLat), QString::asprintf("%f", b.maxLon),
-            QString::asprintf("%f", b.minLon)};
+    return {KVAlertRules::boundText(area.north), KVAlertRules::boundText(area.south), KVAlertRules::boundText(area.east),
+            KVAlertRules::boundText(area.west)};
 }

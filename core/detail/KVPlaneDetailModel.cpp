@@ -26,6 +26,14 @@ bool isWebAddress(const QJsonValue &value)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// A value that is a text with something in it.
+std::optional<QString> nonEmptyText(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
 } // namespace
 
 KVPlaneDetailModel::KVPlaneDetailModel(const KVFlightDataManager &lookups) : m_lookups(lookups) {}
@@ -187,6 +195,13 @@ QString KVPlaneDetailModel::headerText(const FeedRow &row) const
                             row.planeFlightNo, row.planeReg.isEmpty() ? notAvailable() : row.planeReg);
 }
 
+std::optional<QString> KVPlaneDetailModel::airlineWithCallsign() const
+{
+    if (!m_airlineSQLName)
+        return std::nullopt;
+    return *m_airlineSQLName + platform::format(QStringLiteral(" (%@)"), m_airlineCallsign);
+}
+
 std::optional<QVariantMap> KVPlaneDetailModel::airframeRecord() const
 {
     if (!m_metadata)
@@ -200,12 +215,7 @@ std::optional<QVariantMap> KVPlaneDetailModel::airframeRecord() const
 std::optional<QString> KVPlaneDetailModel::airframeText(const QString &key) const
 {
     const auto record = airframeRecord();
-    if (!record)
-        return std::nullopt;
-    const QVariant value = record->value(key);
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
+    return record ? nonEmptyText(record->value(key)) : std::nullopt;
 }
 
 QVariantList KVPlaneDetailModel::statusPair() const
@@ -237,10 +247,5 @@ QStringList KVPlaneDetailModel::routeList(const QString &planeRoute) const
 
 std::optional<QString> KVPlaneDetailModel::scheduleText(const QString &key) const
 {
-    if (!m_oagData)
-        return std::nullopt;
-    const QVariant value = m_oagData->value(key);
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
+    return m_oagData ? nonEmptyText(m_oagData->value(key)) : std::nullopt;
 }

@@ -72,6 +72,8 @@ public:
     const QStringList &planeThumbnailImages() const { return m_planeThumbnailImages; }
     const QImage &planeTechnicalImage() const { return m_planeTechnicalImage; }
 
+    // The airline's name followed by its callsign in parentheses; nothing without a name.
+    std::optional<QString> airlineWithCallsign() const;
     // The airframe record ("aircraft" of the metadata) when it is an object.
     std::optional<QVariantMap> airframeRecord() const;
     // A text member of the airframe record, or nothing when it is missing, not a text or empty.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 class KVDetailTableViewBackingView;
 class KVDetailTypeLabel;
 class KVDetailValueLabel;
@@ -27,6 +29,8 @@ public:
     void setShowSeparator(bool show);
     bool showsSeparator() const;
     static qreal height() { return kHeight; }
+    // A value of a value list from an optional text (null when there is none, shown "N/A").
+    static QVariant valueOf(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
     // The value labels in their positions (what the cell shows, for tests and subclasses).
     const QList<KVDetailValueLabel *> &valueLabels() const { return m_values; }

@@ -37,17 +37,13 @@ TEST(PlaneAlertRequest, IdentifierValues)
     EXPECT_EQ(KVPlaneAlertRequest::typeFor(Id::Hex), "2");
 }
 
-TEST(PlaneAlertRequest, AreaTexts)
+TEST(PlaneAlertRequest, AreaTextsInTheServiceOrder)
 {
-    EXPECT_EQ(KVPlaneAlertRequest::boundTexts(KVPlaneAlertRequest::anywhere()),
+    EXPECT_EQ(KVPlaneAlertRequest::boundTexts(KVAlertRules::anywhere()),
               (QStringList{"180.000000", "-180.000000", "180.000000", "-180.000000"}));
-    const auto box = KVPlaneAlertRequest::forRegion({{51.5, -0.5}, {2, 4}});
-    EXPECT_EQ(KVPlaneAlertRequest::boundTexts(box), (QStringList{"52.500000", "50.500000", "1.500000", "-2.500000"}));
-    // A region reaching past the poles or the date line is clamped to the world.
-    const auto wide = KVPlaneAlertRequest::forRegion({{80, 170}, {40, 60}});
-    EXPECT_EQ(wide.maxLat, 90);
-    EXPECT_EQ(wide.maxLon, 180);
-    EXPECT_EQ(wide.minLat, 60);
+    const auto box = KVAlertRules::areaOfRegion({{51.5, -0.5}, {2, 4}});
+    ASSERT_TRUE(box);
+    EXPECT_EQ(KVPlaneAlertRequest::boundTexts(*box), (QStringList{"52.500000", "50.500000", "1.500000", "-2.500000"}));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
     KVPlaneAlertViewController *tab = alertTab();
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isAnywhere());
-    EXPECT_EQ(tab->bounds(), KVPlaneAlertRequest::anywhere());
+    EXPECT_EQ(tab->bounds(), KVAlertRules::anywhere());
     EXPECT_DOUBLE_EQ(tab->mapAlpha(), 0.25);
     EXPECT_FALSE(tab->mapView()->isScrollEnabled());
 
@@ -80,13 +80,14 @@ TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
     EXPECT_TRUE(tab->mapView()->isScrollEnabled());
     const auto region = tab->mapView()->region();
     const auto b = tab->bounds();
-    EXPECT_NEAR(b.maxLat, region.center.latitude + region.span.latitudeDelta / 2, 1e-9);
-    EXPECT_NEAR(b.minLon, region.center.longitude - region.span.longitudeDelta / 2, 1e-9);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->north, region.center.latitude + region.span.latitudeDelta / 2, 1e-9);
+    EXPECT_NEAR(b->west, region.center.longitude - region.span.longitudeDelta / 2, 1e-9);
     screenshot(kAlertTab, "detail-alert-location.png");
 
     QTest::mouseClick(tab->anywhereButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return std::abs(tab->mapAlpha() - 0.25) < 1e-9; }, 2000));
-    EXPECT_EQ(tab->bounds(), KVPlaneAlertRequest::anywhere());
+    EXPECT_EQ(tab->bounds(), KVAlertRules::anywhere());
     // The dashed frame keeps 5 points on the top and sides and 10 at the bottom.
     const QRectF frame = tab->overlayView()->frameRect();
     EXPECT_EQ(frame.top(), 5);

@@ -21,6 +21,13 @@ bool scheduledWithPhotos(const QJsonObject &meta, const QJsonArray &photos)
 
 class DetailScreenTest : public DetailScreenHarness
 {
+protected:
+    // The same switch on the photo list, metadata and drawing endpoints.
+    void setDetailFaults(const feedsim::FaultSpec &spec)
+    {
+        for (feedsim::Endpoint e : {feedsim::Endpoint::PhotoList, feedsim::Endpoint::Metadata, feedsim::Endpoint::Drawing})
+            server->setFault(e, spec);
+    }
 };
 
 TEST_F(DetailScreenTest, RequestsAskForTheAircraftAndFillTheModel)
@@ -51,9 +58,7 @@ TEST_F(DetailScreenTest, FailedRequestsEndTheWaitingWithoutData)
     const FeedRow row = findPlane(scheduledWithPhotos);
     feedsim::FaultSpec broken;
     broken.status = 503;
-    server->setFault(feedsim::Endpoint::PhotoList, broken);
-    server->setFault(feedsim::Endpoint::Metadata, broken);
-    server->setFault(feedsim::Endpoint::Drawing, broken);
+    setDetailFaults(broken);
     int metadataPosts = 0;
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
         KVPlaneDetailViewController::kMetadataUpdated, nullptr, [&](const platform::Notification &) { ++metadataPosts; });
@@ -74,9 +79,7 @@ TEST_F(DetailScreenTest, ClosingWhileRequestsRunReachesNoTab)
     const FeedRow row = findPlane(scheduledWithPhotos);
     feedsim::FaultSpec slow;
     slow.delayMs = 400;
-    server->setFault(feedsim::Endpoint::PhotoList, slow);
-    server->setFault(feedsim::Endpoint::Metadata, slow);
-    server->setFault(feedsim::Endpoint::Drawing, slow);
+    setDetailFaults(slow);
     int posts = 0;
     QList<platform::ObserverToken> tokens;
     for (const QString &name : {KVPlaneDetailViewController::kMetadataUpdated, KVPlaneDetailViewController::kImagesUpdated,

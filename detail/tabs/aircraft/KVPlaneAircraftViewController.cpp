@@ -10,18 +10,7 @@
 #include "detail/tabs/aircraft/KVPlaneAircraftTechnicalViewCell.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationItem.h"
-
-namespace {
-
-QVariant orNothing(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-} // namespace
 
 KVPlaneAircraftViewController::KVPlaneAircraftViewController(QObject *parent)
     : KVPlaneDetailTableViewController({KVPlaneDetailViewController::kMetadataUpdated,
@@ -34,9 +23,7 @@ KVPlaneAircraftViewController::KVPlaneAircraftViewController(QObject *parent)
 void KVPlaneAircraftViewController::viewDidLoad()
 {
     KVPlaneDetailTableViewController::viewDidLoad();
-    navigationItem()->setRightBarButtonItem(new platform::BarButtonItem(
-        platform::localized(QStringLiteral("Share")), platform::BarButtonItem::Style::Bordered, this,
-        [this] { sharePress(); }, navigationItem()));
+    addShareButton();
 }
 
 qreal KVPlaneAircraftViewController::heightForRowAtIndexPath(platform::TableView *, const platform::IndexPath &indexPath)
@@ -59,17 +46,8 @@ platform::TableViewCell *KVPlaneAircraftViewController::cellForRowAtIndexPath(pl
     const QStringList names = model.aircraftData();
     const bool record = model.airframeRecord().has_value();
     switch (indexPath.row) {
-    case Image: {
-        auto *cell = dynamic_cast<KVPlaneOverviewImageViewCell *>(
-            tableView->dequeueReusableCellWithIdentifier(QStringLiteral("ImageViewCell")));
-        if (!cell)
-            cell = new KVPlaneOverviewImageViewCell(QRect(0, 0, tableView->viewport()->width(), 0));
-        if (model.photoState() == KVPlaneDetailModel::PhotoState::List)
-            cell->setImageURL(QUrl(model.planeImages().first()));
-        else if (model.photoState() == KVPlaneDetailModel::PhotoState::None)
-            cell->showNoImage();
-        return cell;
-    }
+    case Image:
+        return photoCell(tableView);
     case General: {
         auto *cell = dequeue<KVPlaneAircraftGeneralViewCell>(tableView, QStringLiteral("GeneralViewCell"));
         cell->setData({row.planeType, names.size() >= 3 ? names[0] : QString(),
@@ -84,28 +62,25 @@ platform::TableViewCell *KVPlaneAircraftViewController::cellForRowAtIndexPath(pl
     }
     case Registered: {
         auto *cell = dequeue<KVPlaneAircraftRegisteredViewCell>(tableView, QStringLiteral("RegisteredViewCell"));
-        cell->setData({orNothing(model.airframeText(QStringLiteral("REGON"))),
-                       orNothing(model.airframeText(QStringLiteral("base")))});
+        cell->setData({KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("REGON"))),
+                       KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("base")))});
         return cell;
     }
     case Airline: {
         auto *cell = dequeue<KVPlaneAircraftAirlineViewCell>(tableView, QStringLiteral("AirlineViewCell"));
-        QString airline;
-        if (model.airlineSQLName())
-            airline = *model.airlineSQLName() + platform::format(QStringLiteral(" (%@)"), model.airlineCallsign());
-        cell->setData({airline, model.airlineOperator()});
+        cell->setData({KVDetailTableViewCell::valueOf(model.airlineWithCallsign()), model.airlineOperator()});
         return cell;
     }
     case Technical: {
         auto *cell = dequeue<KVPlaneAircraftTechnicalViewCell>(tableView, QStringLiteral("TechnicalViewCell"));
         if (record) {
-            cell->setData({orNothing(model.airframeText(QStringLiteral("Con No"))),
-                           orNothing(model.airframeText(QStringLiteral("Line No"))),
+            cell->setData({KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("Con No"))),
+                           KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("Line No"))),
                            names.size() >= 3 ? QVariant(names[1]) : QVariant(),
-                           orNothing(model.airframeText(QStringLiteral("Series"))),
-                           orNothing(model.airframeText(QStringLiteral("rollout"))),
-                           orNothing(model.airframeText(QStringLiteral("ff"))),
-                           orNothing(model.airframeText(QStringLiteral("dd")))});
+                           KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("Series"))),
+                           KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("rollout"))),
+                           KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("ff"))),
+                           KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("dd")))});
         }
         if (!model.planeTechnicalImage().isNull()) {
             cell->planeImageView()->setImage(platform::Image(model.planeTechnicalImage()));
@@ -116,7 +91,7 @@ platform::TableViewCell *KVPlaneAircraftViewController::cellForRowAtIndexPath(pl
     case Selcal: {
         auto *cell = dequeue<KVPlaneAircraftSelcalViewCell>(tableView, QStringLiteral("SelcalViewCell"), true);
         if (record)
-            cell->setData({orNothing(model.airframeText(QStringLiteral("callsign")))});
+            cell->setData({KVDetailTableViewCell::valueOf(model.airframeText(QStringLiteral("callsign")))});
         return cell;
     }
     default:

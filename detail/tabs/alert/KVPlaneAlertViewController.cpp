@@ -176,9 +176,11 @@ qreal KVPlaneAlertViewController::mapAlpha() const
     return 1.0 - platform::alpha(m_mapVeil);
 }
 
-KVPlaneAlertRequest::Bounds KVPlaneAlertViewController::bounds() const
+std::optional<KVAlertRules::Area> KVPlaneAlertViewController::bounds() const
 {
-    return m_anywhere || !m_mapView ? KVPlaneAlertRequest::anywhere() : KVPlaneAlertRequest::forRegion(m_mapView->region());
+    if (m_anywhere || !m_mapView)
+        return KVAlertRules::anywhere();
+    return KVAlertRules::areaOfRegion(m_mapView->region());
 }
 
 void KVPlaneAlertViewController::layout()

@@ -34,8 +34,9 @@ public:
 
     KVPlaneAlertRequest::Identifier identifier() const { return m_identifier; }
     bool isAnywhere() const { return m_anywhere; }
-    // The area the alert would cover now.
-    KVPlaneAlertRequest::Bounds bounds() const;
+    // The area the alert would cover now: anywhere, or the map's region clamped to the world
+    // (nothing while the map shows no area).
+    std::optional<KVAlertRules::Area> bounds() const;
 
     KVMultilineSwitchButton *regButton() const { return m_regButton; }
     KVMultilineSwitchButton *flightButton() const { return m_flightButton; }

@@ -10,15 +10,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
 
-namespace {
-
-QVariant orNothing(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-} // namespace
-
 KVPlaneDepartureViewController::KVPlaneDepartureViewController(QObject *parent)
     : KVPlaneDetailTableViewController({KVPlaneDetailViewController::kMetadataUpdated}, parent)
 {
@@ -57,10 +48,8 @@ platform::TableViewCell *KVPlaneDepartureViewController::cellForRowAtIndexPath(p
     switch (indexPath.row) {
     case General: {
         auto *cell = dequeue<KVPlaneDepartureGeneralViewCell>(tableView, QStringLiteral("GeneralViewCell"));
-        QString airline = platform::localized(QStringLiteral("Unknown"));
-        if (model.airlineSQLName())
-            airline = *model.airlineSQLName() + platform::format(QStringLiteral(" (%@)"), model.airlineCallsign());
-        cell->setData({airline, model.flightNo()});
+        cell->setData({model.airlineWithCallsign().value_or(platform::localized(QStringLiteral("Unknown"))),
+                       model.flightNo()});
         return cell;
     }
     case Route: {
@@ -72,16 +61,16 @@ platform::TableViewCell *KVPlaneDepartureViewController::cellForRowAtIndexPath(p
     }
     case Terminal: {
         auto *cell = dequeue<KVPlaneDepartureTerminalViewCell>(tableView, QStringLiteral("DepartureViewCell"));
-        cell->setData({orNothing(model.scheduleText(QStringLiteral("departure_terminal_indicator"))),
-                       orNothing(model.scheduleText(QStringLiteral("arrival_terminal_indicator")))});
+        cell->setData({KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("departure_terminal_indicator"))),
+                       KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("arrival_terminal_indicator")))});
         return cell;
     }
     case Schedule: {
         auto *cell = dequeue<KVPlaneDepartureScheduleViewCell>(tableView, QStringLiteral("ScheduleViewCell"));
         if (model.oagData()) {
-            cell->setData({orNothing(model.scheduleText(QStringLiteral("departure_time_formatted"))),
-                           orNothing(model.scheduleText(QStringLiteral("arrival_time_formatted"))), model.statusPair(),
-                           orNothing(model.scheduleText(QStringLiteral("arrival_day_formatted")))});
+            cell->setData({KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("departure_time_formatted"))),
+                           KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("arrival_time_formatted"))), model.statusPair(),
+                           KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("arrival_day_formatted")))});
         }
         return cell;
     }

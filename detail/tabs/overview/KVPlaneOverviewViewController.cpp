@@ -13,11 +13,7 @@
 #include "detail/tabs/overview/KVPlaneOverviewSquawkViewCell.h"
 #include "detail/tabs/overview/KVPlaneOverviewUpdatedViewCell.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationItem.h"
-#include "ui/KVButton.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -34,9 +30,7 @@ KVPlaneOverviewViewController::KVPlaneOverviewViewController(QObject *parent)
 void KVPlaneOverviewViewController::viewDidLoad()
 {
     KVPlaneDetailTableViewController::viewDidLoad();
-    navigationItem()->setRightBarButtonItem(new platform::BarButtonItem(
-        platform::localized(QStringLiteral("Share")), platform::BarButtonItem::Style::Bordered, this,
-        [this] { sharePress(); }, navigationItem()));
+    addShareButton();
 }
 
 void KVPlaneOverviewViewController::galleryPress() {}
@@ -90,19 +84,8 @@ platform::TableViewCell *KVPlaneOverviewViewController::cellForRowAtIndexPath(pl
     const FeedRow row = detail ? detail->planeRow() : FeedRow{};
     const KVPlaneDetailModel *model = detail ? &detail->model() : nullptr;
     switch (indexPath.row) {
-    case Image: {
-        auto *cell = dynamic_cast<KVPlaneOverviewImageViewCell *>(
-            tableView->dequeueReusableCellWithIdentifier(QStringLiteral("ImageViewCell")));
-        if (!cell) {
-            cell = new KVPlaneOverviewImageViewCell(QRect(0, 0, tableView->viewport()->width(), 0));
-            cell->galleryButton()->addTarget(this, [this](platform::Button *) { galleryPress(); });
-        }
-        if (model && model->photoState() == KVPlaneDetailModel::PhotoState::List)
-            cell->setImageURL(QUrl(model->planeImages().first()));
-        else if (model && model->photoState() == KVPlaneDetailModel::PhotoState::None)
-            cell->showNoImage();
-        return cell;
-    }
+    case Image:
+        return photoCell(tableView, [this] { galleryPress(); });
     case General: {
         auto *cell = dequeue<KVPlaneOverviewGeneralViewCell>(tableView, QStringLiteral("GeneralViewCell"));
         cell->setData({row.planeActualFlightNo, row.planeFlightNo, row.planeReg});
