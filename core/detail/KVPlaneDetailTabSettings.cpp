@@ -56,13 +56,6 @@ int KVPlaneDetailTabSettings::savedSelectedIndex(int count)
     return selectedIndexFor(platform::UserDefaults::standard().objectForKey(kSelectedKey), count);
 }
 
-void KVPlaneDetailTabSettings::saveOrder(const QStringList &titles)
-{
-    auto &defaults = platform::UserDefaults::standard();
-    defaults.setObject(QVariant(titles), kOrderKey);
-    defaults.synchronize();
-}
-
 void KVPlaneDetailTabSettings::saveSelectedIndex(int index)
 {
     auto &defaults = platform::UserDefaults::standard();

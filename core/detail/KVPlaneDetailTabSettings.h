@@ -23,6 +23,5 @@ public:
     // Reads and writes the user defaults.
     static QList<int> savedOrder(const QStringList &builtTitles);
     static int savedSelectedIndex(int count);
-    static void saveOrder(const QStringList &titles);
     static void saveSelectedIndex(int index);
 };

@@ -5,7 +5,10 @@
 #include "detail/cells/KVDetailValueLabel.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -142,6 +145,29 @@ TEST_F(DetailScreenTest, TabOrderAndSelectionAreSavedAndRestored)
     QTest::mouseClick(bar, Qt::LeftButton, {}, tabs->tabBar()->itemRect(1).center());
     EXPECT_EQ(tabs->selectedIndex(), 1);
     EXPECT_EQ(defaults.integerForKey(KVPlaneDetailTabSettings::kSelectedKey), 1);
+}
+
+TEST_F(DetailScreenTest, TheMoreListShowsTheTabsThatDoNotFit)
+{
+    open(findPlane(scheduledWithPhotos), false);
+    auto *tabs = screen->tabBarController();
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->itemRect(4).center());
+    ASSERT_TRUE(tabs->isShowingMoreList());
+    auto *list = tabs->moreNavigationController()->view()->findChild<platform::TableView *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->numberOfRowsInSection(0), 4);
+    auto *first = list->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->textLabel()->text(), "Departures");
+    // Choosing Airline shows it, keeps "More" lit and saves its index.
+    const QRectF row = list->rectForRowAtIndexPath({0, 1});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(int(row.center().x()), int(row.center().y() - list->contentOffset().y())));
+    EXPECT_FALSE(tabs->isShowingMoreList());
+    EXPECT_EQ(tabs->selectedIndex(), 5);
+    EXPECT_EQ(tabs->tabBar()->selectedIndex(), 4);
+    EXPECT_EQ(tabs->selectedViewController()->childViewControllers().value(0)->title(), "Airline");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KVPlaneDetailTabSettings::kSelectedKey), 5);
 }
 
 TEST_F(DetailScreenTest, BadSavedTabValuesFallBackToTheDefaults)
