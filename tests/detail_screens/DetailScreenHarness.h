@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/detail/KVPlaneDetailTabSettings.h"
 #include "core/model/QUILPlane.h"
 #include "detail/KVPlaneDetailBaseViewController.h"
 #include "detail/KVPlaneDetailViewController.h"
@@ -33,7 +34,9 @@ class DetailScreenHarness : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::resetForTesting();
+        // The saved tab order and selection of another test do not carry over.
+        platform::UserDefaults::standard().removeObjectForKey(KVPlaneDetailTabSettings::kOrderKey);
+        platform::UserDefaults::standard().removeObjectForKey(KVPlaneDetailTabSettings::kSelectedKey);
         feedsim::ServerOptions options;
         options.seed = 7;
         options.aircraft = 1500;
