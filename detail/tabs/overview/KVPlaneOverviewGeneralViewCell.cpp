@@ -2,9 +2,9 @@
 
 KVPlaneOverviewGeneralViewCell::KVPlaneOverviewGeneralViewCell(QWidget *parent) : KVDetailTableViewCell(QStringLiteral("GeneralViewCell"), parent)
 {
-    addFields({{QStringLiteral("Flight No"), 0, 0.32, 6, true},
-               {QStringLiteral("Callsign"), 0.32, 0.38, 6, true},
-               {QStringLiteral("Reg"), 0.7, 0.3, 6, true}});
+    addFields({{QStringLiteral("Flight No"), 0, 0.37, 6, true},
+               {QStringLiteral("Callsign"), 0.37, 0.35, 6, true},
+               {QStringLiteral("Reg"), 0.72, 0.28, 6, true}});
 }
 
 void KVPlaneOverviewGeneralViewCell::setData(const QVariantList &values)
