@@ -2,12 +2,14 @@
 
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
+#include "detail/KVPlaneDetailViewController.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
 #include "screens/charts/kvChartView.h"
 #include "screens/search/QUILSearchViewController.h"
 #include "screens/web/WebViewController.h"
+#include "ui/KVScreenContext.h"
 #include "ui/KVScreenRouter.h"
 
 using Screen = KVScreenRouter::Screen;
@@ -71,5 +73,12 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *board = withContext(new QUILAirportViewController(request.airport), request);
         board->setDelegate(request.delegate);
         return board;
+    });
+    router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
+        if (!request.plane)
+            return nullptr;
+        auto *detail = withContext(new KVPlaneDetailViewController(request.plane), request);
+        detail->setModalTransitionStyle(platform::ModalTransitionStyle::CoverVertical);
+        return detail;
     });
 }

@@ -37,6 +37,14 @@ std::string_view endpointName(Endpoint endpoint)
         return "flightSchedule";
     case Endpoint::AirportBoard:
         return "airportInfo";
+    case Endpoint::Metadata:
+        return "planeMetaDataV2";
+    case Endpoint::PhotoList:
+        return "queryphoneJSON";
+    case Endpoint::Photo:
+        return "photo";
+    case Endpoint::Drawing:
+        return "getimageV2";
     }
     return "";
 }
@@ -229,6 +237,10 @@ std::string emptyBody(Endpoint endpoint)
         return "[]";
     case Endpoint::ChartTile:
         return "";
+    case Endpoint::PhotoList:
+        return "[]";
+    case Endpoint::Photo:
+    case Endpoint::Drawing:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
@@ -239,6 +251,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::Volcano:
     case Endpoint::Schedule:
     case Endpoint::AirportBoard:
+    case Endpoint::Metadata:
         break;
     }
     return "{}";

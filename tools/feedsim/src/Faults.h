@@ -26,12 +26,17 @@ enum class Endpoint {
     ChartTile,
     Schedule,
     AirportBoard,
+    Metadata,
+    PhotoList,
+    Photo,
+    Drawing,
 };
-inline constexpr int kEndpointCount = 15;
+inline constexpr int kEndpointCount = 19;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
 // "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
-// "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo".
+// "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo", "planeMetaDataV2",
+// "queryphoneJSON", "photo", "getimageV2".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".
@@ -48,8 +53,9 @@ struct FaultSpec {
                               // areas among the ash advisories, bad entries in the chart
                               // catalogue)
     bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
-                              // relay and the chart catalogue, an empty text from the alert
-                              // service, an empty body for a chart tile, {} for the others
+                              // relay, the chart catalogue and the photo list, an empty text
+                              // from the alert service, an empty body for a chart tile and
+                              // the image endpoints, {} for the others
     bool antimeridian = false; // one more ash advisory area, crossing 180 degrees
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply

@@ -4,6 +4,7 @@
 #include "tools/feedsim/src/AlertStore.h"
 #include "tools/feedsim/src/Boards.h"
 #include "tools/feedsim/src/ChartCatalogue.h"
+#include "tools/feedsim/src/Metadata.h"
 #include "tools/feedsim/src/Params.h"
 #include "tools/feedsim/src/PushRelay.h"
 #include "tools/feedsim/src/Render.h"
@@ -23,9 +24,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace feedsim {
@@ -41,6 +44,17 @@ Params paramsOf(const httplib::Request &req)
     for (const auto &kv : req.params)
         out.emplace_back(kv.first, kv.second);
     return out;
+}
+
+// Begins the message of a builder that found nothing to serve (404).
+constexpr std::string_view kNotFound = "not found: ";
+
+std::optional<std::string> paramValue(const Params &params, std::string_view key)
+{
+    for (const auto &[k, v] : params)
+        if (k == key)
+            return v;
+    return std::nullopt;
 }
 
 std::string errorBody(const std::string &message)
@@ -223,7 +237,8 @@ struct FeedSimServer::Impl {
         record(req, status, size);
     }
 
-    // Builds a reply body from the request's parameters; false with a message for a 400.
+    // Builds a reply body from the request's parameters; false with a message for a 400 (a 404
+    // when the message begins with kNotFound).
     using Builder = std::function<bool(const FaultSpec &, const Params &, std::string &body, std::string &error)>;
 
     // One request of a simulated endpoint: its faults around the normal reply. The reply is
@@ -241,11 +256,14 @@ struct FeedSimServer::Impl {
             res.status = 500;
             return;
         }
-        std::string body, message, type = contentType;
+        std::string body, message;
         if (!build(fault, paramsOf(req), body, message)) {
-            reply(req, res, 400, errorBody(message), "application/json");
+            const bool missing = message.rfind(kNotFound, 0) == 0;
+            reply(req, res, missing ? 404 : 400, errorBody(message), "application/json");
             return;
         }
+        // Read after the build: an image builder names the format it produced.
+        std::string type = contentType;
         applyBodyFaults(which, fault, body, type);
         reply(req, res, fault.status != 0 ? fault.status : 200, std::move(body), type);
     }
@@ -380,6 +398,77 @@ struct FeedSimServer::Impl {
                    });
     }
 
+    bool buildMetadata(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        Params hexOnly;
+        for (const auto &[key, value] : params)
+            if (key == "adshex")
+                hexOnly.emplace_back(key, value);
+        PathRequest request;
+        if (!parsePathParams(hexOnly, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = snap ? renderMetadata(*snap, request.hex, fault.badRows) : "{}";
+        return true;
+    }
+
+    // The photo list's addresses point back at the host the client asked.
+    Builder photoListFor(const httplib::Request &req)
+    {
+        std::string host = req.get_header_value("Host");
+        if (host.empty())
+            host = options.host + ":" + std::to_string(boundPort);
+        return [this, base = "http://" + host](const FaultSpec &fault, const Params &params, std::string &body,
+                                               std::string &message) {
+            const auto reg = paramValue(params, "querytext");
+            if (!reg) {
+                message = "querytext is required";
+                return false;
+            }
+            body = renderPhotoList(options.seed, *reg, base, fault.badRows);
+            return true;
+        };
+    }
+
+    Builder photoFor(std::string &contentType)
+    {
+        return [this, &contentType](const FaultSpec &, const Params &params, std::string &body, std::string &message) {
+            const auto reg = paramValue(params, "reg");
+            const auto index = paramValue(params, "index");
+            std::int64_t n = -1;
+            if (!reg || !index || !parseInteger(*index, n)) {
+                message = "reg and index are required";
+                return false;
+            }
+            const auto size = paramValue(params, "size");
+            auto image = renderPhoto(options.seed, *reg, int(std::clamp<std::int64_t>(n, -1, 100)),
+                                     size && *size == "thumb", contentType);
+            if (!image) {
+                message = std::string(kNotFound) + "no such photo";
+                return false;
+            }
+            body = std::move(*image);
+            return true;
+        };
+    }
+
+    bool buildDrawing(const FaultSpec &, const Params &params, std::string &body, std::string &message)
+    {
+        const auto name = paramValue(params, "imagename");
+        double scale = 1;
+        if (const auto s = paramValue(params, "scale"); s && !parseNumber(*s, scale)) {
+            message = "scale must be a number";
+            return false;
+        }
+        auto image = name ? renderDrawing(*name, scale) : std::nullopt;
+        if (!image) {
+            message = std::string(kNotFound) + "no drawing for that type";
+            return false;
+        }
+        body = std::move(*image);
+        return true;
+    }
+
     std::size_t matchAlerts()
     {
         const auto snap = snapshot();
@@ -424,6 +513,10 @@ struct FeedSimServer::Impl {
              "application/json"},
             {"/APPAPI/vaa.php", Endpoint::Volcano, std::bind(&Impl::buildVolcano, this, _1, _2, _3, _4),
              "application/json"},
+            {"/APPAPI/planeMetaDataV2.php", Endpoint::Metadata,
+             std::bind(&Impl::buildMetadata, this, _1, _2, _3, _4), "application/json"},
+            {"/planeimages/getimageV2.asp", Endpoint::Drawing, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
+             "image/png"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
         // idle would hold it for the library's default five seconds.
@@ -438,6 +531,13 @@ struct FeedSimServer::Impl {
             server.Post(route.pattern, handler);
         }
         chartRoutes();
+        server.Get("/queryphoneJSON.php", [this](const httplib::Request &req, httplib::Response &res) {
+            serve(req, res, Endpoint::PhotoList, photoListFor(req), "application/json");
+        });
+        server.Get("/photos/image.php", [this](const httplib::Request &req, httplib::Response &res) {
+            std::string type = "image/jpeg";
+            serve(req, res, Endpoint::Photo, photoFor(type), type);
+        });
 
         // Control endpoint for tests and demonstrations.
         server.Get("/__feedsim/faults", [this](const httplib::Request &req, httplib::Response &res) {

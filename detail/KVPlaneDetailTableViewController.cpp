@@ -1,0 +1,79 @@
+#include "detail/KVPlaneDetailTableViewController.h"
+
+#include "detail/KVPlaneDetailViewController.h"
+#include "detail/cells/KVPlaneOverviewImageViewCell.h"
+#include "detail/cells/KVTableViewHeaderCellView.h"
+#include "ui/KVButton.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Label.h"
+
+#include <QVBoxLayout>
+
+KVPlaneDetailTableViewController::KVPlaneDetailTableViewController(QStringList reloadOn, QObject *parent)
+    : KVPlaneDetailBaseViewController(parent), m_reloadOn(std::move(reloadOn))
+{
+}
+
+KVPlaneDetailTableViewController::~KVPlaneDetailTableViewController()
+{
+    for (const platform::ObserverToken &token : m_observers)
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void KVPlaneDetailTableViewController::viewDidLoad()
+{
+    KVPlaneDetailBaseViewController::viewDidLoad();
+    m_tableView = new platform::TableView(platform::TableViewStyle::Plain);
+    m_tableView->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
+    m_tableView->setBackgroundColor(Qt::transparent);
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    auto *layout = new QVBoxLayout(view());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+    QPointer<KVPlaneDetailTableViewController> self(this);
+    for (const QString &name : m_reloadOn) {
+        m_observers.append(platform::NotificationCenter::defaultCenter().addObserver(
+            name, platform::DispatchQueue::main(),
+            [self](const platform::Notification &) {
+                if (self && self->m_tableView)
+                    self->m_tableView->reloadData();
+            },
+            this));
+    }
+}
+
+QString KVPlaneDetailTableViewController::titleForHeaderInSection(platform::TableView *, int)
+{
+    return platform::localized(QStringLiteral("Overview"));
+}
+
+QWidget *KVPlaneDetailTableViewController::viewForHeaderInSection(platform::TableView *tableView, int)
+{
+    auto *header = new KVTableViewHeaderCellView(QRect(0, 0, tableView->viewport()->width(), int(kHeaderHeight)));
+    if (KVPlaneDetailViewController *detail = detailController())
+        header->textLabel()->setText(detail->model().headerText(detail->planeRow()));
+    return header;
+}
+
+KVPlaneOverviewImageViewCell *KVPlaneDetailTableViewController::photoCell(platform::TableView *tableView,
+                                                                       std::function<void()> gallery)
+{
+    auto *cell = dynamic_cast<KVPlaneOverviewImageViewCell *>(
+        tableView->dequeueReusableCellWithIdentifier(QStringLiteral("ImageViewCell")));
+    if (!cell) {
+        cell = new KVPlaneOverviewImageViewCell(QRect(0, 0, tableView->viewport()->width(), 0));
+        if (gallery)
+            cell->galleryButton()->addTarget(this, [gallery](platform::Button *) { gallery(); });
+    }
+    KVPlaneDetailViewController *detail = detailController();
+    if (!detail)
+        return cell;
+    const KVPlaneDetailModel &model = detail->model();
+    if (model.photoState() == KVPlaneDetailModel::PhotoState::List)
+        cell->setImageURL(QUrl(model.planeImages().first()));
+    else if (model.photoState() == KVPlaneDetailModel::PhotoState::None)
+        cell->showNoImage();
+    return cell;
+}

@@ -1,0 +1,100 @@
+#include "tests/detail_screens/DetailScreenHarness.h"
+
+#include "detail/cells/KVMultilineSwitchButton.h"
+#include "detail/tabs/alert/KVPlaneAlertOverlayView.h"
+#include "detail/tabs/alert/KVPlaneAlertViewController.h"
+#include "platform/map/MapView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewSupport.h"
+#include "tests/support/ExpectWarning.h"
+#include "ui/KVButton.h"
+
+#include <QTest>
+
+using namespace korvane::test;
+using Identifier = KVPlaneAlertRequest::Identifier;
+
+namespace {
+
+constexpr int kAlertTab = 7;
+
+class AlertTabTest : public DetailScreenHarness
+{
+protected:
+    KVPlaneAlertViewController *alertTab()
+    {
+        return dynamic_cast<KVPlaneAlertViewController *>(screen->allControllers().value(kAlertTab).data());
+    }
+};
+
+TEST_F(AlertTabTest, IdentifierChoicesShowWhatTheyWouldSend)
+{
+    FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return m.value("route").isArray(); });
+    open(row, false);
+    screenshot(kAlertTab, "detail-alert.png");
+    KVPlaneAlertViewController *tab = alertTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->regButton()->subLabel()->text(), row.planeReg);
+    EXPECT_EQ(tab->hexButton()->subLabel()->text(), row.adsHex);
+    EXPECT_EQ(tab->flightButton()->subLabel()->text(), row.planeActualFlightNo);
+    EXPECT_EQ(tab->identifier(), Identifier::Flight);
+    EXPECT_TRUE(tab->flightButton()->isSelected());
+
+    QTest::mouseClick(tab->hexButton(), Qt::LeftButton);
+    EXPECT_EQ(tab->identifier(), Identifier::Hex);
+    EXPECT_TRUE(tab->hexButton()->isSelected());
+    EXPECT_FALSE(tab->flightButton()->isSelected());
+    EXPECT_FALSE(tab->regButton()->isSelected());
+}
+
+TEST_F(AlertTabTest, AMissingIdentifierCannotBeChosen)
+{
+    FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return m.value("route").isArray(); });
+    row.planeReg.clear();
+    row.planeActualFlightNo.clear();
+    row.planeFlightNo.clear();
+    open(row, false);
+    KVPlaneAlertViewController *tab = alertTab();
+    ASSERT_NE(tab, nullptr);
+    screenshot(kAlertTab, "detail-alert-sparse.png");
+    EXPECT_FALSE(tab->regButton()->isEnabled());
+    EXPECT_FALSE(tab->flightButton()->isEnabled());
+    EXPECT_TRUE(tab->hexButton()->isEnabled());
+    EXPECT_EQ(tab->identifier(), Identifier::Hex);
+}
+
+TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
+{
+    // Grabbing the tab while the veil fades over the map nests two painters on one device.
+    korvane::test::expectWarning(QStringLiteral("QPainter::"));
+    open(findPlane([](const QJsonObject &, const QJsonArray &) { return true; }), false);
+    screenshot(kAlertTab, "detail-alert-anywhere.png");
+    KVPlaneAlertViewController *tab = alertTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isAnywhere());
+    EXPECT_EQ(tab->bounds(), APNSAlertArea::anywhere());
+    EXPECT_DOUBLE_EQ(tab->mapAlpha(), 0.25);
+    EXPECT_FALSE(tab->mapView()->isScrollEnabled());
+
+    tab->mapView()->setRegion({{48.0, 11.0}, {4.0, 6.0}}, false);
+    QTest::mouseClick(tab->locationButton(), Qt::LeftButton);
+    EXPECT_FALSE(tab->isAnywhere());
+    EXPECT_TRUE(spinUntil([&] { return tab->mapAlpha() == 1.0; }, 2000));
+    EXPECT_TRUE(tab->mapView()->isScrollEnabled());
+    const auto region = tab->mapView()->region();
+    const auto b = tab->bounds();
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->maxLat, region.center.latitude + region.span.latitudeDelta / 2, 1e-9);
+    EXPECT_NEAR(b->minLon, region.center.longitude - region.span.longitudeDelta / 2, 1e-9);
+    screenshot(kAlertTab, "detail-alert-location.png");
+
+    QTest::mouseClick(tab->anywhereButton(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return std::abs(tab->mapAlpha() - 0.25) < 1e-9; }, 2000));
+    EXPECT_EQ(tab->bounds(), APNSAlertArea::anywhere());
+    // The dashed frame keeps 5 points on the top and sides and 10 at the bottom.
+    const QRectF frame = tab->overlayView()->frameRect();
+    EXPECT_EQ(frame.top(), 5);
+    EXPECT_EQ(tab->overlayView()->height() - frame.bottom(), 10);
+}
+
+} // namespace

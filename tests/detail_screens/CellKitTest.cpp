@@ -1,0 +1,116 @@
+#include "detail/cells/KVDetailTableViewBackingView.h"
+#include "detail/cells/KVDetailTableViewCell.h"
+#include "detail/cells/KVMultilineSwitchButton.h"
+#include "detail/cells/KVPlaneOverviewImageViewCell.h"
+#include "detail/cells/KVTableViewHeaderCellView.h"
+#include "platform/graphics/ImageLoader.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/KVButton.h"
+#include "ui/KVMapWarningOverlay.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvane::test;
+
+namespace {
+
+QImage draw(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
+}
+
+TEST(DetailCellKit, SeparatorLineFollowsTheSwitch)
+{
+    KVDetailTableViewBackingView backing;
+    backing.resize(200, 45);
+    const QImage withLine = draw(&backing);
+    backing.setDrawSeparator(false);
+    const QImage plain = draw(&backing);
+    EXPECT_EQ(plain.pixelColor(100, 44), QColor(Qt::white));
+    EXPECT_NE(withLine.pixelColor(100, 44), QColor(Qt::white));
+    backing.setDrawSeparator(true);
+    EXPECT_EQ(draw(&backing), withLine);
+}
+
+TEST(DetailCellKit, HeaderLabelSitsInsideTheStrip)
+{
+    KVTableViewHeaderCellView header(QRect(0, 0, 320, 25));
+    header.show();
+    EXPECT_EQ(header.textLabel()->geometry(), QRect(10, 1, 300, 25));
+    header.resize(400, 25);
+    EXPECT_EQ(header.textLabel()->geometry().width(), 380);
+}
+
+TEST(DetailCellKit, MultilineSwitchKeepsItsWhiteSecondLineWhileSelected)
+{
+    KVMultilineSwitchButton button;
+    button.resize(100, 34);
+    button.show();
+    button.setSelected(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    button.layoutIfNeeded();
+    EXPECT_TRUE(button.isSelected());
+    EXPECT_EQ(button.subLabel()->textColor(), QColor(Qt::white));
+    button.setSelected(false);
+    button.layoutIfNeeded();
+    EXPECT_EQ(button.subLabel()->textColor(), QColor(85, 93, 115));
+}
+
+TEST(DetailCellKit, PhotoCellStates)
+{
+    KVPlaneOverviewImageViewCell cell(QRect(0, 0, 320, 0));
+    EXPECT_EQ(cell.height(), 140);
+    EXPECT_EQ(cell.galleryButton()->x(), 320 - 90);
+    EXPECT_EQ(cell.state(), KVPlaneOverviewImageViewCell::State::Undecided);
+    EXPECT_TRUE(cell.activityIndicatorView()->isAnimating());
+
+    cell.showNoImage();
+    EXPECT_EQ(platform::alpha(cell.warningOverlay()), 1.0);
+    EXPECT_FALSE(cell.activityIndicatorView()->isAnimating());
+    EXPECT_EQ(platform::alpha(cell.galleryButton()), 0.0);
+
+    // A photo address hides the banner again and shows the Gallery button; an address that is
+    // not http or https loads nothing.
+    cell.setImageURL(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_EQ(platform::alpha(cell.warningOverlay()), 0.0);
+    EXPECT_EQ(platform::alpha(cell.galleryButton()), 1.0);
+    EXPECT_TRUE(cell.image().isNull());
+}
+
+TEST(DetailCellKit, ImageLoaderRefusesOtherSchemesAndCancelsQuietly)
+{
+    platform::ImageLoader loader;
+    QObject context;
+    int calls = 0;
+    bool nullImage = false;
+    loader.load(QUrl(QStringLiteral("ftp://example.org/a.png")), &context, [&](const QImage &image) {
+        ++calls;
+        nullImage = image.isNull();
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(nullImage);
+
+    // Nothing listens on this port: the load fails, but a cancelled one never calls back.
+    const auto ticket = loader.load(QUrl(QStringLiteral("http://127.0.0.1:9/a.png")), &context,
+                                    [&](const QImage &) { ++calls; });
+    loader.cancel(ticket);
+    int later = 0;
+    loader.load(QUrl(QStringLiteral("http://127.0.0.1:9/b.png")), &context, [&](const QImage &image) {
+        ++later;
+        nullImage = image.isNull();
+    });
+    EXPECT_TRUE(spinUntil([&] { return later == 1; }));
+    EXPECT_TRUE(nullImage);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "tests/feedsim/FeedSimTestSupport.h"
+
+#include "tools/feedsim/src/Catalog.h"
+#include "tools/feedsim/src/Metadata.h"
+
+#include <QImage>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace feedsim;
+using namespace feedsim::test;
+
+namespace {
+
+std::string enc(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text)).toStdString();
+}
+
+class DetailEndpointTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<FeedSimServer>(frozenOptions(7, 1500));
+        ASSERT_TRUE(server->start()) << server->errorString();
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        auto res = client->Get(kWorldIata);
+        ASSERT_TRUE(res);
+        planes = planesOf(res->body);
+        ASSERT_FALSE(planes.isEmpty());
+    }
+
+    QJsonObject metadataOf(const QString &hex, const QString &flightNo = QString())
+    {
+        auto res = client->Get("/APPAPI/planeMetaDataV2.php?adshex=" + enc(hex) + "&flightno=" + enc(flightNo));
+        EXPECT_TRUE(res);
+        if (!res)
+            return {};
+        EXPECT_EQ(res->status, 200);
+        return parseJson(res->body).object();
+    }
+
+    std::unique_ptr<FeedSimServer> server;
+    std::unique_ptr<httplib::Client> client;
+    QJsonObject planes;
+};
+
+TEST_F(DetailEndpointTest, MetadataTellsTheSameFlightAsTheFeed)
+{
+    int scheduled = 0, unscheduled = 0, nullMembers = 0;
+    for (auto it = planes.begin(); it != planes.end() && scheduled < 60; ++it) {
+        const QJsonArray row = it.value().toArray();
+        const QString route = row[1].toString(), reg = row[2].toString(), flightNo = row[12].toString();
+        const QJsonObject meta = metadataOf(it.key(), flightNo);
+        ASSERT_TRUE(meta.contains("aircraft") && meta.contains("route") && meta.contains("status"));
+        const QJsonObject aircraft = meta.value("aircraft").toObject();
+        ASSERT_FALSE(aircraft.isEmpty()) << it.key().toStdString();
+        if (aircraft.value("country").isString()) {
+            const QString prefix = aircraft.value("country").toString();
+            EXPECT_TRUE(reg.startsWith(prefix)) << reg.toStdString() << " " << prefix.toStdString();
+            EXPECT_FALSE(prefix.endsWith('-'));
+        }
+        for (const char *key : {"REGON", "base", "Con No", "Line No", "Series", "rollout", "ff", "dd", "callsign"}) {
+            const QJsonValue v = aircraft.value(key);
+            EXPECT_TRUE(v.isString() || v.isNull()) << key;
+            nullMembers += v.isNull() || v.toString().isEmpty();
+        }
+        if (!meta.value("route").isArray()) {
+            ++unscheduled;
+            EXPECT_TRUE(meta.value("status").isNull());
+            continue;
+        }
+        ++scheduled;
+        const QJsonArray record = meta.value("route").toArray();
+        ASSERT_EQ(record.size(), 84);
+        EXPECT_EQ(record[0].toString() + record[1].toString(), flightNo);
+        // The feed's IATA route names the same two airports.
+        EXPECT_EQ(route, record[6].toString() + "-" + record[9].toString()) << flightNo.toStdString();
+        EXPECT_EQ(record[42].toString(), record[6].toString() + record[9].toString());
+        EXPECT_EQ(record[12].toString().size(), 4);
+        const QJsonArray status = meta.value("status").toArray();
+        ASSERT_EQ(status.size(), 2);
+        EXPECT_GE(status[0].toInt(-1), 0);
+        EXPECT_LE(status[0].toInt(-1), 3);
+        EXPECT_EQ(status[1].toString().size(), 4);
+    }
+    EXPECT_GT(scheduled, 0);
+    EXPECT_GT(nullMembers, 0); // some members are missing, as in the maker's database
+}
+
+TEST_F(DetailEndpointTest, MetadataOfAnUnknownOrMalformedHex)
+{
+    const QJsonObject meta = metadataOf("000001");
+    EXPECT_TRUE(meta.value("aircraft").isNull());
+    EXPECT_TRUE(meta.value("route").isNull());
+    auto res = client->Get("/APPAPI/planeMetaDataV2.php?adshex=zz&flightno=");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+}
+
+TEST_F(DetailEndpointTest, PhotoListsPointAtServedImagesOnTheAskedHost)
+{
+    int withPhotos = 0, without = 0;
+    for (auto it = planes.begin(); it != planes.end() && withPhotos < 4; ++it) {
+        const QString reg = it.value().toArray()[2].toString();
+        auto res = client->Get("/queryphoneJSON.php?querytext=" + enc(reg));
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        const QJsonArray list = parseJson(res->body).array();
+        EXPECT_LE(list.size(), 4);
+        if (list.isEmpty()) {
+            ++without;
+            continue;
+        }
+        ++withPhotos;
+        for (const QJsonValue &entry : list) {
+            for (const char *key : {"THUMBNAILPATH", "URL"}) {
+                const QUrl url(entry.toObject().value(key).toString());
+                ASSERT_TRUE(url.isValid());
+                EXPECT_EQ(url.scheme(), "http");
+                EXPECT_EQ(url.port(), server->port());
+                auto image = client->Get((url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString());
+                ASSERT_TRUE(image);
+                ASSERT_EQ(image->status, 200);
+                const QImage decoded = QImage::fromData(QByteArray::fromStdString(image->body));
+                ASSERT_FALSE(decoded.isNull()) << url.toString().toStdString();
+                EXPECT_EQ(decoded.width(), std::string(key) == "URL" ? 1024 : 160);
+            }
+        }
+    }
+    EXPECT_GT(withPhotos, 0);
+    EXPECT_GT(without, 0);
+    auto missing = client->Get("/photos/image.php?reg=NOSUCH&index=9");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(DetailEndpointTest, DrawingPerTypeFamilyAndNotFoundForUnknownTypes)
+{
+    struct Case {
+        const char *name;
+        int status;
+    };
+    for (const Case &c : {Case{"BAW_A320.png", 200}, Case{"BAW_A3z0.png", 200}, Case{"00_C172.png", 200},
+                          Case{"BAW_XXXX.png", 404}, Case{"", 404}}) {
+        auto res = client->Get(std::string("/planeimages/getimageV2.asp?imagename=") + c.name + "&scale=2.000000");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status) << c.name;
+        if (c.status == 200) {
+            const QImage image = QImage::fromData(QByteArray::fromStdString(res->body), "PNG");
+            EXPECT_EQ(image.width(), 600) << c.name;
+        }
+    }
+}
+
+TEST_F(DetailEndpointTest, FaultSwitchesReachTheDetailEndpoints)
+{
+    const QString hex = planes.begin().key();
+    server->setFault(Endpoint::Metadata, faultWith([](FaultSpec &s) { s.status = 503; }));
+    auto res = client->Get("/APPAPI/planeMetaDataV2.php?adshex=" + enc(hex) + "&flightno=");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+
+    server->setFault(Endpoint::PhotoList, faultWith([](FaultSpec &s) { s.empty = true; }));
+    res = client->Get("/queryphoneJSON.php?querytext=G-ABCD");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "[]");
+
+    server->setFault(Endpoint::Drawing, faultWith([](FaultSpec &s) { s.close = true; }));
+    res = client->Get("/planeimages/getimageV2.asp?imagename=BAW_A320.png&scale=1");
+    EXPECT_FALSE(res && res->status == 200);
+
+    // The control endpoint knows them by name.
+    res = client->Post("/__feedsim/faults?endpoint=queryphoneJSON&truncate=1", "", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(server->fault(Endpoint::PhotoList).truncate);
+}
+
+} // namespace
