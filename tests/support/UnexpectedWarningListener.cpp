@@ -29,6 +29,9 @@ const Noise kAllowedNoise[] = {
      "the offscreen platform plugin has no window stack to raise a window in"},
     {"", "^This plugin does not support grabbing the keyboard$",
      "the offscreen platform plugin has no keyboard to grab for a context menu"},
+    {"", "^QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once\\.$",
+     "Qt 6.4's network layer says this when a connection fails or is dropped while its reply is "
+     "being read or cancelled; the reply still reports a single failure"},
     {"", "^No suitable graphics backend found$",
      "Qt WebEngine finds no GPU on the offscreen platform and draws in software"},
     {"js", "^crbug/1173575, non-JS module files deprecated\\.$",
