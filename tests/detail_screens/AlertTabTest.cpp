@@ -1,15 +1,20 @@
 #include "tests/detail_screens/DetailScreenHarness.h"
 
+#include "core/push/APNSManager.h"
 #include "detail/cells/KVMultilineSwitchButton.h"
 #include "detail/tabs/alert/KVPlaneAlertOverlayView.h"
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
+#include "platform/foundation/ServiceAddresses.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/support/ExpectWarning.h"
 #include "ui/KVButton.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace korvane::test;
 using Identifier = KVPlaneAlertRequest::Identifier;
@@ -95,6 +100,67 @@ TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
     const QRectF frame = tab->overlayView()->frameRect();
     EXPECT_EQ(frame.top(), 5);
     EXPECT_EQ(tab->overlayView()->height() - frame.bottom(), 10);
+}
+
+// "Add Alert" registers the chosen identifier anywhere with the alert service and shows the
+// outcome; a device the service does not know gets the failure, and so does a dead service.
+TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
+{
+    for (platform::Service service : {platform::Service::Web, platform::Service::AppApi})
+        ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(service, QString::fromStdString(server->baseUrl())));
+    const QString token(64, QLatin1Char('a'));
+    httplib::Client client("127.0.0.1", server->port());
+    ASSERT_TRUE(client.Post("/APNS/apns_new_device.php",
+                            "cmd=reg&token=" + token.toStdString() + "&name=korvane&appversion=1&deviceversion=1",
+                            "application/x-www-form-urlencoded"));
+    APNSManager &push = APNSManager::sharedInstance();
+    push.setStoredDeviceToken(token);
+
+    const FeedRow row = findPlane([](const QJsonObject &, const QJsonArray &) { return true; });
+    open(row, false);
+    // Grabbing the tab while the veil fades over the map nests two painters on one device.
+    expectWarning(QStringLiteral("QPainter::"));
+    screenshot(kAlertTab, "detail-alert-add.png");
+    KVPlaneAlertViewController *tab = alertTab();
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab->hexButton(), Qt::LeftButton);
+    server->clearRecentRequests();
+
+    const struct {
+        const char *name;
+        QString token;
+        bool serviceUp;
+        const char *outcome;
+    } cases[] = {
+        {"known device", token, true, "Successfully created alert"},
+        {"unknown device", QString(64, QLatin1Char('b')), true, "Failed to create alert"},
+        {"no service", token, false, "Failed to create alert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        push.setStoredDeviceToken(c.token);
+        if (!c.serviceUp) {
+            expectWarning(QStringLiteral("fail!"));
+            platform::ServiceAddresses::setBaseUrl(platform::Service::Web, QStringLiteral("http://127.0.0.1:9/"));
+        }
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        ASSERT_NE(tab->hud(), nullptr);
+        EXPECT_TRUE(spinUntil([&] { return tab->hud() && tab->hud()->labelText() == QString::fromLatin1(c.outcome); },
+                              10000))
+            << (tab->hud() ? tab->hud()->labelText().toStdString() : std::string("no overlay"));
+        EXPECT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000)) << "the outcome goes after 1.0 s";
+    }
+    const auto requests = server->recentRequests();
+    const auto sent = std::count_if(requests.begin(), requests.end(),
+                                    [&](const feedsim::RequestRecord &r) {
+                                        return r.target.find("apns_new_alert.php") != std::string::npos
+                                            && r.form.find("alerttype=2") != std::string::npos
+                                            && r.form.find("alertdata=" + row.adsHex.toStdString())
+                                                != std::string::npos
+                                            && r.form.find("maxlat=180.000000") != std::string::npos;
+                                    });
+    EXPECT_EQ(sent, 2) << "the known and the unknown device reached the service";
+    push.setStoredDeviceToken(QString());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 
+#include "core/push/APNSDelegate.h"
+
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
 #include "detail/cells/KVDetailValueLabel.h"
@@ -9,6 +11,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVButton.h"
@@ -69,8 +72,7 @@ void KVPlaneAlertViewController::viewDidLoad()
 
     m_addButton = new KVButton(root);
     m_addButton->setTitle(platform::localized(QStringLiteral("Add Alert")), platform::ControlStateNormal);
-    // Sending needs the alert client, which this build does not have yet.
-    m_addButton->setEnabled(false);
+    m_addButton->addTarget(this, [this](platform::Button *) { saveAlert(); });
 
     refreshIdentifiers();
     m_anywhereButton->setSelected(true);
@@ -174,6 +176,48 @@ void KVPlaneAlertViewController::applyAreaLook(bool animated)
 qreal KVPlaneAlertViewController::mapAlpha() const
 {
     return 1.0 - platform::alpha(m_mapVeil);
+}
+
+KVPlaneAlertViewController::~KVPlaneAlertViewController() = default;
+
+void KVPlaneAlertViewController::saveAlert()
+{
+    KVPlaneDetailViewController *detail = detailController();
+    const FeedRow row = detail ? detail->planeRow() : FeedRow{};
+    const auto value = KVPlaneAlertRequest::valueFor(m_identifier, row, kvSettingsManager::sharedInstance().DisplayType());
+    const auto area = bounds();
+    if (!value || !area)
+        return;
+    if (m_HUD)
+        m_HUD->deleteLater();
+    m_HUD = platform::ProgressHUD::showHUDAddedTo(view(), true);
+    m_HUD->setLabelText(platform::localized(QStringLiteral("Creating alert...")));
+    // Each press sends its own request; an earlier one still running reports to this tab too.
+    m_apnsDelegate = std::make_unique<APNSDelegate>(context().push);
+    m_apnsDelegate->setDelegate(static_cast<APNSDelegateProtocol *>(this));
+    const QStringList texts = KVPlaneAlertRequest::boundTexts(*area);
+    m_apnsDelegate->registerAlertWithType(KVPlaneAlertRequest::typeFor(m_identifier), texts[0], texts[1], texts[2],
+                                          texts[3], *value);
+}
+
+void KVPlaneAlertViewController::didFinishServerComms(bool success)
+{
+    if (!m_HUD)
+        m_HUD = platform::ProgressHUD::showHUDAddedTo(view(), false);
+    m_HUD->setCustomView(platform::Image::named(success ? QStringLiteral("check.png") : QStringLiteral("x.png")));
+    m_HUD->setMode(platform::ProgressHUDMode::CustomView);
+    m_HUD->setLabelText(platform::localized(success ? QStringLiteral("Successfully created alert")
+                                                    : QStringLiteral("Failed to create alert")));
+    m_HUD->setDelegate(this);
+    m_HUD->show(true);
+    m_HUD->hide(true, 1.0);
+}
+
+void KVPlaneAlertViewController::hudWasHidden(platform::ProgressHUD *hud)
+{
+    if (hud == m_HUD)
+        m_HUD = nullptr;
+    hud->deleteLater();
 }
 
 std::optional<APNSAlertArea> KVPlaneAlertViewController::bounds() const

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "core/detail/KVPlaneAlertRequest.h"
+#include "core/push/APNSDelegateProtocol.h"
 #include "detail/KVPlaneDetailBaseViewController.h"
+#include "platform/ui/ProgressHUD.h"
 
 #include <QPointer>
+
+#include <memory>
+
+class APNSDelegate;
 
 class KVButton;
 class KVDetailValueLabel;
@@ -16,12 +22,25 @@ class MapView;
 
 // The Create Alert tab: one identifier of the aircraft (registration, flight, hex code) and
 // where the alert applies (anywhere, or the area shown on the small map).
-class KVPlaneAlertViewController : public KVPlaneDetailBaseViewController
+class KVPlaneAlertViewController : public KVPlaneDetailBaseViewController,
+                                   public APNSDelegateProtocol,
+                                   public platform::ProgressHUDDelegate
 {
     Q_OBJECT
 
 public:
     explicit KVPlaneAlertViewController(QObject *parent = nullptr);
+    ~KVPlaneAlertViewController() override;
+
+    // "Add Alert": sends the chosen identifier and area to the alert service, under the
+    // "Creating alert..." overlay. Nothing is sent when the identifier has no value or the map
+    // shows no area.
+    void saveAlert();
+    // The outcome: "check.png" with "Successfully created alert", or "x.png" with "Failed to
+    // create alert" (also when the request could not be delivered), for 1.0 s.
+    void didFinishServerComms(bool success) override;
+    void hudWasHidden(platform::ProgressHUD *hud) override;
+    platform::ProgressHUD *hud() const { return m_HUD; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -52,6 +71,9 @@ public:
     KVPlaneAlertOverlayView *overlayView() const { return m_overlayView; }
 
 private:
+    std::unique_ptr<APNSDelegate> m_apnsDelegate;
+    QPointer<platform::ProgressHUD> m_HUD;
+
     void select(KVPlaneAlertRequest::Identifier identifier);
     void applyAreaLook(bool animated);
     void refreshIdentifiers();
