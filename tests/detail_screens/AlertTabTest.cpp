@@ -145,9 +145,11 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
         }
         QTest::mouseClick(tab->addButton(), Qt::LeftButton);
         ASSERT_NE(tab->hud(), nullptr);
+        EXPECT_FALSE(tab->addButton()->isEnabled()) << "one request at a time";
         EXPECT_TRUE(spinUntil([&] { return tab->hud() && tab->hud()->labelText() == QString::fromLatin1(c.outcome); },
                               10000))
             << (tab->hud() ? tab->hud()->labelText().toStdString() : std::string("no overlay"));
+        EXPECT_TRUE(tab->addButton()->isEnabled());
         EXPECT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000)) << "the outcome goes after 1.0 s";
     }
     const auto requests = server->recentRequests();

@@ -192,7 +192,8 @@ void KVPlaneAlertViewController::saveAlert()
         m_HUD->deleteLater();
     m_HUD = platform::ProgressHUD::showHUDAddedTo(view(), true);
     m_HUD->setLabelText(platform::localized(QStringLiteral("Creating alert...")));
-    // Each press sends its own request; an earlier one still running reports to this tab too.
+    // One request at a time: the button waits for the outcome.
+    m_addButton->setEnabled(false);
     m_apnsDelegate = std::make_unique<APNSDelegate>(context().push);
     m_apnsDelegate->setDelegate(static_cast<APNSDelegateProtocol *>(this));
     const QStringList texts = KVPlaneAlertRequest::boundTexts(*area);
@@ -202,6 +203,7 @@ void KVPlaneAlertViewController::saveAlert()
 
 void KVPlaneAlertViewController::didFinishServerComms(bool success)
 {
+    m_addButton->setEnabled(true);
     if (!m_HUD)
         m_HUD = platform::ProgressHUD::showHUDAddedTo(view(), false);
     m_HUD->setCustomView(platform::Image::named(success ? QStringLiteral("check.png") : QStringLiteral("x.png")));

@@ -33,8 +33,8 @@ public:
     ~KVPlaneAlertViewController() override;
 
     // "Add Alert": sends the chosen identifier and area to the alert service, under the
-    // "Creating alert..." overlay. Nothing is sent when the identifier has no value or the map
-    // shows no area.
+    // "Creating alert..." overlay, the button disabled until the outcome. Nothing is sent when
+    // the identifier has no value or the map shows no area.
     void saveAlert();
     // The outcome: "check.png" with "Successfully created alert", or "x.png" with "Failed to
     // create alert" (also when the request could not be delivered), for 1.0 s.
