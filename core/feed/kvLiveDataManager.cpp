@@ -9,6 +9,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UrlUtil.h"
 
 #include <QDateTime>
 
