@@ -316,7 +316,7 @@ struct FeedSimServer::Impl {
         if (!parseBoardParams(params, request, message))
             return false;
         const auto snap = snapshot();
-        body = snap ? renderAirportBoard(*snap, request.iata, request.tzHours, fault.badRows)
+        body = snap ? renderAirportBoard(*snap, request.iata, fault.badRows)
                     : "{\"arr\":[],\"dep\":[]}";
         return true;
     }
