@@ -1,5 +1,6 @@
 #include "app/KVScreenFactories.h"
 
+#include "core/detail/KVPlaneAlertRequest.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
@@ -28,14 +29,6 @@ ScreenClass *withContext(ScreenClass *screen, const Request &request)
 
 } // namespace
 
-QString alertFlightNumber(const QUILPlane &plane, int displayType)
-{
-    const QString flightNumber = plane.planeActualFlightNo();
-    if (displayType == 2 || flightNumber.size() <= 2)
-        return plane.planeFlightNo(); // the callsign
-    return flightNumber;
-}
-
 void registerScreenFactories(KVScreenRouter &router)
 {
     router.setFactory(Screen::WebPage, [](const Request &request) -> platform::ViewController * {
@@ -52,8 +45,10 @@ void registerScreenFactories(KVScreenRouter &router)
         creator->setStaticType(request.plane != nullptr);
         if (request.plane) {
             creator->setReg(request.plane->planeReg());
-            creator->setFlightnumber(
-                alertFlightNumber(*request.plane, kvSettingsManager::sharedInstance().DisplayType()));
+            creator->setFlightnumber(KVPlaneAlertRequest::valueFor(KVPlaneAlertRequest::Identifier::Flight,
+                                                                   request.plane->row(),
+                                                                   kvSettingsManager::sharedInstance().DisplayType())
+                                         .value_or(QString()));
             creator->setAdshex(request.plane->adsHex());
         }
         return withContext(creator, request);
