@@ -14,6 +14,23 @@ const QColor kDataText(64, 64, 64);
 const QColor kHeaderBackground(64, 64, 64);
 const QColor kHeaderText(255, 255, 255);
 
+// The look of a cell for a role: left aligned, its colours, the list font.
+QVariant cellLook(int role, const QColor &background, const QColor &text)
+{
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::BackgroundRole:
+        return QBrush(background);
+    case Qt::ForegroundRole:
+        return QBrush(text);
+    case Qt::FontRole:
+        return KVPlaneGridModel::cellFont();
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 KVPlaneGridModel::KVPlaneGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -58,46 +75,23 @@ QVariant KVPlaneGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || std::size_t(index.column()) >= m_columns.size())
         return {};
-    switch (role) {
-    case Qt::DisplayRole: {
-        const PlanePtr plane = planeAt(index.row());
-        if (!plane)
-            return {};
-        const QUILGridColumn::Field field = m_columns[std::size_t(index.column())].referenceObject();
-        const int measureType = kvSettingsManager::sharedInstance().MeasureType();
-        return plane->readRow([&](const FeedRow &row) { return QUILGridColumn::displayText(row, field, measureType); });
-    }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::BackgroundRole:
-        return QBrush(kDataBackground);
-    case Qt::ForegroundRole:
-        return QBrush(kDataText);
-    case Qt::FontRole:
-        return cellFont();
-    default:
+    if (role != Qt::DisplayRole)
+        return cellLook(role, kDataBackground, kDataText);
+    const PlanePtr plane = planeAt(index.row());
+    if (!plane)
         return {};
-    }
+    const QUILGridColumn::Field field = m_columns[std::size_t(index.column())].referenceObject();
+    const int measureType = kvSettingsManager::sharedInstance().MeasureType();
+    return plane->readRow([&](const FeedRow &row) { return QUILGridColumn::displayText(row, field, measureType); });
 }
 
 QVariant KVPlaneGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || std::size_t(section) >= m_columns.size())
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
+    if (role == Qt::DisplayRole)
         return m_columns[std::size_t(section)].columnTitle();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::BackgroundRole:
-        return QBrush(kHeaderBackground);
-    case Qt::ForegroundRole:
-        return QBrush(kHeaderText);
-    case Qt::FontRole:
-        return cellFont();
-    default:
-        return {};
-    }
+    return cellLook(role, kHeaderBackground, kHeaderText);
 }
 
 Qt::ItemFlags KVPlaneGridModel::flags(const QModelIndex &index) const

@@ -91,14 +91,23 @@ TEST_F(OlderSearchTest, NearbyAndDoneAndTheSortControl)
 TEST_F(OlderSearchTest, SortChangeReturnsToTheWholeList)
 {
     open();
+    platform::SegmentedControl *sort = search->segmentedSort();
+    QTest::mouseClick(sort, Qt::LeftButton, {}, sort->segmentRect(1).center());
+    EXPECT_EQ(search->listContent().front()->planeFlightNo(), "AAL5");
+
+    // Nearby keeps the sort key; the control cannot be used meanwhile.
     search->toggleLocalArea();
     ASSERT_TRUE(search->localFilter());
-    search->segmentedSort()->setSelectedSegmentIndex(1);
+    EXPECT_EQ(regs(search->listContent()), (QStringList{"G-AAAA", "G-CCCC", "G-BBBB"})); // BAW1, BAW3, EZY22
+    QTest::mouseClick(sort, Qt::LeftButton, {}, sort->segmentRect(0).center());
+    EXPECT_TRUE(search->localFilter());
+
+    sort->setSelectedSegmentIndex(0);
     search->segmentChange();
     EXPECT_FALSE(search->localFilter());
     EXPECT_EQ(search->filterButton()->title(), "Nearby");
+    EXPECT_EQ(regs(search->listContent()).front(), "EI-DDD");
     EXPECT_EQ(search->listContent().size(), rows.size());
-    EXPECT_EQ(search->listContent().front()->planeFlightNo(), "AAL5");
 }
 
 TEST_F(OlderSearchTest, TypingListsMatchesInListOrderAndARowIsTheAircraftOfItsTable)
@@ -144,6 +153,18 @@ TEST_F(OlderSearchTest, AnAircraftGoneFromTheStoreIsNotSelected)
     EXPECT_TRUE(map->selectedPlanes.empty());
     QTest::qWait(50);
     EXPECT_EQ(map->presentedViewController(), navigation);
+}
+
+TEST_F(OlderSearchTest, AClosedMapScreenIsNotCalledBack)
+{
+    open();
+    auto *other = new searchtest::FakeMapScreen;
+    search->setDelegate(other);
+    delete other;
+    EXPECT_EQ(search->searchDelegate(), nullptr);
+    search->didSelectRowAtIndexPath(search->listTableView(), {0, 0});
+    EXPECT_TRUE(map->selectedPlanes.empty());
+    EXPECT_TRUE(spinUntil([&] { return map->presentedViewController() == nullptr; }));
 }
 
 TEST_F(OlderSearchTest, FlightLabelShowsTheFlightNumberOnlyWhenLongerThanThree)
