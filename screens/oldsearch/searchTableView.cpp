@@ -16,6 +16,8 @@
 #include <QEvent>
 #include <QPalette>
 
+#include <algorithm>
+
 using platform::localized;
 
 namespace {
@@ -187,7 +189,10 @@ void searchTableView::filterContentForSearchText(const QString &text)
     m_filteredListContent = m_searchKeys.filter(text);
     if (!m_resultsTableView)
         return;
-    if (!text.isEmpty() && m_resultsTableView->isHidden()) {
+    // The results cover the list while there is text to match.
+    if (text.isEmpty()) {
+        m_resultsTableView->hide();
+    } else if (m_resultsTableView->isHidden()) {
         m_listTableView->setContentOffset(QPointF(0, 0));
         m_resultsTableView->show();
         m_resultsTableView->raise();

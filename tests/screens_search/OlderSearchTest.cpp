@@ -143,6 +143,18 @@ TEST_F(OlderSearchTest, ARowOfTheListSelectsItsAircraft)
     EXPECT_EQ(map->selectedPlanes[0]->planeReg(), "EI-DDD");
 }
 
+TEST_F(OlderSearchTest, EmptiedFieldEndsTheSearchAndHidesTheFieldAboveTheFirstRow)
+{
+    open();
+    type(QStringLiteral("ba"));
+    ASSERT_TRUE(search->searchResultsTableView()->isVisible());
+    type(QString());
+    EXPECT_TRUE(search->filteredListContent().empty());
+    EXPECT_FALSE(search->searchResultsTableView()->isVisible());
+    emit search->searchBar()->editingFinished();
+    EXPECT_TRUE(spinUntil([&] { return search->listTableView()->contentOffset().y() == searchTableView::kSearchBarHeight; }));
+}
+
 TEST_F(OlderSearchTest, AnAircraftGoneFromTheStoreIsNotSelected)
 {
     open();
