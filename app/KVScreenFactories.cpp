@@ -8,6 +8,8 @@
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
 #include "screens/charts/kvChartView.h"
+#include "screens/grid/QUILGridViewController.h"
+#include "screens/oldsearch/searchTableView.h"
 #include "screens/search/QUILSearchViewController.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenContext.h"
@@ -61,6 +63,18 @@ void registerScreenFactories(KVScreenRouter &router)
         search->setDelegate(request.delegate);
         search->setBoundsArray(request.bounds);
         return search;
+    });
+    router.setFactory(Screen::OlderSearch, [](const Request &request) -> platform::ViewController * {
+        auto *search = withContext(new searchTableView, request);
+        search->setDelegate(request.delegate);
+        search->setBoundsArray(request.bounds);
+        return search;
+    });
+    router.setFactory(Screen::PlaneList, [](const Request &request) -> platform::ViewController * {
+        auto *grid = withContext(new QUILGridViewController, request);
+        grid->setDelegate(request.delegate);
+        grid->setBoundsArray(request.bounds);
+        return grid;
     });
     router.setFactory(Screen::AirportBoard, [](const Request &request) -> platform::ViewController * {
         if (!request.airport)

@@ -143,6 +143,13 @@ void NavigationBar::display(const QString &backTitle, const QString &title, QWid
         titleView->show();
     }
     m_title->setText(titleView ? QString() : title);
+    // The custom views of the items shown before (the screen below after a push) go.
+    for (BarButtonItem *shown : {m_leftItem.data(), m_rightItem.data()}) {
+        QWidget *view = shown ? shown->customView() : nullptr;
+        const bool kept = (left && left->customView() == view) || (right && right->customView() == view);
+        if (view && !kept && view->parentWidget() == this)
+            view->hide();
+    }
     m_leftItem = left;
     m_rightItem = right;
     configure(m_left, left && !left->customView() ? left : nullptr);

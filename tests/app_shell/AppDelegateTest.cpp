@@ -15,6 +15,10 @@
 #include "platform/services/CrashReporter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/NavigationController.h"
+#include "screens/grid/QUILGridViewController.h"
+#include "screens/oldsearch/searchTableView.h"
+#include "screens/search/QUILSearchViewController.h"
 #include "tests/support/ExpectWarning.h"
 #include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
@@ -348,3 +352,50 @@ TEST_F(AppDelegateTest, BecomingActiveStartsNothingOnADeviceThatCannotMultitask)
 }
 
 } // namespace
+
+namespace {
+
+// The screen on top of the map screen's modal navigation stack, once it has loaded.
+template <typename Screen>
+Screen *shownAbove(KVMapBaseViewController *map)
+{
+    Screen *shown = nullptr;
+    korvane::test::spinUntil([&] {
+        auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
+        shown = navigation ? qobject_cast<Screen *>(navigation->topViewController()) : nullptr;
+        return shown && shown->isViewLoaded();
+    });
+    return shown;
+}
+
+} // namespace
+
+// In the running application the launch key "oldsearch" chooses the older search for the
+// search button, and the search screen's grid button opens the plane list.
+TEST_F(AppDelegateTest, SearchButtonOpensTheOlderSearchByTheLaunchKeyAndTheGridFromSearch)
+{
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+    auto *map = qobject_cast<KVMapBaseViewController *>(delegate.viewController()->mapController());
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(korvane::test::spinUntil([] { return kvLiveDataManager::sharedInstance().hasLoadedData(); }, 20000));
+
+    ASSERT_TRUE(delegate.handleOpenURL(QUrl(QStringLiteral("kvkorvane://x?oldsearch=1"))));
+    map->searchPress();
+    auto *older = shownAbove<searchTableView>(map);
+    ASSERT_NE(older, nullptr);
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return !older->listContent().empty(); }));
+    older->closePress();
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return map->presentedViewController() == nullptr; }));
+
+    ASSERT_TRUE(delegate.handleOpenURL(QUrl(QStringLiteral("kvkorvane://x?oldsearch=0"))));
+    map->searchPress();
+    auto *search = shownAbove<QUILSearchViewController>(map);
+    ASSERT_NE(search, nullptr);
+    search->gridPress();
+    auto *grid = shownAbove<QUILGridViewController>(map);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->boundsArray(), search->boundsArray());
+    grid->toggleLocalArea();
+    EXPECT_FALSE(grid->gridContent().empty());
+}

@@ -8,6 +8,8 @@
 #include "detail/KVPlaneDetailViewController.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
+#include "screens/grid/QUILGridViewController.h"
+#include "screens/oldsearch/searchTableView.h"
 #include "ui/KVScreenContext.h"
 #include "ui/KVScreenRouter.h"
 
@@ -77,6 +79,26 @@ TEST_F(ScreenFactories, TheCreatorIsStaticWithAnAircraftAndFreeTextWithout)
     EXPECT_EQ(creator->adshex(), "400A0B");
     // The flight the alert watches follows the labels setting: callsigns or flight numbers.
     EXPECT_EQ(creator->flightnumber(), kvSettingsManager::sharedInstance().DisplayType() == 2 ? "BAW123" : "BA123");
+}
+
+TEST_F(ScreenFactories, PlaneListAndOlderSearchGetTheMapScreenAndItsBounds)
+{
+    platform::ViewController mapScreen;
+    KVScreenRouter::Request r = request(Screen::PlaneList);
+    r.delegate = &mapScreen;
+    r.bounds = platform::GeoBounds{52, 50, 1, -1};
+    std::unique_ptr<platform::ViewController> made(router.make(r));
+    auto *grid = qobject_cast<QUILGridViewController *>(made.get());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->boundsArray(), r.bounds);
+    EXPECT_EQ(grid->context().push, &push);
+
+    r.screen = Screen::OlderSearch;
+    made.reset(router.make(r));
+    auto *older = qobject_cast<searchTableView *>(made.get());
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->boundsArray(), r.bounds);
+    EXPECT_EQ(older->context().push, &push);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/feedsim/src/FeedSimServer.h"
 #include "ui/QUILSearchDelegate.h"
+#include "ui/SearchTableDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ namespace searchtest {
 
 using korvane::test::spinUntil;
 
-// The map screen as the search sees it.
-class FakeMapScreen : public platform::ViewController, public QUILSearchDelegate
+// The map screen as the search screens see it.
+class FakeMapScreen : public platform::ViewController, public QUILSearchDelegate, public SearchTableDelegate
 {
 public:
     void selectPlane(const std::shared_ptr<QUILPlane> &plane) override { selectedPlanes.push_back(plane); }

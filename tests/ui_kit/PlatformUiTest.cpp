@@ -1,4 +1,6 @@
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewSupport.h"
@@ -65,6 +67,27 @@ TEST(PlatformNavigation, PushAndPopRunTheHooksInOrder)
     EXPECT_EQ(navigation.viewControllers(), QList<ViewController *>{root});
     EXPECT_EQ(navigation.popViewController(false), nullptr);
     QTRY_VERIFY(pushed.isNull());
+}
+
+TEST(PlatformNavigation, APushedScreenHidesTheCustomBarButtonOfTheOneBelow)
+{
+    auto *root = new ViewController;
+    auto *custom = new QWidget;
+    custom->resize(36, 30);
+    root->navigationItem()->setRightBarButtonItem(new BarButtonItem(custom));
+    NavigationController navigation(root);
+    navigation.view()->resize(390, 600);
+    navigation.view()->show();
+    EXPECT_TRUE(custom->isVisible());
+
+    auto *pushed = new ViewController;
+    pushed->navigationItem()->setRightBarButtonItem(
+        new BarButtonItem(QStringLiteral("Global"), BarButtonItem::Style::Bordered, pushed, [] {}));
+    navigation.pushViewController(pushed, false);
+    EXPECT_FALSE(custom->isVisible());
+
+    navigation.popViewController(false);
+    EXPECT_TRUE(custom->isVisible());
 }
 
 TEST(PlatformAutoresizing, FlexiblePartsShareTheChange)
