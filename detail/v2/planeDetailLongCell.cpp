@@ -3,6 +3,8 @@
 #include "detail/v2/planeDetailCellStyle.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 planeDetailLongCell::planeDetailLongCell(QWidget *parent)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier, parent)
 {
@@ -16,6 +18,7 @@ void planeDetailLongCell::layoutSubviews()
     platform::TableViewCell::layoutSubviews();
     const int w = contentView()->width();
     const int h = contentView()->height();
-    m_titleLabel->setGeometry(10, 0, 100, h);
-    m_dataLabel->setGeometry(112, 0, std::max(0, w - 122), h);
+    const int captionWidth = std::clamp(int(w * 0.42), 100, 170);
+    m_titleLabel->setGeometry(10, 0, captionWidth, h);
+    m_dataLabel->setGeometry(14 + captionWidth, 0, std::max(0, w - captionWidth - 24), h);
 }

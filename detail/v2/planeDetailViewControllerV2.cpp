@@ -115,6 +115,7 @@ void planeDetailViewControllerV2::viewDidLoad()
     m_detailTableView = new platform::TableView(platform::TableViewStyle::Plain, root);
     m_detailTableView->setSeparatorColor(Qt::white);
     m_detailTableView->setBackgroundColor(kScreenColor);
+    m_detailTableView->setBackgroundView(nullptr);
     m_detailTableView->setDataSource(this);
     m_detailTableView->setDelegate(this);
     m_detailTableView->setGeometry(0, kHeaderHeight, root->width(), std::max(0, root->height() - kHeaderHeight));
@@ -127,6 +128,7 @@ void planeDetailViewControllerV2::viewDidLoad()
         navigation->navigationBar()->setBackgroundImage(dark, platform::BarMetrics::Default);
         navigation->navigationBar()->setBackgroundImage(
             platform::Image::named(QStringLiteral("dark-nav-bar-bg-h.png")), platform::BarMetrics::LandscapePhone);
+        navigation->navigationBar()->titleLabel()->setTextColor(Qt::white);
     }
 
     // The upload hint, shown when there is no photo.
@@ -431,12 +433,8 @@ template <typename Cell> Cell *dequeue(platform::TableView *tableView)
 
 void setRowBackground(platform::TableViewCell *cell, const QColor &color)
 {
-    auto *background = new QWidget;
-    background->setAutoFillBackground(true);
-    QPalette palette = background->palette();
-    palette.setColor(QPalette::Window, color);
-    background->setPalette(palette);
-    cell->setBackgroundView(background);
+    cell->setBackgroundColor(color);
+    cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
 }
 
 } // namespace
