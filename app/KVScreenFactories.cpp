@@ -4,6 +4,7 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/v2/planeDetailViewControllerV2.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
@@ -82,6 +83,15 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *board = withContext(new QUILAirportViewController(request.airport), request);
         board->setDelegate(request.delegate);
         return board;
+    });
+    router.setFactory(Screen::PlaneDetailV2, [](const Request &request) -> platform::ViewController * {
+        if (!request.plane)
+            return nullptr;
+        auto *detail = new planeDetailViewControllerV2;
+        if (request.context)
+            detail->setContext(*request.context);
+        detail->setDetailPlane(request.plane);
+        return detail;
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)

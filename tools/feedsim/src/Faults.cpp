@@ -45,6 +45,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "photo";
     case Endpoint::Drawing:
         return "getimageV2";
+    case Endpoint::MetadataV1:
+        return "planeMetaDataV1";
+    case Endpoint::DrawingV1:
+        return "getimage";
     }
     return "";
 }
@@ -241,6 +245,7 @@ std::string emptyBody(Endpoint endpoint)
         return "[]";
     case Endpoint::Photo:
     case Endpoint::Drawing:
+    case Endpoint::DrawingV1:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
@@ -252,6 +257,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::Schedule:
     case Endpoint::AirportBoard:
     case Endpoint::Metadata:
+    case Endpoint::MetadataV1:
         break;
     }
     return "{}";

@@ -156,6 +156,7 @@ struct FeedSimServer::Impl {
 
     std::mutex worldMutex;
     std::unique_ptr<World> world;
+    AirlineNames airlineNames; // set once at start
 
     mutable std::mutex snapshotMutex;
     std::shared_ptr<const Snapshot> current;
@@ -412,6 +413,20 @@ struct FeedSimServer::Impl {
         return true;
     }
 
+    bool buildMetadataV1(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        Params hexOnly;
+        for (const auto &[key, value] : params)
+            if (key == "adshex")
+                hexOnly.emplace_back(key, value);
+        PathRequest request;
+        if (!parsePathParams(hexOnly, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = snap ? renderMetadataV1(*snap, request.hex, airlineNames, fault.badRows) : "{}";
+        return true;
+    }
+
     // The photo list's addresses point back at the host the client asked.
     Builder photoListFor(const httplib::Request &req)
     {
@@ -516,6 +531,10 @@ struct FeedSimServer::Impl {
             {"/APPAPI/planeMetaDataV2.php", Endpoint::Metadata,
              std::bind(&Impl::buildMetadata, this, _1, _2, _3, _4), "application/json"},
             {"/planeimages/getimageV2.asp", Endpoint::Drawing, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
+             "image/png"},
+            {"/APPAPI/planeMetaDataV1.php", Endpoint::MetadataV1,
+             std::bind(&Impl::buildMetadataV1, this, _1, _2, _3, _4), "application/json"},
+            {"/planeimages/getimage.asp", Endpoint::DrawingV1, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
              "image/png"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
@@ -670,6 +689,7 @@ struct FeedSimServer::Impl {
             error = "airports: " + airports.error;
             return false;
         }
+        airlineNames = loadAirlineNames(options.referencePath);
         WorldOptions wo;
         wo.seed = options.seed;
         wo.aircraft = options.aircraft;
