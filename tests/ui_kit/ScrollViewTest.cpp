@@ -167,7 +167,8 @@ TEST_F(ScrollViewTest, ATapReachesTheContentViewButADragDoesNot)
     QTest::mouseMove(view.get(), QPoint(53, 51), 20);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(53, 51), 20);
     EXPECT_EQ(target->taps, 2);
-    drag(view.get(), QPoint(50, 50), -40, 0, 4, 40);
+    // (The drag ends over the view, where a tap would land.)
+    drag(view.get(), QPoint(110, 50), -40, 0, 4, 250);
     EXPECT_EQ(target->taps, 2);
     // A tap outside it does not reach it.
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(200, 180));
