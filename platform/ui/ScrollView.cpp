@@ -415,22 +415,15 @@ void ScrollView::endDrag(const QPointF &global, qint64 time)
 
 void ScrollView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressStoppedMotion = m_decelerating || m_offsetAnimation;
-    stopMotion();
-    m_tracking = true;
-    m_dragging = false;
-    m_handedTo = nullptr;
-    m_pressGlobal = event->globalPosition();
-    m_tapCount = 1;
-    event->accept();
-    touchesBegan(event->position(), 1);
+    press(event, 1);
 }
 
 void ScrollView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    press(event, 2);
+}
+
+void ScrollView::press(QMouseEvent *event, int tapCount)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -442,9 +435,9 @@ void ScrollView::mouseDoubleClickEvent(QMouseEvent *event)
     m_dragging = false;
     m_handedTo = nullptr;
     m_pressGlobal = event->globalPosition();
-    m_tapCount = 2;
+    m_tapCount = tapCount;
     event->accept();
-    touchesBegan(event->position(), 2);
+    touchesBegan(event->position(), tapCount);
 }
 
 void ScrollView::mouseMoveEvent(QMouseEvent *event)

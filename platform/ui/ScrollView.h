@@ -145,6 +145,8 @@ private:
         qint64 time;
     };
 
+    // A press (the second of a double click with tap count 2) starts tracking a gesture.
+    void press(QMouseEvent *event, int tapCount);
     // The drag, in global positions and event times (ms), also when handed over by a
     // scroll view inside this one.
     void beginDrag(const QPointF &pressGlobal, const QPointF &global, qint64 time);
