@@ -1,5 +1,6 @@
 #include "tests/detail_screens/DetailScreenHarness.h"
 
+#include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/tabs/photos/KVGalleryImageViewCell.h"
 #include "detail/tabs/photos/KVImageScrollView.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/support/MouseDrag.h"
+#include "ui/KVButton.h"
 #include "ui/KVMapLabelOverlay.h"
 
 #include <QTest>
@@ -183,6 +185,24 @@ TEST_F(PhotosTabTest, ANewPhotoListRebuildsTheGrid)
     EXPECT_TRUE(tab->cells().isEmpty());
     EXPECT_TRUE(tab->scrollView()->contentView()->findChildren<KVGalleryImageViewCell *>().isEmpty());
     EXPECT_EQ(platform::alpha(tab->overlayLabel()), 0);
+}
+
+TEST_F(PhotosTabTest, TheGalleryButtonsPushTheGridOfThisAircraft)
+{
+    open(findPlane([](const QJsonObject &, const QJsonArray &list) { return list.size() == 2; }), false);
+    for (int builtIndex : {0, 1}) { // Overview and Aircraft
+        SCOPED_TRACE(builtIndex);
+        auto *cell = cellOf<KVPlaneOverviewImageViewCell>(builtIndex, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->galleryButton()->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+        platform::NavigationController *navigation = screen->allControllers()[builtIndex]->navigationController();
+        auto *pushed = dynamic_cast<KVPlaneGalleryViewController *>(navigation->topViewController());
+        ASSERT_NE(pushed, nullptr);
+        EXPECT_EQ(pushed->detailController(), screen);
+        pushed->view(); // a tab not on screen loads the pushed screen when shown
+        EXPECT_EQ(pushed->cells().size(), 2);
+        navigation->popViewController(false);
+    }
 }
 
 TEST_F(PhotosTabTest, ATapOnAThumbnailOpensTheViewerThereAndOnlyWithinTheList)

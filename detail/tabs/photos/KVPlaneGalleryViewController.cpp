@@ -29,6 +29,15 @@ KVPlaneGalleryViewController::~KVPlaneGalleryViewController()
         view()->removeEventFilter(this);
 }
 
+QList<KVGalleryImageViewCell *> KVPlaneGalleryViewController::cells() const
+{
+    QList<KVGalleryImageViewCell *> out;
+    for (const auto &cell : m_cells)
+        if (cell)
+            out.append(cell);
+    return out;
+}
+
 void KVPlaneGalleryViewController::viewDidLoad()
 {
     KVPlaneDetailBaseViewController::viewDidLoad();
@@ -81,6 +90,8 @@ void KVPlaneGalleryViewController::viewDidAppear(bool animated)
 void KVPlaneGalleryViewController::populateContents()
 {
     emptyContents();
+    if (!m_scrollView || !m_overlayLabel)
+        return;
     KVPlaneDetailViewController *detail = detailController();
     const QStringList full = detail ? detail->model().planeImages() : QStringList();
     const QStringList thumbnails = detail ? detail->model().planeThumbnailImages() : QStringList();
@@ -103,12 +114,13 @@ void KVPlaneGalleryViewController::populateContents()
 
 void KVPlaneGalleryViewController::layoutContents()
 {
-    if (m_cells.isEmpty() || !m_scrollView)
+    const QList<KVGalleryImageViewCell *> placed = cells();
+    if (placed.isEmpty() || !m_scrollView)
         return;
     const int viewWidth = view()->width();
     const int limit = viewWidth - kMargin;
     int x = kMargin, y = kMargin, widest = 0;
-    for (KVGalleryImageViewCell *cell : std::as_const(m_cells)) {
+    for (KVGalleryImageViewCell *cell : placed) {
         if (x + kCellSize > limit) {
             x = kMargin;
             y += kCellPitch;
@@ -133,8 +145,8 @@ void KVPlaneGalleryViewController::layoutContents()
 
 void KVPlaneGalleryViewController::emptyContents()
 {
-    for (KVGalleryImageViewCell *cell : std::as_const(m_cells))
-        delete cell;
+    for (const auto &cell : std::as_const(m_cells))
+        delete cell.data();
     m_cells.clear();
 }
 

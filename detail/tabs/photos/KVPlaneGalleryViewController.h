@@ -1,17 +1,14 @@
 #pragma once
 
 #include "detail/KVPlaneDetailBaseViewController.h"
+#include "detail/tabs/photos/KVGalleryImageViewCell.h"
 #include "detail/tabs/photos/KVGalleryImageViewCellDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ScrollView.h"
+#include "ui/KVMapLabelOverlay.h"
 
 #include <QList>
 #include <QPointer>
-
-class KVGalleryImageViewCell;
-class KVMapLabelOverlay;
-namespace platform {
-class ScrollView;
-}
 
 // The Photos tab: a scrolling grid of square thumbnails of the aircraft's photos with the hint
 // "Tap a photo to enlarge", rebuilt whenever the detail screen reports a new photo list. A
@@ -42,7 +39,8 @@ public:
     // nothing.
     void didSelectCellWithTag(int position) override;
 
-    const QList<KVGalleryImageViewCell *> &cells() const { return m_cells; }
+    // The thumbnails, in photo list order.
+    QList<KVGalleryImageViewCell *> cells() const;
     platform::ScrollView *scrollView() const { return m_scrollView; }
     KVMapLabelOverlay *overlayLabel() const { return m_overlayLabel; }
 
@@ -50,8 +48,9 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     bool m_firstLoad = true;
-    QList<KVGalleryImageViewCell *> m_cells;
-    platform::ScrollView *m_scrollView = nullptr;
-    KVMapLabelOverlay *m_overlayLabel = nullptr;
+    // The views go with the view, which a navigation stack may destroy before this screen.
+    QList<QPointer<KVGalleryImageViewCell>> m_cells;
+    QPointer<platform::ScrollView> m_scrollView;
+    QPointer<KVMapLabelOverlay> m_overlayLabel;
     platform::ObserverToken m_imagesNotification;
 };

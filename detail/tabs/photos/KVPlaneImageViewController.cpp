@@ -78,6 +78,8 @@ void KVPlaneImageViewController::viewDidLoad()
 void KVPlaneImageViewController::viewWillAppear(bool animated)
 {
     KVPlaneDetailBaseViewController::viewWillAppear(animated);
+    if (!m_scrollView)
+        return;
     alignSubviews();
     m_scrollView->setContentOffset(QPointF(double(m_scrollView->width()) * m_currentIndex, 0));
     m_offsetPlaced = true;
@@ -148,6 +150,8 @@ void KVPlaneImageViewController::willRotateToInterfaceOrientation(platform::Inte
 
 void KVPlaneImageViewController::willAnimateRotationToInterfaceOrientation()
 {
+    if (!m_scrollView)
+        return;
     alignSubviews();
     m_scrollView->setContentOffset(QPointF(double(m_currentIndex) * m_scrollView->width(), 0));
 }

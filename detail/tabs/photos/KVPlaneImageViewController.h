@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detail/KVPlaneDetailBaseViewController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
 #include <QList>
@@ -8,9 +9,6 @@
 #include <QStringList>
 
 class KVImageScrollView;
-namespace platform {
-class ScrollView;
-}
 
 // The photo viewer: the full-size photos side by side on pages as wide as the screen, paged
 // by dragging or the wheel, titled "Image 3 of 7". The photo shown and its two neighbours are
@@ -59,6 +57,6 @@ private:
     bool m_offsetPlaced = false;
     int m_currentIndex = 0;
     QStringList m_gallery;
-    platform::ScrollView *m_scrollView = nullptr;
+    QPointer<platform::ScrollView> m_scrollView;
     QList<QPointer<KVImageScrollView>> m_pages;
 };
