@@ -6,7 +6,9 @@
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "detail/tabs/photos/KVPlaneImageViewController.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewSupport.h"
@@ -232,6 +234,15 @@ TEST_F(PhotosTabTest, ATapOnAThumbnailOpensTheViewerThereAndOnlyWithinTheList)
     EXPECT_EQ(viewer->gallery(), screen->model().planeImages());
     EXPECT_EQ(viewer->title(), KVPlaneImageViewController::titleFor(1, 3));
     EXPECT_EQ(viewer->title(), QStringLiteral("Image 2 of 3"));
+
+    // "Close" puts the viewer away and leaves the detail screen open.
+    platform::BarButtonItem *close = viewer->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->title(), platform::localized(QStringLiteral("Close")));
+    close->trigger();
+    EXPECT_TRUE(spinUntil([&] { return presented() == nullptr; }, 3000));
+    EXPECT_EQ(tab->navigationController()->presentingViewController(), nullptr);
+    EXPECT_TRUE(screen->view()->isVisible());
 }
 
 TEST_F(PhotosTabTest, TheViewerLoadsTheShownPhotoAndItsNeighboursOnce)
