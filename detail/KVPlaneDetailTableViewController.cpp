@@ -3,10 +3,12 @@
 #include "detail/KVPlaneDetailViewController.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/cells/KVTableViewHeaderCellView.h"
+#include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "ui/KVButton.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QVBoxLayout>
 
@@ -76,4 +78,15 @@ KVPlaneOverviewImageViewCell *KVPlaneDetailTableViewController::photoCell(platfo
     else if (model.photoState() == KVPlaneDetailModel::PhotoState::None)
         cell->showNoImage();
     return cell;
+}
+
+void KVPlaneDetailTableViewController::galleryPress()
+{
+    platform::NavigationController *navigation = navigationController();
+    if (!navigation)
+        return;
+    auto *gallery = new KVPlaneGalleryViewController;
+    gallery->setContext(context());
+    gallery->setDetailController(detailController());
+    navigation->pushViewController(gallery, true);
 }

@@ -36,6 +36,9 @@ public:
     QWidget *viewForHeaderInSection(platform::TableView *tableView, int section) override;
     bool shouldHighlightRowAtIndexPath(platform::TableView *, const platform::IndexPath &) override { return false; }
 
+    // The photo row's Gallery button: pushes the Photos grid of this tab's detail screen.
+    void galleryPress();
+
 protected:
     // The photo row: the first photo, the no-photo banner, or the spinner while the photo list
     // is out. A new cell's Gallery button runs `gallery` when given.

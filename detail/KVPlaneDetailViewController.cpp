@@ -11,6 +11,7 @@
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
+#include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/HttpClient.h"
@@ -59,6 +60,8 @@ KVPlaneDetailBaseViewController *makeTab(int index)
         return new KVPlaneDepartureViewController;
     case 5:
         return new KVPlaneAirlineViewController;
+    case 6:
+        return new KVPlaneGalleryViewController;
     case 7:
         return new KVPlaneAlertViewController;
     default:

@@ -27,9 +27,8 @@ enum ControlState : unsigned {
 
 enum class ControlEvent { TouchDown, TouchUpInside };
 
-// How a view's content fills its bounds (kept for the owner; the button draws its background
-// stretched to its bounds in every mode).
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+// A button keeps its content mode (UIGeometry.h) for the owner; it draws its background
+// stretched to its bounds in every mode.
 
 // The platform's push button: a title, an image and a background image for each control state
 // (a state without its own value shows the normal one), title colours and title shadow

@@ -21,6 +21,10 @@ struct EdgeInsets
     friend bool operator==(const EdgeInsets &, const EdgeInsets &) = default;
 };
 
+// How a view's content fills its bounds: stretched, whole and as large as fits (centred),
+// covering the bounds (centred and cut off at the edges), or at its own size in the centre.
+enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
 // Interface orientations, with the phone platform's values.
 enum class InterfaceOrientation : int {
     Portrait = 1,

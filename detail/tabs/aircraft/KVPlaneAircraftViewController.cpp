@@ -47,7 +47,7 @@ platform::TableViewCell *KVPlaneAircraftViewController::cellForRowAtIndexPath(pl
     const bool record = model.airframeRecord().has_value();
     switch (indexPath.row) {
     case Image:
-        return photoCell(tableView);
+        return photoCell(tableView, [this] { galleryPress(); });
     case General: {
         auto *cell = dequeue<KVPlaneAircraftGeneralViewCell>(tableView, QStringLiteral("GeneralViewCell"));
         cell->setData({row.planeType, names.size() >= 3 ? names[0] : QString(),

@@ -33,8 +33,6 @@ void KVPlaneOverviewViewController::viewDidLoad()
     addShareButton();
 }
 
-void KVPlaneOverviewViewController::galleryPress() {}
-
 QString KVPlaneOverviewViewController::lastUpdatedText(const FeedRow &row, bool localTime)
 {
     if (localTime) {

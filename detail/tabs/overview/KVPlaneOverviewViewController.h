@@ -14,8 +14,6 @@ public:
     explicit KVPlaneOverviewViewController(QObject *parent = nullptr);
 
     void viewDidLoad() override;
-    // Pushes the photo gallery (comes with the gallery screen; nothing until then).
-    void galleryPress();
 
     // The last-update text: local medium date and time when the setting asks for local time,
     // else the UTC text of the position time.

@@ -1,0 +1,410 @@
+#include "tests/detail_screens/DetailScreenHarness.h"
+
+#include "detail/cells/KVPlaneOverviewImageViewCell.h"
+#include "detail/tabs/photos/KVGalleryImageViewCell.h"
+#include "detail/tabs/photos/KVImageScrollView.h"
+#include "detail/tabs/photos/KVPlaneGalleryViewController.h"
+#include "detail/tabs/photos/KVPlaneImageViewController.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewSupport.h"
+#include "tests/support/MouseDrag.h"
+#include "ui/KVButton.h"
+#include "ui/KVMapLabelOverlay.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace korvane::test;
+
+namespace {
+
+constexpr int kPhotosTab = 6;
+
+class PhotosTabTest : public DetailScreenHarness
+{
+protected:
+    void SetUp() override
+    {
+        DetailScreenHarness::SetUp();
+        platform::ScrollView::setAnimationsEnabled(false);
+    }
+    void TearDown() override
+    {
+        delete viewerNavigation;
+        platform::ScrollView::setAnimationsEnabled(true);
+        DetailScreenHarness::TearDown();
+    }
+
+    KVPlaneGalleryViewController *gallery()
+    {
+        return dynamic_cast<KVPlaneGalleryViewController *>(screen->allControllers().value(kPhotosTab).data());
+    }
+
+    // Opens the detail screen of an aircraft with that many photos and shows its Photos tab at
+    // the width.
+    KVPlaneGalleryViewController *openGallery(int photos, int width = 320)
+    {
+        open(findPlane([photos](const QJsonObject &, const QJsonArray &list) { return list.size() == photos; }),
+             false);
+        KVPlaneGalleryViewController *tab = gallery();
+        if (!tab)
+            return nullptr;
+        tab->view()->resize(width, 480);
+        tab->view()->show();
+        QCoreApplication::processEvents();
+        return tab;
+    }
+
+    // Full-size photo addresses of the simulator, gathered over several aircraft.
+    QStringList photoAddresses(int count)
+    {
+        QStringList out;
+        httplib::Client client("127.0.0.1", server->port());
+        for (auto it = planes.begin(); it != planes.end() && out.size() < count; ++it) {
+            const FeedRow row = rowOf(it.key(), it.value().toArray());
+            auto res = client.Get("/queryphoneJSON.php?querytext=" + QUrl::toPercentEncoding(row.planeReg).toStdString());
+            if (!res)
+                continue;
+            for (const QJsonValue &entry : QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array())
+                if (out.size() < count)
+                    out.append(entry.toObject().value("URL").toString());
+        }
+        return out;
+    }
+
+    // The viewer on the addresses at the position, in its navigation controller, shown at the size.
+    KVPlaneImageViewController *openViewer(const QStringList &photos, int index, QSize size = QSize(320, 480))
+    {
+        auto *viewer = new KVPlaneImageViewController(photos, index);
+        viewerNavigation = new platform::NavigationController(viewer);
+        QWidget *v = viewerNavigation->view();
+        v->resize(size);
+        v->show();
+        viewerNavigation->viewWillAppear(false);
+        viewerNavigation->viewDidAppear(false);
+        QCoreApplication::processEvents();
+        return viewer;
+    }
+
+    static QList<int> pagesWithPhotos(KVPlaneImageViewController *viewer)
+    {
+        QList<int> out;
+        for (int i = 0; i < viewer->gallery().size(); ++i) {
+            platform::ImageView *image = viewer->page(i)->imageView();
+            if (image->isLoading() || !image->image().isNull())
+                out.append(i);
+        }
+        return out;
+    }
+
+    int photoRequests(const QString &address)
+    {
+        const QUrl url(address);
+        const std::string target = (url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString();
+        int n = 0;
+        for (const auto &r : server->recentRequests())
+            n += r.target == target;
+        return n;
+    }
+
+    void saveArtifact(QWidget *widget, const QString &name)
+    {
+        const QString path = QDir(artifactsDir()).filePath(name);
+        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+
+    platform::NavigationController *viewerNavigation = nullptr;
+};
+
+TEST_F(PhotosTabTest, GridPlacesOneThumbnailPerPhoto)
+{
+    const struct
+    {
+        int photos;
+        int width;
+        QList<QPoint> places;
+        double inset;
+        double hint;
+    } cases[] = {
+        {0, 320, {}, 0, 0},
+        {1, 320, {{10, 10}}, 77.5, 1},
+        {3, 320, {{10, 10}, {165, 10}, {10, 165}}, 0, 1},
+        {4, 480, {{10, 10}, {165, 10}, {320, 10}, {10, 165}}, 2.5, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.photos);
+        KVPlaneGalleryViewController *tab = openGallery(c.photos, c.width);
+        ASSERT_TRUE(tab);
+        ASSERT_EQ(tab->cells().size(), c.places.size());
+        for (int i = 0; i < c.places.size(); ++i) {
+            EXPECT_EQ(tab->cells()[i]->geometry(), QRect(c.places[i], QSize(145, 145))) << i;
+            EXPECT_EQ(tab->cells()[i]->tag(), i);
+        }
+        EXPECT_EQ(platform::alpha(tab->overlayLabel()), c.hint);
+        EXPECT_EQ(tab->scrollView()->contentInset().left, c.inset);
+        if (!c.places.isEmpty()) {
+            const int rows = (c.places.size() + (c.width == 480 ? 2 : 1)) / (c.width == 480 ? 3 : 2);
+            EXPECT_EQ(tab->scrollView()->contentSize().height(), 10 + (rows - 1) * 155 + 145 + 10);
+            EXPECT_EQ(tab->scrollView()->contentOffset().x(), -c.inset) << "the grid rests centred";
+        }
+        delete screen;
+        screen = nullptr;
+    }
+}
+
+TEST_F(PhotosTabTest, GridFollowsTheViewWidthAndTheThumbnailsLoad)
+{
+    KVPlaneGalleryViewController *tab = openGallery(4);
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto *cell : tab->cells())
+            if (cell->imageView()->image().isNull())
+                return false;
+        return true;
+    }, 5000));
+    EXPECT_EQ(tab->cells()[2]->pos(), QPoint(10, 165));
+    screenshot(kPhotosTab, "photos-grid.png");
+    tab->view()->resize(480, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->cells()[2]->pos(), QPoint(320, 10));
+    EXPECT_EQ(tab->cells()[3]->pos(), QPoint(10, 165));
+}
+
+TEST_F(PhotosTabTest, ANewPhotoListRebuildsTheGrid)
+{
+    KVPlaneGalleryViewController *tab = openGallery(3);
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->cells().size(), 3);
+    // The list request answers again, now with nothing.
+    const_cast<KVPlaneDetailModel &>(screen->model()).processImages(std::nullopt);
+    platform::NotificationCenter::defaultCenter().post(KVPlaneDetailViewController::kImagesUpdated);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tab->cells().isEmpty());
+    EXPECT_TRUE(tab->scrollView()->contentView()->findChildren<KVGalleryImageViewCell *>().isEmpty());
+    EXPECT_EQ(platform::alpha(tab->overlayLabel()), 0);
+}
+
+TEST_F(PhotosTabTest, TheGalleryButtonsPushTheGridOfThisAircraft)
+{
+    open(findPlane([](const QJsonObject &, const QJsonArray &list) { return list.size() == 2; }), false);
+    for (int builtIndex : {0, 1}) { // Overview and Aircraft
+        SCOPED_TRACE(builtIndex);
+        auto *cell = cellOf<KVPlaneOverviewImageViewCell>(builtIndex, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->galleryButton()->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+        platform::NavigationController *navigation = screen->allControllers()[builtIndex]->navigationController();
+        auto *pushed = dynamic_cast<KVPlaneGalleryViewController *>(navigation->topViewController());
+        ASSERT_NE(pushed, nullptr);
+        EXPECT_EQ(pushed->detailController(), screen);
+        pushed->view(); // a tab not on screen loads the pushed screen when shown
+        EXPECT_EQ(pushed->cells().size(), 2);
+        navigation->popViewController(false);
+    }
+}
+
+TEST_F(PhotosTabTest, ATapOnAThumbnailOpensTheViewerThereAndOnlyWithinTheList)
+{
+    KVPlaneGalleryViewController *tab = openGallery(3);
+    ASSERT_TRUE(tab);
+    auto presented = [&]() -> KVPlaneImageViewController * {
+        auto *nav = dynamic_cast<platform::NavigationController *>(
+            tab->navigationController()->presentedViewController());
+        return nav ? dynamic_cast<KVPlaneImageViewController *>(nav->topViewController()) : nullptr;
+    };
+    platform::ScrollView *grid = tab->scrollView();
+
+    // Positions outside the full-size list open nothing.
+    for (int position : {-1, 3, 99})
+        tab->didSelectCellWithTag(position);
+    EXPECT_EQ(presented(), nullptr);
+
+    // A drag that starts on a thumbnail is no tap.
+    mouseDrag(grid->contentView()->childAt(200, 60), QPoint(20, 40), QPoint(0, -50), 2, 30);
+    EXPECT_EQ(presented(), nullptr);
+
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(200, 60));
+    KVPlaneImageViewController *viewer = presented();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->currentIndex(), 1);
+    EXPECT_EQ(viewer->gallery(), screen->model().planeImages());
+    EXPECT_EQ(viewer->title(), KVPlaneImageViewController::titleFor(1, 3));
+    EXPECT_EQ(viewer->title(), QStringLiteral("Image 2 of 3"));
+
+    // "Close" puts the viewer away and leaves the detail screen open.
+    platform::BarButtonItem *close = viewer->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->title(), platform::localized(QStringLiteral("Close")));
+    close->trigger();
+    EXPECT_TRUE(spinUntil([&] { return presented() == nullptr; }, 3000));
+    EXPECT_EQ(tab->navigationController()->presentingViewController(), nullptr);
+    EXPECT_TRUE(screen->view()->isVisible());
+}
+
+TEST_F(PhotosTabTest, TheViewerLoadsTheShownPhotoAndItsNeighboursOnce)
+{
+    const QStringList photos = photoAddresses(7);
+    ASSERT_EQ(photos.size(), 7);
+    server->clearRecentRequests();
+    KVPlaneImageViewController *viewer = openViewer(photos, 0);
+    EXPECT_EQ(pagesWithPhotos(viewer), (QList<int>{0, 1}));
+
+    const struct
+    {
+        int page;
+        QList<int> held;
+    } steps[] = {
+        {1, {0, 1, 2}},
+        {2, {1, 2, 3}},
+        {5, {4, 5, 6}},
+        {6, {5, 6}},
+        {5, {4, 5, 6}},
+    };
+    platform::ScrollView *pager = viewer->scrollView();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.page);
+        pager->setContentOffset(QPointF(320.0 * step.page, 0));
+        viewer->scrollViewDidEndDecelerating(pager);
+        EXPECT_EQ(viewer->currentIndex(), step.page);
+        EXPECT_EQ(viewer->title(), KVPlaneImageViewController::titleFor(step.page, 7));
+        EXPECT_EQ(pagesWithPhotos(viewer), step.held);
+    }
+    ASSERT_TRUE(spinUntil([&] { return !viewer->page(5)->imageView()->image().isNull(); }, 5000));
+    // Photos 0 to 3 were each fetched once; the loader's cache answered the way back to 5.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(photoRequests(photos[i]), 1) << i;
+}
+
+TEST_F(PhotosTabTest, DraggingTurnsPagesAndTheTitle)
+{
+    const QStringList photos = photoAddresses(4);
+    KVPlaneImageViewController *viewer = openViewer(photos, 0);
+    KVImageScrollView *first = viewer->page(0);
+    // The drag starts on the unzoomed photo, which hands it to the pager.
+    mouseDrag(first, QPoint(250, 200), QPoint(-200, 5), 10, 30);
+    EXPECT_EQ(viewer->scrollView()->contentOffset(), QPointF(320, 0));
+    EXPECT_EQ(viewer->currentIndex(), 1);
+    EXPECT_EQ(viewer->title(), QStringLiteral("Image 2 of 4"));
+    EXPECT_EQ(pagesWithPhotos(viewer), (QList<int>{0, 1, 2}));
+    // The wheel turns the next page (an unzoomed page passes the wheel on to the pager).
+    QWheelEvent wheel(QPointF(160, 200), viewer->scrollView()->mapToGlobal(QPointF(160, 200)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewer->page(1), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    QCoreApplication::sendEvent(viewer->scrollView(), &wheel);
+    EXPECT_EQ(viewer->currentIndex(), 2);
+    EXPECT_EQ(pagesWithPhotos(viewer), (QList<int>{1, 2, 3}));
+}
+
+TEST_F(PhotosTabTest, APageIndexIsNeverTakenFromAZeroWidth)
+{
+    const QStringList photos = photoAddresses(5);
+    KVPlaneImageViewController *viewer = openViewer(photos, 3);
+    EXPECT_EQ(viewer->currentIndex(), 3);
+    viewer->view()->resize(0, 480);
+    QCoreApplication::processEvents();
+    viewer->scrollViewDidEndDecelerating(viewer->scrollView());
+    viewer->willRotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft, 0);
+    EXPECT_EQ(viewer->currentIndex(), 3);
+    EXPECT_EQ(viewer->title(), QStringLiteral("Image 4 of 5"));
+    // Back at a width the same photo is in view.
+    viewer->view()->resize(320, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer->scrollView()->contentOffset(), QPointF(960, 0));
+}
+
+TEST_F(PhotosTabTest, TurningTheViewerKeepsThePhotoInView)
+{
+    const QStringList photos = photoAddresses(6);
+    KVPlaneImageViewController *viewer = openViewer(photos, 4);
+    platform::ScrollView *pager = viewer->scrollView();
+    EXPECT_EQ(pager->contentOffset(), QPointF(4 * 320, 0));
+    viewer->view()->resize(480, 320);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer->currentIndex(), 4);
+    EXPECT_EQ(pager->contentOffset(), QPointF(4 * 480, 0));
+    EXPECT_EQ(pager->contentSize(), QSizeF(6 * 480, pager->height()));
+    EXPECT_EQ(viewer->page(4)->geometry(), QRect(4 * 480, 0, 480, pager->height()));
+}
+
+TEST_F(PhotosTabTest, ADoubleClickZoomsToTheThirdAroundItAndBack)
+{
+    const QStringList photos = photoAddresses(2);
+    KVPlaneImageViewController *viewer = openViewer(photos, 0);
+    KVImageScrollView *page = viewer->page(0);
+    const QSize size = page->size();
+    // Near the right edge: the zoomed rectangle ends at the page's right edge.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(size.width() - 5, size.height() / 2));
+    QTest::mouseDClick(page, Qt::LeftButton, {}, QPoint(size.width() - 5, size.height() / 2));
+    EXPECT_TRUE(page->isZoomed());
+    EXPECT_EQ(page->zoomScale(), 3);
+    EXPECT_NEAR(page->contentOffset().x() + size.width(), page->contentSize().width(), 1e-6);
+    EXPECT_NEAR(page->contentOffset().y(), size.height(), 1.0) << "the middle third of the height";
+    EXPECT_FALSE(page->tapTimer() && page->tapTimer()->isValid()) << "the double click cancels the single tap";
+    QTest::mouseDClick(page, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(page->isZoomed());
+    EXPECT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
+
+    // Ctrl and the wheel stop at 3x and at 1x; the zoom state follows.
+    auto wheel = [&](int delta, int times) {
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent event(QPointF(100, 100), page->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, delta),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(page, &event);
+        }
+    };
+    wheel(120, 12);
+    EXPECT_EQ(page->zoomScale(), 3);
+    EXPECT_TRUE(page->isZoomed());
+    wheel(-120, 12);
+    EXPECT_EQ(page->zoomScale(), 1);
+    EXPECT_FALSE(page->isZoomed());
+}
+
+TEST_F(PhotosTabTest, ASingleClickShowsThePhotoAlone)
+{
+    const QStringList photos = photoAddresses(2);
+    KVPlaneImageViewController *viewer = openViewer(photos, 0);
+    KVImageScrollView *page = viewer->page(0);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(page->tapTimer() && page->tapTimer()->isValid());
+    EXPECT_FALSE(viewer->isFullscreen());
+    page->tapTimer()->fire();
+    EXPECT_TRUE(viewer->isFullscreen());
+    EXPECT_TRUE(viewerNavigation->isNavigationBarHidden());
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+    page->tapTimer()->fire();
+    EXPECT_FALSE(viewerNavigation->isNavigationBarHidden());
+}
+
+TEST_F(PhotosTabTest, OnlyWebAddressesAreLoaded)
+{
+    QStringList photos = photoAddresses(1);
+    photos << QStringLiteral("file:///etc/passwd") << QStringLiteral("javascript:alert(1)");
+    server->clearRecentRequests();
+    KVPlaneImageViewController *viewer = openViewer(photos, 1);
+    EXPECT_EQ(pagesWithPhotos(viewer), (QList<int>{0}));
+    EXPECT_TRUE(viewer->page(1)->imageView()->imageURL().isEmpty());
+    EXPECT_TRUE(viewer->page(2)->imageView()->imageURL().isEmpty());
+    // A position outside the list opens the first photo.
+    KVPlaneImageViewController outside(photos, 7);
+    EXPECT_EQ(outside.currentIndex(), 0);
+}
+
+TEST_F(PhotosTabTest, ScreenshotOfTheViewer)
+{
+    const QStringList photos = photoAddresses(3);
+    KVPlaneImageViewController *viewer = openViewer(photos, 1);
+    ASSERT_TRUE(spinUntil([&] { return !viewer->page(1)->imageView()->image().isNull(); }, 5000));
+    saveArtifact(viewerNavigation->view(), "photos-viewer.png");
+    viewer->page(1)->zoomToRect(QRectF(80, 120, 320 / 3.0, 160), false);
+    QCoreApplication::processEvents();
+    saveArtifact(viewerNavigation->view(), "photos-viewer-zoomed.png");
+}
+
+} // namespace
