@@ -58,7 +58,7 @@ ChartView::ChartView(const QRect &frame, QWidget *parent) : QChartView(new QChar
     chart()->setMargins(QMargins(4, 4, 4, 4));
     setDragMode(QGraphicsView::NoDrag);
     setRubberBand(QChartView::NoRubberBand);
-    grabGesture(Qt::PinchGesture);
+    viewport()->grabGesture(Qt::PinchGesture);
     m_momentumTimer.setInterval(kMomentumStepMs);
     connect(&m_momentumTimer, &QTimer::timeout, this, &ChartView::momentumStep);
 }
@@ -459,7 +459,7 @@ void ChartView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-bool ChartView::event(QEvent *event)
+bool ChartView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Gesture) {
         gestureEvent(static_cast<QGestureEvent *>(event));
@@ -473,7 +473,7 @@ bool ChartView::event(QEvent *event)
             return true;
         }
     }
-    return QChartView::event(event);
+    return QChartView::viewportEvent(event);
 }
 
 void ChartView::gestureEvent(QGestureEvent *event)

@@ -87,7 +87,8 @@ public:
     static constexpr double kMaxZoomOut = 4;
 
 protected:
-    bool event(QEvent *event) override;
+    // Pinches: touch gestures and touchpad zoom gestures, both sent to the viewport.
+    bool viewportEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

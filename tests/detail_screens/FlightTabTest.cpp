@@ -81,6 +81,13 @@ protected:
         return out;
     }
 
+    void metadataFault(const std::function<void(feedsim::FaultSpec &)> &set)
+    {
+        feedsim::FaultSpec spec;
+        set(spec);
+        server->setFault(feedsim::Endpoint::Metadata, spec);
+    }
+
     // The presented full-screen chart, or null.
     KVPlaneFlightChartViewController *presentedChart()
     {
@@ -206,11 +213,7 @@ TEST_F(FlightTabTest, SparseMetadataLeavesTheScheduleRowsAndShowsTheLiveRoute)
 TEST_F(FlightTabTest, EmptyMetadataShowsNoChartDataAndAnEmptyFullScreenChart)
 {
     const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return m.value("route").isArray(); });
-    server->setFault(feedsim::Endpoint::Metadata, [] {
-        feedsim::FaultSpec s;
-        s.empty = true;
-        return s;
-    }());
+    metadataFault([](feedsim::FaultSpec &s) { s.empty = true; });
     open(row, false);
     showFlightTab();
     ASSERT_TRUE(screen->model().metadata().has_value());
@@ -236,11 +239,7 @@ TEST_F(FlightTabTest, EmptyMetadataShowsNoChartDataAndAnEmptyFullScreenChart)
 TEST_F(FlightTabTest, BadGraphPointsAreSkipped)
 {
     const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 14; });
-    server->setFault(feedsim::Endpoint::Metadata, [] {
-        feedsim::FaultSpec s;
-        s.badRows = true;
-        return s;
-    }());
+    metadataFault([](feedsim::FaultSpec &s) { s.badRows = true; });
     open(row, false);
     showFlightTab();
     const QVariantMap graph = screen->model().metadata()->value("graph").toMap();
@@ -273,11 +272,7 @@ TEST_F(FlightTabTest, BadGraphPointsAreSkipped)
 TEST_F(FlightTabTest, LateMetadataBuildsTheChart)
 {
     const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 3; });
-    server->setFault(feedsim::Endpoint::Metadata, [] {
-        feedsim::FaultSpec s;
-        s.delayMs = 1500;
-        return s;
-    }());
+    metadataFault([](feedsim::FaultSpec &s) { s.delayMs = 1500; });
     plane = QUILPlane::create(row);
     screen = new KVPlaneDetailViewController(plane);
     useMapEngine(KVMapEngine::AppleMap);

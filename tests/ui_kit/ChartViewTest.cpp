@@ -2,6 +2,8 @@
 #include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -162,6 +164,19 @@ TEST_F(ChartViewTest, WheelZoomsAboutThePointerWithinLimits)
         wheel(-120 * 4);
     EXPECT_NEAR(chart->rangeOf(chart->xAxis()).span(), x0.span() * ChartView::kMaxZoomOut, 1e-6);
     chart->resetZoom();
+    EXPECT_DOUBLE_EQ(chart->rangeOf(chart->xAxis()).span(), x0.span());
+}
+
+// A touchpad pinch arrives as a native zoom gesture: its value is the change of scale.
+TEST_F(ChartViewTest, PinchZoomsLikeTheWheel)
+{
+    const ChartView::Range x0 = chart->rangeOf(chart->xAxis());
+    const QPointF at(middle());
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              chart->viewport()->mapToGlobal(at), 1.0, QPointF(), 0);
+    QCoreApplication::sendEvent(chart->viewport(), &pinch);
+    EXPECT_NEAR(chart->rangeOf(chart->xAxis()).span(), x0.span() / 2, 1e-6);
+    QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, middle());
     EXPECT_DOUBLE_EQ(chart->rangeOf(chart->xAxis()).span(), x0.span());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 
+#include <QColor>
 #include <QPainter>
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "detail/cells/KVDetailTableViewCell.h"
 
+#include <QFont>
 #include <QSizeF>
 
 // The days and kind of operation, seats, freight capacity and the passenger and freight

@@ -8,6 +8,8 @@
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVMapWarningOverlay.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMargin = 10;

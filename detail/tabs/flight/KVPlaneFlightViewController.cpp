@@ -146,16 +146,13 @@ QVariantList KVPlaneFlightViewController::operationValues() const
 
 qreal KVPlaneFlightViewController::heightForRowAtIndexPath(platform::TableView *, const platform::IndexPath &indexPath)
 {
-    KVPlaneDetailViewController *detail = detailController();
     switch (indexPath.row) {
     case General:
         return KVPlaneFlightOverviewViewCell::height();
     case Route:
-        return KVPlaneOverviewRouteViewCell::heightWithData(
-            detail ? std::optional<QStringList>(detail->model().routeList(detail->planeRow().planeRoute)) : std::nullopt);
+        return routeRowHeight();
     case Designator:
-        return KVPlaneOverviewDesignatorViewCell::heightWithData(detail ? detail->model().sharedDesignators()
-                                                                        : QStringList());
+        return designatorRowHeight();
     case ExtraRoute:
         return KVPlaneFlightRouteViewCell::height();
     case Speed:
@@ -193,18 +190,10 @@ platform::TableViewCell *KVPlaneFlightViewController::cellForRowAtIndexPath(plat
         cell->setData({airlineText(), model.flightNo()});
         return cell;
     }
-    case Route: {
-        auto *cell = dequeue<KVPlaneOverviewRouteViewCell>(tableView, QStringLiteral("RouteViewCell"));
-        const QStringList route = model.routeList(detail->planeRow().planeRoute);
-        if (!route.isEmpty())
-            cell->setData({route});
-        return cell;
-    }
-    case Designator: {
-        auto *cell = dequeue<KVPlaneOverviewDesignatorViewCell>(tableView, QStringLiteral("DesignatorViewCell"));
-        cell->setData({model.sharedDesignators()});
-        return cell;
-    }
+    case Route:
+        return routeCell(tableView);
+    case Designator:
+        return designatorCell(tableView);
     case ExtraRoute: {
         auto *cell = dequeue<KVPlaneFlightRouteViewCell>(tableView, QStringLiteral("ExtraRouteViewCell"));
         if (const std::optional<QVariantMap> &schedule = model.oagData()) {
