@@ -12,6 +12,7 @@
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
 #include "map/KVMapBaseViewController.h"
+#include "map/KVMapController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Log.h"
@@ -133,6 +134,19 @@ AppDelegate::~AppDelegate()
 AppDelegate *AppDelegate::sharedDelegate()
 {
     return g_delegate.data();
+}
+
+KVMapEngine AppDelegate::visibleMapEngine()
+{
+    const AppDelegate *delegate = sharedDelegate();
+    const KVContainerViewController *root = delegate ? delegate->viewController() : nullptr;
+    const KVMapBaseViewController *mapScreen = root ? root->mapController() : nullptr;
+    const KVMapController *adapter = mapScreen ? mapScreen->mapController() : nullptr;
+    if (!adapter)
+        return KVMapEngine::Unknown;
+    if (adapter->isAppleMap())
+        return KVMapEngine::AppleMap;
+    return adapter->isGoogleMap() ? KVMapEngine::GoogleMap : KVMapEngine::Unknown;
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions)

@@ -11,6 +11,7 @@
 
 #include "platform/services/ApplicationDelegate.h"
 #include "platform/ui/Window.h"
+#include "ui/KVMapEngine.h"
 
 class KVContainerViewController;
 class KVPushPayload;
@@ -69,6 +70,10 @@ public:
 
     // The root container (launch step 10); through it the visible map screen (mapController).
     KVContainerViewController *viewController() const { return m_viewController.get(); }
+
+    // The engine of the visible map screen: the running delegate's root container, its map
+    // screen and that screen's engine adapter; Unknown when any of them is missing.
+    static KVMapEngine visibleMapEngine();
 
     // The crash reporter's question: the e-mail address of the stored account, if any.
     QString userEmailForCrashManager() const;

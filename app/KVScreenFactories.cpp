@@ -1,5 +1,6 @@
 #include "app/KVScreenFactories.h"
 
+#include "app/AppDelegate.h"
 #include "core/detail/KVPlaneAlertRequest.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
@@ -97,6 +98,10 @@ void registerScreenFactories(KVScreenRouter &router)
         if (!request.plane)
             return nullptr;
         auto *detail = withContext(new KVPlaneDetailViewController(request.plane), request);
+        // The detail screen's chart asks which engine the visible map uses.
+        KVScreenContext context = detail->context();
+        context.mapEngine = &AppDelegate::visibleMapEngine;
+        detail->setContext(context);
         detail->setModalTransitionStyle(platform::ModalTransitionStyle::CoverVertical);
         return detail;
     });

@@ -1,7 +1,9 @@
 #include "detail/KVPlaneDetailTableViewController.h"
 
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/cells/KVPlaneOverviewDesignatorViewCell.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
+#include "detail/cells/KVPlaneOverviewRouteViewCell.h"
 #include "detail/cells/KVTableViewHeaderCellView.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "ui/KVButton.h"
@@ -89,4 +91,38 @@ void KVPlaneDetailTableViewController::galleryPress()
     gallery->setContext(context());
     gallery->setDetailController(detailController());
     navigation->pushViewController(gallery, true);
+}
+
+KVPlaneOverviewRouteViewCell *KVPlaneDetailTableViewController::routeCell(platform::TableView *tableView)
+{
+    auto *cell = dequeue<KVPlaneOverviewRouteViewCell>(tableView, QStringLiteral("RouteViewCell"));
+    if (KVPlaneDetailViewController *detail = detailController()) {
+        const QStringList route = detail->model().routeList(detail->planeRow().planeRoute);
+        if (!route.isEmpty())
+            cell->setData({route});
+    }
+    return cell;
+}
+
+qreal KVPlaneDetailTableViewController::routeRowHeight() const
+{
+    KVPlaneDetailViewController *detail = detailController();
+    return KVPlaneOverviewRouteViewCell::heightWithData(
+        detail ? std::optional<QStringList>(detail->model().routeList(detail->planeRow().planeRoute)) : std::nullopt);
+}
+
+KVPlaneOverviewDesignatorViewCell *KVPlaneDetailTableViewController::designatorCell(platform::TableView *tableView,
+                                                                                  bool lastRow)
+{
+    auto *cell = dequeue<KVPlaneOverviewDesignatorViewCell>(tableView, QStringLiteral("DesignatorViewCell"), lastRow);
+    KVPlaneDetailViewController *detail = detailController();
+    cell->setData({detail ? detail->model().sharedDesignators() : QStringList()});
+    return cell;
+}
+
+qreal KVPlaneDetailTableViewController::designatorRowHeight() const
+{
+    KVPlaneDetailViewController *detail = detailController();
+    return KVPlaneOverviewDesignatorViewCell::heightWithData(detail ? detail->model().sharedDesignators()
+                                                                    : QStringList());
 }

@@ -10,7 +10,9 @@
 #include <functional>
 
 class KVDetailTableViewCell;
+class KVPlaneOverviewDesignatorViewCell;
 class KVPlaneOverviewImageViewCell;
+class KVPlaneOverviewRouteViewCell;
 
 // The common part of the tabs that are one table of fixed rows: the table under the header
 // strip (flight number, callsign, registration), reloaded whenever one of the detail
@@ -43,6 +45,14 @@ protected:
     // The photo row: the first photo, the no-photo banner, or the spinner while the photo list
     // is out. A new cell's Gallery button runs `gallery` when given.
     KVPlaneOverviewImageViewCell *photoCell(platform::TableView *tableView, std::function<void()> gallery = {});
+
+    // The route row: the schedule's full routing or the live route's airports (a cell keeps its
+    // stops when there is neither), and its height.
+    KVPlaneOverviewRouteViewCell *routeCell(platform::TableView *tableView);
+    qreal routeRowHeight() const;
+    // The code-share designators row (no height without any).
+    KVPlaneOverviewDesignatorViewCell *designatorCell(platform::TableView *tableView, bool lastRow = false);
+    qreal designatorRowHeight() const;
 
     // The cell of the reuse identifier from the table, or a new one of the class; a new one
     // of the last row gets no separator.

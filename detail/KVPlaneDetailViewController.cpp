@@ -10,6 +10,7 @@
 #include "detail/tabs/airline/KVPlaneAirlineViewController.h"
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
+#include "detail/tabs/flight/KVPlaneFlightViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -56,6 +57,8 @@ KVPlaneDetailBaseViewController *makeTab(int index)
         return new KVPlaneOverviewViewController;
     case 1:
         return new KVPlaneAircraftViewController;
+    case 2:
+        return new KVPlaneFlightViewController;
     case 4:
         return new KVPlaneDepartureViewController;
     case 5:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KVMapEngine.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,6 +38,12 @@ struct KVScreenContext
     std::function<std::vector<std::shared_ptr<platform::MapPolygon>>()> volcanoPolygons;
     kvChartManager *charts = nullptr;          // the aviation chart catalogue
     kvImageCache *tileCache = nullptr;         // the chart tile images
+    // The engine of the visible map screen, asked through the application delegate (set by the
+    // application; empty answers Unknown).
+    std::function<KVMapEngine()> mapEngine;
+
+    // The visible map's engine; Unknown when nothing answers.
+    KVMapEngine currentMapEngine() const { return mapEngine ? mapEngine() : KVMapEngine::Unknown; }
 
     // The application's shared instances.
     static KVScreenContext shared();

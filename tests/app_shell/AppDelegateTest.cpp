@@ -235,6 +235,21 @@ TEST_F(AppDelegateTest, EveryEngineSettingShowsThePlatformMap)
     EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Map engine 1 is not available")));
 }
 
+// Each link of the chain to the map engine may be missing: the answer is then Unknown.
+TEST_F(AppDelegateTest, TheVisibleEngineIsAskedAlongANullSafeChain)
+{
+    {
+        AppDelegate notLaunched;
+        EXPECT_EQ(AppDelegate::visibleMapEngine(), KVMapEngine::Unknown); // no root container
+    }
+    EXPECT_EQ(AppDelegate::visibleMapEngine(), KVMapEngine::Unknown); // no delegate
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+    EXPECT_EQ(AppDelegate::visibleMapEngine(), KVMapEngine::AppleMap);
+    delegate.viewController()->teardownVisibleMapController();
+    EXPECT_EQ(AppDelegate::visibleMapEngine(), KVMapEngine::Unknown);
+}
+
 TEST_F(AppDelegateTest, LaunchPushWithAChartShowsItsMessageOnThePlatformMap)
 {
     AppDelegate delegate;

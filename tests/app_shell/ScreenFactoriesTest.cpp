@@ -122,6 +122,9 @@ TEST(ScreenFactoriesDetail, AircraftDetailIsMadeForTheAircraftAndItsContext)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->detailPlane(), request.plane);
     EXPECT_EQ(detail->context().router, &router);
+    // The chart's engine check goes through the application delegate; none is running here.
+    ASSERT_TRUE(detail->context().mapEngine);
+    EXPECT_EQ(detail->context().currentMapEngine(), KVMapEngine::Unknown);
 
     request.plane.reset();
     EXPECT_EQ(router.make(request), nullptr);

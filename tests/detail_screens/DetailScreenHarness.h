@@ -4,12 +4,15 @@
 #include "core/model/QUILPlane.h"
 #include "detail/KVPlaneDetailBaseViewController.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/cells/KVDetailTableViewCell.h"
+#include "detail/cells/KVDetailValueLabel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/TestSupport.h"
+#include "ui/KVScreenContext.h"
 #include "tools/feedsim/src/FeedSimServer.h"
 
 #include <QCoreApplication>
@@ -106,6 +109,7 @@ protected:
         server->clearRecentRequests();
         plane = QUILPlane::create(row);
         screen = new KVPlaneDetailViewController(plane);
+        useMapEngine(engine);
         QWidget *v = screen->view();
         v->resize(320, 900);
         v->show();
@@ -118,6 +122,26 @@ protected:
             10000);
         ASSERT_TRUE(done) << "the requests did not all answer";
         QCoreApplication::processEvents();
+    }
+
+public:
+    // The texts of a detail cell's value labels, in order.
+    static QStringList texts(KVDetailTableViewCell *cell)
+    {
+        QStringList out;
+        if (cell)
+            for (auto *label : cell->valueLabels())
+                out.append(label->text());
+        return out;
+    }
+
+protected:
+    // The visible map's engine as the screen and its tabs see it (before the view loads).
+    void useMapEngine(KVMapEngine answer)
+    {
+        KVScreenContext context = screen->context();
+        context.mapEngine = [answer] { return answer; };
+        screen->setContext(context);
     }
 
     bool metadataSettled() const
@@ -164,6 +188,8 @@ protected:
     QJsonObject planes;
     std::shared_ptr<QUILPlane> plane;
     KVPlaneDetailViewController *screen = nullptr;
+    // The engine the screens of open() are told of; the platform map unless a test says.
+    KVMapEngine engine = KVMapEngine::AppleMap;
 };
 
 } // namespace korvane::test

@@ -15,15 +15,6 @@ namespace {
 
 enum Built { OverviewTab = 0, AircraftTab = 1, DeparturesTab = 4, AirlineTab = 5 };
 
-QStringList texts(KVDetailTableViewCell *cell)
-{
-    QStringList out;
-    if (cell)
-        for (auto *label : cell->valueLabels())
-            out.append(label->text());
-    return out;
-}
-
 class DetailTabsTest : public DetailScreenHarness
 {
 protected:

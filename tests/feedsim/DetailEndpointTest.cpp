@@ -153,6 +153,53 @@ TEST_F(DetailEndpointTest, DrawingPerTypeFamilyAndNotFoundForUnknownTypes)
     }
 }
 
+// The metadata's graph is the flown track of the flight path endpoint, with speeds, under keys
+// whose text order is their time order; the bad-rows switch spoils some of its points.
+TEST_F(DetailEndpointTest, MetadataGraphFollowsTheFlightPath)
+{
+    const QString hex = planes.begin().key();
+    const QJsonObject graph = metadataOf(hex).value("graph").toObject();
+    auto res = client->Get("/APPAPI/planeFlightPath.php?adshex=" + enc(hex));
+    ASSERT_TRUE(res);
+    const QJsonArray path = parseJson(res->body).object().value("path").toArray();
+    ASSERT_GT(path.size(), 2);
+    ASSERT_EQ(graph.size(), path.size());
+
+    const QStringList keys = graph.keys(); // QJsonObject keeps them in text order
+    qint64 lastTime = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].size(), keys[0].size()) << keys[i].toStdString();
+        const QJsonObject point = graph.value(keys[i]).toObject();
+        ASSERT_TRUE(point.value("prikey").isDouble() && point.value("altitude").isDouble()
+                    && point.value("speed").isDouble());
+        EXPECT_GT(point.value("prikey").toInteger(), lastTime) << "keys out of time order at " << i;
+        lastTime = point.value("prikey").toInteger();
+        EXPECT_NEAR(point.value("altitude").toDouble(), path[i].toArray()[2].toDouble(), 100.0);
+        EXPECT_GE(point.value("speed").toDouble(), 0);
+        EXPECT_LT(point.value("speed").toDouble(), 700);
+    }
+    // Airborne: the last point moves at speed.
+    EXPECT_GT(graph.value(keys.last()).toObject().value("speed").toDouble(), 50);
+
+    EXPECT_TRUE(metadataOf("000001").value("graph").isNull());
+
+    server->setFault(Endpoint::Metadata, faultWith([](FaultSpec &s) { s.badRows = true; }));
+    const QJsonObject spoiled = metadataOf(hex).value("graph").toObject();
+    int notObjects = 0, textValues = 0, missing = 0;
+    for (auto it = spoiled.begin(); it != spoiled.end(); ++it) {
+        if (!it.value().isObject()) {
+            ++notObjects;
+            continue;
+        }
+        const QJsonObject point = it.value().toObject();
+        textValues += point.value("altitude").isString() ? 1 : 0;
+        missing += point.contains("speed") ? 0 : 1;
+    }
+    EXPECT_GT(notObjects, 0);
+    EXPECT_GT(textValues, 0);
+    EXPECT_GT(missing, 0);
+}
+
 TEST_F(DetailEndpointTest, FaultSwitchesReachTheDetailEndpoints)
 {
     const QString hex = planes.begin().key();

@@ -17,13 +17,11 @@ KVPlaneDepartureViewController::KVPlaneDepartureViewController(QObject *parent)
 
 qreal KVPlaneDepartureViewController::heightForRowAtIndexPath(platform::TableView *, const platform::IndexPath &indexPath)
 {
-    KVPlaneDetailViewController *detail = detailController();
     switch (indexPath.row) {
     case General:
         return KVPlaneDepartureGeneralViewCell::height();
     case Route:
-        return KVPlaneOverviewRouteViewCell::heightWithData(
-            detail ? std::optional<QStringList>(detail->model().routeList(detail->planeRow().planeRoute)) : std::nullopt);
+        return routeRowHeight();
     case Terminal:
         return KVPlaneDepartureTerminalViewCell::height();
     case Schedule:
@@ -31,8 +29,7 @@ qreal KVPlaneDepartureViewController::heightForRowAtIndexPath(platform::TableVie
     case Status:
         return KVPlaneOverviewStatusViewCell::height();
     case Designator:
-        return KVPlaneOverviewDesignatorViewCell::heightWithData(detail ? detail->model().sharedDesignators()
-                                                                        : QStringList());
+        return designatorRowHeight();
     default:
         return 0;
     }
@@ -52,13 +49,8 @@ platform::TableViewCell *KVPlaneDepartureViewController::cellForRowAtIndexPath(p
                        model.flightNo()});
         return cell;
     }
-    case Route: {
-        auto *cell = dequeue<KVPlaneOverviewRouteViewCell>(tableView, QStringLiteral("RouteViewCell"));
-        const QStringList route = model.routeList(detail->planeRow().planeRoute);
-        if (!route.isEmpty())
-            cell->setData({route});
-        return cell;
-    }
+    case Route:
+        return routeCell(tableView);
     case Terminal: {
         auto *cell = dequeue<KVPlaneDepartureTerminalViewCell>(tableView, QStringLiteral("DepartureViewCell"));
         cell->setData({KVDetailTableViewCell::valueOf(model.scheduleText(QStringLiteral("departure_terminal_indicator"))),
@@ -79,11 +71,8 @@ platform::TableViewCell *KVPlaneDepartureViewController::cellForRowAtIndexPath(p
         cell->setData(QVariantList{QVariant(model.statusPair())});
         return cell;
     }
-    case Designator: {
-        auto *cell = dequeue<KVPlaneOverviewDesignatorViewCell>(tableView, QStringLiteral("DesignatorViewCell"), true);
-        cell->setData({model.sharedDesignators()});
-        return cell;
-    }
+    case Designator:
+        return designatorCell(tableView, true);
     default:
         return new platform::TableViewCell;
     }

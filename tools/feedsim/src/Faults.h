@@ -53,7 +53,7 @@ struct FaultSpec {
     bool badRows = false;     // some rows have the wrong length or values of the wrong type (the
                               // alert service's "1" and "0" gain a line break; bad points and
                               // areas among the ash advisories, bad entries in the chart
-                              // catalogue)
+                              // catalogue, bad points in the metadata's graph)
     bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
                               // relay, the chart catalogue and the photo list, an empty text
                               // from the alert service, an empty body for a chart tile and

@@ -101,8 +101,43 @@ QJsonObject airframeRecord(const Fleet &fleet, const Airframe &af, const Leg *le
         selcal += QChar('A' + rng.range(0, 18));
     selcal.insert(2, '-');
     out.insert("callsign", patchy(rng, selcal));
+    out.insert("ICAO_Type", q(af.type));
     (void)leg;
     return out;
+}
+
+// {"00000": {"prikey": time, "altitude": ft, "speed": kt}, ...}: the flown track's profile, one
+// member per track sample under keys of equal width (so their text order is their time order).
+// badRows spoils some members: a text altitude, a missing speed, a null, a member that is no
+// object.
+QJsonObject graphOf(const std::vector<PathPoint> &path, bool badRows)
+{
+    QJsonObject graph;
+    const int width = std::max(4, int(QString::number(qulonglong(path.size())).size()));
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const PathPoint &p = path[i];
+        QJsonObject point{{"prikey", qint64(p.time)},
+                          {"altitude", qint64(std::lround(p.altitude))},
+                          {"speed", qint64(std::lround(p.speed))}};
+        if (badRows) {
+            switch (i % 7) {
+            case 1:
+                point.insert("altitude", QString::number(std::lround(p.altitude)));
+                break;
+            case 3:
+                point.remove("speed");
+                break;
+            case 5:
+                point.insert("altitude", QJsonValue::Null);
+                break;
+            default:
+                break;
+            }
+        }
+        const QString key = QStringLiteral("%1").arg(qulonglong(i), width, 10, QLatin1Char('0'));
+        graph.insert(key, badRows && i % 7 == 6 ? QJsonValue(QStringLiteral("not a point")) : QJsonValue(point));
+    }
+    return graph;
 }
 
 } // namespace
@@ -130,7 +165,10 @@ std::string registrationPrefix(const Airframe &af)
 
 std::string renderMetadata(const Snapshot &snapshot, std::uint32_t hex, bool badRows)
 {
-    QJsonObject reply{{"aircraft", QJsonValue::Null}, {"route", QJsonValue::Null}, {"status", QJsonValue::Null}};
+    QJsonObject reply{{"aircraft", QJsonValue::Null},
+                      {"route", QJsonValue::Null},
+                      {"status", QJsonValue::Null},
+                      {"graph", QJsonValue::Null}};
     const Fleet *fleet = snapshot.fleet.get();
     const Airframe *af = fleet ? fleet->findByHex(hex) : nullptr;
     if (af != nullptr) {
@@ -142,6 +180,8 @@ std::string renderMetadata(const Snapshot &snapshot, std::uint32_t hex, bool bad
             leg = held.get();
         }
         reply.insert("aircraft", airframeRecord(*fleet, *af, leg));
+        // The same flown track as the flight path endpoint answers.
+        reply.insert("graph", graphOf(snapshot.path(hex), badRows));
         ScheduleLeg schedule;
         if (leg != nullptr && scheduleFor(*fleet, *leg, schedule)) {
             QJsonArray record;

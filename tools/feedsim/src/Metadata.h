@@ -18,9 +18,11 @@ AirlineNames loadAirlineNames(const std::string &databasePath);
 // metadata of an aircraft (its airframe record, the schedule of the leg it flies and the leg's
 // status), the list of its photos, the photos themselves and the technical drawing of its type.
 
-// {"aircraft": {...}, "route": [84 texts], "status": [code, "HHMM"]} for the aircraft of the hex
-// code; members are null when the aircraft is unknown or its leg has no schedule. badRows puts
-// values of the wrong type into the reply.
+// {"aircraft": {...}, "route": [84 texts], "status": [code, "HHMM"], "graph": {...}} for the
+// aircraft of the hex code; members are null when the aircraft is unknown or its leg has no
+// schedule. The graph is the altitude and speed profile of the track the flight path endpoint
+// serves: {"0000": {"prikey": Unix seconds, "altitude": ft, "speed": kt}, ...}, keys of equal
+// width. badRows puts values of the wrong type into the reply and spoils some graph points.
 std::string renderMetadata(const Snapshot &snapshot, std::uint32_t hex, bool badRows);
 
 // The older metadata reply: {"Country": registration prefix, "Operator": the airline's name (or

@@ -672,10 +672,10 @@ std::vector<PathPoint> Snapshot::path(std::uint32_t hex, std::optional<std::int6
     out.reserve(samples);
     for (double t = leg->departure; t < end; t += kTrackIntervalS) {
         const AircraftState s = leg->stateAt(t);
-        out.push_back({s.lat, s.lon, s.altitude});
+        out.push_back({s.lat, s.lon, s.altitude, s.speed, std::int64_t(t)});
     }
     const AircraftState s = leg->stateAt(end);
-    out.push_back({s.lat, s.lon, s.altitude});
+    out.push_back({s.lat, s.lon, s.altitude, s.speed, std::int64_t(end)});
     return out;
 }
 

@@ -165,6 +165,8 @@ struct PathPoint {
     double lat = 0;
     double lon = 0;
     double altitude = 0;
+    double speed = 0;      // knots over the ground
+    std::int64_t time = 0; // Unix seconds
 };
 
 // The world at one second of server time. Immutable once published; replies are served from it
