@@ -45,6 +45,8 @@ std::string_view endpointName(Endpoint endpoint)
         return "photo";
     case Endpoint::Drawing:
         return "getimageV2";
+    case Endpoint::Help:
+        return "faq";
     }
     return "";
 }
@@ -241,6 +243,7 @@ std::string emptyBody(Endpoint endpoint)
         return "[]";
     case Endpoint::Photo:
     case Endpoint::Drawing:
+    case Endpoint::Help:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
