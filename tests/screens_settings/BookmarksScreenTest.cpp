@@ -108,6 +108,8 @@ TEST_F(BookmarksScreen, DeleteThenEachHouseButtonSetsItsOwnRow)
     ASSERT_EQ(shownNames(), (QStringList{"C", "b"}));
     EXPECT_FALSE(store->hasChanges());
     EXPECT_EQ(platform::BookmarkStore(path).count(), 2);
+    // The screen shows again (the list reloads, the cells are handed out anew).
+    screen->viewWillAppear(false);
 
     auto &defaults = platform::UserDefaults::standard();
     for (int row = 0; row < 2; ++row) {

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/KVContainerViewController.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
 #include "map/KVMapController.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -166,6 +168,11 @@ TEST_F(EngineSwap, BothWaysKeepTheRegionAndTheFeed)
         EXPECT_TRUE(spinUntil([&] { return feedRequests() > 0 && mapHasAircraft(); }, 15000));
         EXPECT_FALSE(container->hasPendingMapEngineSwap());
     }
+    // The picture once the fill has put aircraft on the map.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto shown = mapScreen()->mapController()->annotations();
+        return std::any_of(shown.begin(), shown.end(), [](const auto &a) { return dynamic_cast<QUILPlane *>(a.get()); });
+    }));
     const QImage shot = app.window()->grab().toImage();
     EXPECT_TRUE(shot.save(QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("engine_swap_after.png"))));
 }
