@@ -14,6 +14,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/bookmarks/favouritesViewController.h"
+#include "screens/filters/filterViewController.h"
 #include "screens/settings/KVSettingsViewCell.h"
 #include "screens/settings/KVSettingsViewController.h"
 #include "tests/screens_settings/SettingsTestSupport.h"
@@ -125,6 +127,70 @@ TEST_F(SettingsInTheApp, TheMapFollowsTheSettingsWhenTheyClose)
     EXPECT_TRUE(spinUntil([&] { return map->mapView()->mapType() == platform::MapType::Satellite; }));
     EXPECT_TRUE(map->mapView()->showsUserLocation());
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("kMapType")), 1);
+}
+
+// The map screen's toolbar opens the bookmarks with the application's store and the map screen
+// as delegate: a tap shows the place on the map.
+TEST_F(SettingsInTheApp, ToolbarBookmarksZoomTheMap)
+{
+    platform::BookmarkStore *store = app.managedObjectContext();
+    store->insertEvent({0, 40.64, -73.78, 0.4, 0.4, QStringLiteral("JFK")});
+    ASSERT_TRUE(store->save());
+    KVMapBaseViewController *map = mapScreen();
+    map->favPress();
+    favouritesViewController *bookmarks = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
+        bookmarks = navigation ? qobject_cast<favouritesViewController *>(navigation->topViewController()) : nullptr;
+        return bookmarks != nullptr;
+    }));
+    EXPECT_EQ(bookmarks->managedObjectContext(), store);
+    const auto &events = bookmarks->eventsArray();
+    const auto jfk = std::find_if(events.begin(), events.end(), [](const auto &e) { return e.name == "JFK"; });
+    ASSERT_NE(jfk, events.end());
+    bookmarks->didSelectRowAtIndexPath(bookmarks->eventTableView(), {0, int(jfk - events.begin())});
+    EXPECT_TRUE(spinUntil([&] { return !map->presentedViewController(); }));
+    EXPECT_TRUE(spinUntil([&] { return near(map->mapController()->centerCoordinate(), {40.64, -73.78}, 0.05); }));
+}
+
+// The toolbar's filters: a filter that matches nothing, switched on and closed, empties the map;
+// switched off and closed, the aircraft come back.
+TEST_F(SettingsInTheApp, ToolbarFiltersPurgeAndRefillTheMap)
+{
+    KVMapBaseViewController *map = mapScreen();
+    const auto openFilters = [&] {
+        map->filterPress();
+        filterViewController *filters = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
+            filters = navigation ? qobject_cast<filterViewController *>(navigation->topViewController()) : nullptr;
+            return filters != nullptr;
+        }));
+        return filters;
+    };
+    // Slow feed replies from here on: what the map shows on closing comes from the purge, not
+    // from a new reply.
+    feedsim::FaultSpec slow;
+    slow.delayMs = 8000;
+    server->setFault(feedsim::Endpoint::Feed, slow);
+    constexpr int kBeforeAReply = 3000;
+
+    filterViewController *filters = openFilters();
+    ASSERT_TRUE(filters);
+    platform::TextField *type = (cellAt(filters->tableView(), {0, 0}), filters->fieldAt(0));
+    ASSERT_TRUE(type);
+    type->setFocus();
+    QTest::keyClicks(type, QStringLiteral("zzzz"));
+    settings::test::click(filters->toggleSwitch());
+    filters->closePress();
+    EXPECT_TRUE(spinUntil([&] { return !map->presentedViewController() && !mapHasAircraft(); }, kBeforeAReply));
+
+    filters = openFilters();
+    ASSERT_TRUE(filters);
+    settings::test::click(filters->toggleSwitch());
+    filters->closePress();
+    EXPECT_TRUE(spinUntil([&] { return !map->presentedViewController() && mapHasAircraft(); }, kBeforeAReply));
+    server->setFault(feedsim::Endpoint::Feed, {});
 }
 
 class EngineSwap : public RunningApp
