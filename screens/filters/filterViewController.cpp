@@ -13,7 +13,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewSupport.h"
 
-#include <QPalette>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QWidget>
@@ -89,12 +88,7 @@ void filterViewController::loadView()
 void filterViewController::viewDidLoad()
 {
     KVBaseViewController::viewDidLoad();
-    QWidget *root = view();
-    QPalette palette = root->palette();
-    const Image fabric = Image::named(QStringLiteral("fabric.png"));
-    palette.setBrush(QPalette::Window, fabric.isNull() ? QBrush(QColor(93, 100, 116)) : QBrush(fabric.image()));
-    root->setPalette(palette);
-    root->setAutoFillBackground(true);
+    setFabricBackground();
     m_tableView->setBackgroundColor(Qt::transparent);
     m_tableView->setBackgroundView(nullptr);
     m_tableView->setAttribute(Qt::WA_TranslucentBackground);

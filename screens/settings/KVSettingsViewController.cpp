@@ -26,7 +26,6 @@
 #include "screens/settings/KVSettingsViewCell.h"
 
 #include <QGuiApplication>
-#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -111,12 +110,8 @@ void KVSettingsViewController::viewDidLoad()
     setupPlaneColour();
     m_mapImplementationChangeAvailable = DeviceInfo::systemVersionNumber() >= 6.0;
 
+    setFabricBackground();
     QWidget *root = view();
-    QPalette palette = root->palette();
-    const Image fabric = Image::named(QStringLiteral("fabric.png"));
-    palette.setBrush(QPalette::Window, fabric.isNull() ? QBrush(QColor(93, 100, 116)) : QBrush(fabric.image()));
-    root->setPalette(palette);
-    root->setAutoFillBackground(true);
 
     m_tableView = new TableView(TableViewStyle::Grouped, root);
     m_tableView->setGeometry(root->rect());

@@ -73,18 +73,22 @@ protected:
             && mapScreen()->mapController()->backingMapView().count() > 0;
     }
 
-    // Opens the settings from the map screen's toolbar action.
+    // Runs a toolbar action of the map screen and answers the screen it presents, once shown.
+    template <typename Screen> Screen *openFromMap(void (KVMapBaseViewController::*press)(platform::Button *))
+    {
+        KVMapBaseViewController *map = mapScreen();
+        (map->*press)(nullptr);
+        Screen *shown = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
+            shown = navigation ? qobject_cast<Screen *>(navigation->topViewController()) : nullptr;
+            return shown != nullptr;
+        }));
+        return shown;
+    }
     KVSettingsViewController *openSettings()
     {
-        KVMapBaseViewController *screen = mapScreen();
-        screen->settingsPress();
-        KVSettingsViewController *settings = nullptr;
-        EXPECT_TRUE(spinUntil([&] {
-            auto *navigation = qobject_cast<platform::NavigationController *>(screen->presentedViewController());
-            settings = navigation ? qobject_cast<KVSettingsViewController *>(navigation->topViewController()) : nullptr;
-            return settings != nullptr;
-        }));
-        return settings;
+        return openFromMap<KVSettingsViewController>(&KVMapBaseViewController::settingsPress);
     }
 
     platform::SegmentedControl *segments(KVSettingsViewController *settings, platform::IndexPath at)
@@ -137,13 +141,8 @@ TEST_F(SettingsInTheApp, ToolbarBookmarksZoomTheMap)
     store->insertEvent({0, 40.64, -73.78, 0.4, 0.4, QStringLiteral("JFK")});
     ASSERT_TRUE(store->save());
     KVMapBaseViewController *map = mapScreen();
-    map->favPress();
-    favouritesViewController *bookmarks = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
-        bookmarks = navigation ? qobject_cast<favouritesViewController *>(navigation->topViewController()) : nullptr;
-        return bookmarks != nullptr;
-    }));
+    favouritesViewController *bookmarks = openFromMap<favouritesViewController>(&KVMapBaseViewController::favPress);
+    ASSERT_TRUE(bookmarks);
     EXPECT_EQ(bookmarks->managedObjectContext(), store);
     const auto &events = bookmarks->eventsArray();
     const auto jfk = std::find_if(events.begin(), events.end(), [](const auto &e) { return e.name == "JFK"; });
@@ -158,16 +157,7 @@ TEST_F(SettingsInTheApp, ToolbarBookmarksZoomTheMap)
 TEST_F(SettingsInTheApp, ToolbarFiltersPurgeAndRefillTheMap)
 {
     KVMapBaseViewController *map = mapScreen();
-    const auto openFilters = [&] {
-        map->filterPress();
-        filterViewController *filters = nullptr;
-        EXPECT_TRUE(spinUntil([&] {
-            auto *navigation = qobject_cast<platform::NavigationController *>(map->presentedViewController());
-            filters = navigation ? qobject_cast<filterViewController *>(navigation->topViewController()) : nullptr;
-            return filters != nullptr;
-        }));
-        return filters;
-    };
+    const auto openFilters = [&] { return openFromMap<filterViewController>(&KVMapBaseViewController::filterPress); };
     // Slow feed replies from here on: what the map shows on closing comes from the purge, not
     // from a new reply.
     feedsim::FaultSpec slow;
