@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <memory>
+
 using platform::InterfaceOrientation;
 
 KVContainerViewController::KVContainerViewController(QObject *parent) : platform::ViewController(parent)

@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 using namespace platform;

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <tuple>
+
 namespace {
 
 using platform::BookmarkEvent;
