@@ -25,7 +25,9 @@
 #include "screens/legal/KVLegalViewController.h"
 #include "screens/settings/KVSettingsViewCell.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -138,6 +140,17 @@ void KVSettingsViewController::viewDidLoad()
     buildContent();
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
+    root->installEventFilter(this);
+}
+
+bool KVSettingsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view() && m_tableView) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->oldSize().width() != resize->size().width())
+            m_tableView->reloadData();
+    }
+    return KVBaseViewController::eventFilter(watched, event);
 }
 
 void KVSettingsViewController::buildContent()

@@ -121,6 +121,11 @@ public:
     void setCenterCoord(platform::Coordinate centre) { m_centerCoord = centre; }
     QString planeColour() const { return m_planeColour; }
 
+protected:
+    // A change of the view's width (the desktop's turn of the device) reloads the table, whose
+    // row heights follow the width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildContent();
     void storeSetting(kvSettingsManager::Setting setting, int value);

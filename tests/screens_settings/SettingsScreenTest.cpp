@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/legal/KVLegalViewController.h"
 #include "screens/settings/KVSettingsViewCell.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -222,6 +225,25 @@ TEST_F(SettingsScreen, RowHeights)
     EXPECT_EQ(table->rectForRowAtIndexPath({3, 0}).height(), 80);
     EXPECT_EQ(table->rectForRowAtIndexPath({5, 1}).height(), 45);
     screenshot(QStringLiteral("settings.png"));
+
+    // A narrow window wraps the descriptions onto more lines: the rows grow. (Text 300 points
+    // wide, 15 a line: one line in the phone's width, two in the narrowest window.)
+    struct Wrapping : platform::TextMeasurer {
+        QSizeF sizeWithFont(const QString &, const QFont &, const QSizeF &constraint, platform::LineBreakMode) const override
+        {
+            return {constraint.width(), 15.0 * std::ceil(300.0 / constraint.width())};
+        }
+    };
+    platform::TextMeasurer::setShared(std::make_shared<Wrapping>());
+    table->reloadData();
+    const qreal wide = table->rectForRowAtIndexPath({2, 0}).height();
+    EXPECT_EQ(wide, 80);
+    window->resize(320, window->height());
+    ASSERT_TRUE(spinUntil([&] { return screen->view()->width() < 350; }));
+    const qreal narrow = table->rectForRowAtIndexPath({2, 0}).height();
+    EXPECT_EQ(narrow, KVSettingsViewCell::heightWithData(screen->settingsContent()[2][0], screen->view()->width() - 40));
+    EXPECT_EQ(narrow, 95);
+    platform::TextMeasurer::setShared(nullptr);
 }
 
 // The alert list and the legal page are pushed; the account screens open through their factory.
