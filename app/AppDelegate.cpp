@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/KVContainerViewController.h"
+#include "app/MapScreenForEngine.h"
 #include "app/KVScreenFactories.h"
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/clock/kvTimeManager.h"
@@ -103,9 +104,7 @@ bool isFlightText(const QString &text)
 // Writes a setting as a writer must: the store's value and its user-defaults key.
 void writeSetting(kvSettingsManager::Setting setting, int value)
 {
-    kvSettingsManager::sharedInstance().setValue(setting, value);
-    platform::UserDefaults::standard().setInteger(kvSettingsManager::encodedValue(setting, value),
-                                                  kvSettingsManager::key(setting));
+    kvSettingsManager::sharedInstance().storeValue(setting, value);
 }
 
 platform::BookmarkEvent bookmark(const char *name, double lat, double lon, double latspan, double lonspan)
@@ -195,12 +194,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_viewController = std::make_unique<KVContainerViewController>();
     m_window->setRootViewController(m_viewController.get());
 
-    // 11. The map screen of the chosen engine, with the bookmark store. The second engine's
-    // screen is not part of this build yet: every engine setting opens the platform map.
-    const int engine = kvSettingsManager::sharedInstance().MapImplementationType();
-    if (engine != 0)
-        platform::log(QStringLiteral("Map engine %1 is not available: showing the platform map").arg(engine));
-    auto *mapScreen = new KVAppleMapViewController;
+    // 11. The map screen of the chosen engine, with the bookmark store.
+    KVMapBaseViewController *mapScreen =
+        makeMapScreenForEngine(kvSettingsManager::sharedInstance().MapImplementationType());
     mapScreen->setManagedObjectContext(managedObjectContext());
     m_viewController->setVisibleMapController(mapScreen);
 

@@ -1,15 +1,29 @@
 #include "app/KVContainerViewController.h"
 
+#include "app/AppDelegate.h"
+#include "app/MapScreenForEngine.h"
+#include "core/model/QUILPlane.h"
+#include "map/KVAppleMapViewController.h"
 #include "map/KVMapBaseViewController.h"
+#include "map/KVMapController.h"
+#include "map/kvMapView.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
 
 #include <QPalette>
 #include <QWidget>
 
+#include <memory>
+
 using platform::InterfaceOrientation;
 
-KVContainerViewController::KVContainerViewController(QObject *parent) : platform::ViewController(parent) {}
+KVContainerViewController::KVContainerViewController(QObject *parent) : platform::ViewController(parent)
+{
+    m_swapFallback.setSingleShot(true);
+    m_swapFallback.setInterval(kSwapFallbackMs);
+    connect(&m_swapFallback, &QTimer::timeout, this, [this] { performMapEngineSwap(); });
+}
 
 KVContainerViewController::~KVContainerViewController()
 {
@@ -65,6 +79,59 @@ void KVContainerViewController::teardownVisibleMapController()
     // the screen's own callbacks does not pull the screen from under it. Its queued work was
     // dropped by cleanup().
     screen->deleteLater();
+}
+
+std::optional<KVMapEngineHost::VisibleMap> KVContainerViewController::visibleMap() const
+{
+    KVMapBaseViewController *screen = m_mapController.data();
+    if (!screen)
+        return std::nullopt;
+    VisibleMap map;
+    if (KVMapController *adapter = screen->mapController()) {
+        map.isAppleMap = adapter->isAppleMap();
+        map.centerCoordinate = adapter->centerCoordinate();
+    }
+    if (auto *appleMap = qobject_cast<KVAppleMapViewController *>(screen); appleMap && appleMap->mapView())
+        map.zoomLevel = appleMap->mapView()->zoomLevel();
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(screen->selectedMarker()))
+        map.selectedPlaneADSHEX = plane->adsHex();
+    return map;
+}
+
+void KVContainerViewController::requestMapEngineSwap(const Handover &handover)
+{
+    m_pendingSwap = handover;
+    m_swapFallback.start();
+}
+
+void KVContainerViewController::performMapEngineSwap()
+{
+    m_swapFallback.stop();
+    if (!m_pendingSwap)
+        return;
+    const Handover handover = *m_pendingSwap;
+    m_pendingSwap.reset();
+
+    // The bookmark store of the application, or else the one the old screen had.
+    platform::BookmarkStore *store = m_mapController ? m_mapController->managedObjectContext() : nullptr;
+    if (AppDelegate *app = AppDelegate::sharedDelegate(); app && app->viewController() == this)
+        store = app->managedObjectContext();
+
+    teardownVisibleMapController();
+    KVMapBaseViewController *screen = makeMapScreenForEngine(handover.engine, handover);
+    if (!screen) {
+        platform::log(QStringLiteral("No map screen for engine %1").arg(handover.engine));
+        return;
+    }
+    screen->setManagedObjectContext(store);
+    setVisibleMapController(screen);
+    // The new screen starts the feed when it appears; one that does not appear now starts it here.
+    if (isViewLoaded() && view()->isVisible()) {
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+    } else {
+        screen->liveData().startTimer();
+    }
 }
 
 bool KVContainerViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const

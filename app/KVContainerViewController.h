@@ -2,12 +2,22 @@
 
 #include "map/KVMapBaseViewController.h"
 #include "platform/ui/ViewController.h"
+#include "ui/KVMapEngineHost.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 // The root view controller of the window: holds the one visible map screen as a child and
 // replaces it when the map engine changes.
-class KVContainerViewController : public platform::ViewController
+//
+// The engine swap (KVMapEngineHost): the settings screen records the swap and asks for it once
+// its dismissal has finished; should that never come, a fallback timer runs it. The swap tears
+// the visible screen down, makes the new engine's screen (makeMapScreenForEngine) with the
+// handed-over values and the bookmark store, embeds it, and starts the live feed again: through
+// the new screen's appearance when the container is on screen, directly otherwise.
+class KVContainerViewController : public platform::ViewController, public KVMapEngineHost
 {
     Q_OBJECT
 public:
@@ -29,10 +39,20 @@ public:
     // The visible map screen, null between a teardown and the next embedding.
     KVMapBaseViewController *mapController() const { return m_mapController; }
 
+    // Milliseconds after a swap request at which the swap runs if it has not been asked for.
+    static constexpr int kSwapFallbackMs = 1500;
+
+    std::optional<VisibleMap> visibleMap() const override;
+    void requestMapEngineSwap(const Handover &handover) override;
+    void performMapEngineSwap() override;
+    bool hasPendingMapEngineSwap() const { return m_pendingSwap.has_value(); }
+
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
 
 private:
     QPointer<KVMapBaseViewController> m_mapController;
+    std::optional<Handover> m_pendingSwap;
+    QTimer m_swapFallback;
 };

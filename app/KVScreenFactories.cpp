@@ -1,6 +1,7 @@
 #include "app/KVScreenFactories.h"
 
 #include "app/AppDelegate.h"
+#include "app/KVContainerViewController.h"
 #include "core/detail/KVPlaneAlertRequest.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
@@ -9,10 +10,13 @@
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
+#include "screens/bookmarks/favouritesViewController.h"
 #include "screens/charts/kvChartView.h"
+#include "screens/filters/filterViewController.h"
 #include "screens/grid/QUILGridViewController.h"
 #include "screens/oldsearch/searchTableView.h"
 #include "screens/search/QUILSearchViewController.h"
+#include "screens/settings/KVSettingsViewController.h"
 #include "screens/web/WebViewController.h"
 #include "ui/KVScreenContext.h"
 #include "ui/KVScreenRouter.h"
@@ -38,7 +42,26 @@ void registerScreenFactories(KVScreenRouter &router)
     router.setFactory(Screen::WebPage, [](const Request &request) -> platform::ViewController * {
         auto *page = new WebViewController;
         page->setUrlString(request.urlString);
+        page->setIsHelp(request.isHelp);
         return page;
+    });
+    // The engine switch goes through the root container of the running application.
+    router.setFactory(Screen::Settings, [](const Request &request) -> platform::ViewController * {
+        auto *settings = withContext(new KVSettingsViewController, request);
+        if (AppDelegate *app = AppDelegate::sharedDelegate())
+            settings->setEngineHost(app->viewController());
+        if (request.centerCoord)
+            settings->setCenterCoord(*request.centerCoord);
+        return settings;
+    });
+    router.setFactory(Screen::Bookmarks, [](const Request &request) -> platform::ViewController * {
+        auto *bookmarks = withContext(new favouritesViewController, request);
+        bookmarks->setManagedObjectContext(request.managedObjectContext);
+        bookmarks->setDelegate(dynamic_cast<FavoritesViewDelegate *>(request.delegate.data()));
+        return bookmarks;
+    });
+    router.setFactory(Screen::Filters, [](const Request &request) -> platform::ViewController * {
+        return withContext(new filterViewController, request);
     });
     router.setFactory(Screen::Alerts, [](const Request &request) -> platform::ViewController * {
         return withContext(new AlertTableView, request);

@@ -3,12 +3,28 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 using namespace platform;
 
 KVBaseViewController::KVBaseViewController(QObject *parent) : ViewController(parent) {}
+
+void KVBaseViewController::setFabricBackground()
+{
+    QWidget *root = view();
+    QPalette palette = root->palette();
+    const Image fabric = Image::named(QStringLiteral("fabric.png"));
+    palette.setBrush(QPalette::Window, fabric.isNull() ? QBrush(QColor(93, 100, 116)) : QBrush(fabric.image()));
+    root->setPalette(palette);
+    root->setAutoFillBackground(true);
+}
 
 KVScreenRouter::Request KVBaseViewController::requestFor(KVScreenRouter::Screen screen) const
 {

@@ -22,6 +22,9 @@ public:
     void backPress();
     void closePress();
 
+    // The screen's view filled with the "fabric" pattern (a dark slate where it is missing).
+    void setFabricBackground();
+
     // The collaborators of this screen: the shared instances unless replaced (before the view
     // loads) by the screen that made it or by a test.
     const KVScreenContext &context() const { return m_context; }

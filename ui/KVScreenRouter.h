@@ -57,6 +57,10 @@ public:
         platform::BookmarkStore *managedObjectContext = nullptr;
         std::optional<platform::GeoBounds> bounds; // search screens, plane list, alert creator
         QString urlString;                         // web page
+        bool isHelp = false;                       // web page: a help page (links open inside)
+        // Settings: the map centre that the second engine's screen hands over when it opens the
+        // settings (the platform map's screen leaves it empty).
+        std::optional<platform::Coordinate> centerCoord;
         std::shared_ptr<QUILPlane> plane;          // detail screens
         std::shared_ptr<QUILAirport> airport;      // airport board
     };

@@ -148,6 +148,12 @@ void kvSettingsManager::setValue(Setting setting, int value)
     m_values[static_cast<std::size_t>(setting)].store(value, std::memory_order_relaxed);
 }
 
+void kvSettingsManager::storeValue(Setting setting, int value)
+{
+    setValue(setting, value);
+    platform::UserDefaults::standard().setInteger(encodedValue(setting, value), key(setting));
+}
+
 bool kvSettingsManager::isHomeLocationSet() const
 {
     const auto &defaults = platform::UserDefaults::standard();

@@ -87,6 +87,8 @@ public:
     // Generic access (memory only).
     int value(Setting setting) const;
     void setValue(Setting setting, int value);
+    // The value in memory and, in the key's encoding, in the standard user defaults.
+    void storeValue(Setting setting, int value);
 
     // Named accessors of the 22 settings (memory only).
     int MapImplementationType() const { return value(Setting::MapImplementationType); }

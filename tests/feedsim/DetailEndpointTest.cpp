@@ -200,6 +200,29 @@ TEST_F(DetailEndpointTest, MetadataGraphFollowsTheFlightPath)
     EXPECT_GT(missing, 0);
 }
 
+// The help page answers in HTML for the asked language, which it shows escaped; its fault
+// switch ("faq") spoils it like the others.
+TEST_F(DetailEndpointTest, HelpPageInTheAskedLanguageWithItsFaultSwitch)
+{
+    auto res = client->Get("/apphelp/faq.php?lang=" + enc(QStringLiteral("de-DE")));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(res->body.find("Language: de-DE"), std::string::npos);
+    EXPECT_NE(res->body.find("<h1>Korvane Help</h1>"), std::string::npos);
+
+    res = client->Get("/apphelp/faq.php?lang=" + enc(QStringLiteral("<script>")));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body.find("<script>"), std::string::npos);
+    EXPECT_NE(res->body.find("Language: &lt;script&gt;"), std::string::npos);
+
+    ASSERT_TRUE(client->Post("/__feedsim/faults?endpoint=faq&status=500", "", "text/plain"));
+    EXPECT_EQ(server->fault(Endpoint::Help).status, 500);
+    res = client->Get("/apphelp/faq.php?lang=en");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+}
+
 TEST_F(DetailEndpointTest, FaultSwitchesReachTheDetailEndpoints)
 {
     const QString hex = planes.begin().key();

@@ -49,6 +49,8 @@ std::string_view endpointName(Endpoint endpoint)
         return "planeMetaDataV1";
     case Endpoint::DrawingV1:
         return "getimage";
+    case Endpoint::Help:
+        return "faq";
     }
     return "";
 }
@@ -246,6 +248,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::Photo:
     case Endpoint::Drawing:
     case Endpoint::DrawingV1:
+    case Endpoint::Help:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:

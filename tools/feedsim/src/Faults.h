@@ -32,13 +32,14 @@ enum class Endpoint {
     Drawing,
     MetadataV1,
     DrawingV1,
+    Help,
 };
-inline constexpr int kEndpointCount = 21;
+inline constexpr int kEndpointCount = 22;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
 // "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
 // "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo", "planeMetaDataV2",
-// "queryphoneJSON", "photo", "getimageV2", "planeMetaDataV1", "getimage".
+// "queryphoneJSON", "photo", "getimageV2", "planeMetaDataV1", "getimage", "faq".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".
@@ -57,7 +58,7 @@ struct FaultSpec {
     bool empty = false;       // {"planes": {}}, {"path": []}, {"alerts": []}, [] from the push
                               // relay, the chart catalogue and the photo list, an empty text
                               // from the alert service, an empty body for a chart tile and
-                              // the image endpoints, {} for the others
+                              // the image endpoints and the help page, {} for the others
     bool antimeridian = false; // one more ash advisory area, crossing 180 degrees
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply

@@ -484,6 +484,31 @@ struct FeedSimServer::Impl {
         return true;
     }
 
+    // The help page in the asked language: a short list of questions and answers. The language
+    // is only shown, escaped; a missing one reads "en".
+    bool buildHelp(const FaultSpec &, const Params &params, std::string &body, std::string &)
+    {
+        std::string lang = paramValue(params, "lang").value_or("en");
+        std::string shown;
+        for (char c : lang) {
+            switch (c) {
+            case '<': shown += "&lt;"; break;
+            case '>': shown += "&gt;"; break;
+            case '&': shown += "&amp;"; break;
+            case '"': shown += "&quot;"; break;
+            default: shown += c;
+            }
+        }
+        body = "<!DOCTYPE html>\n<html lang=\"" + shown + "\"><head><meta charset=\"utf-8\"><title>Korvane Help</title>"
+               "</head><body><h1>Korvane Help</h1><p class=\"lang\">Language: " + shown + "</p>"
+               "<h2>Why do some aircraft not move?</h2><p>Turn on Move Planes in the settings. Aircraft are "
+               "moved only while the map is still and few enough are shown.</p>"
+               "<h2>What are the orange aircraft?</h2><p>Scheduled flights from delayed data.</p>"
+               "<h2>How do I set my home location?</h2><p>Open Bookmarks and tap the house of a bookmark.</p>"
+               "</body></html>\n";
+        return true;
+    }
+
     std::size_t matchAlerts()
     {
         const auto snap = snapshot();
@@ -536,6 +561,8 @@ struct FeedSimServer::Impl {
              std::bind(&Impl::buildMetadataV1, this, _1, _2, _3, _4), "application/json"},
             {"/planeimages/getimage.asp", Endpoint::DrawingV1, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
              "image/png"},
+            {"/apphelp/faq.php", Endpoint::Help, std::bind(&Impl::buildHelp, this, _1, _2, _3, _4),
+             "text/html; charset=utf-8"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
         // idle would hold it for the library's default five seconds.
