@@ -10,6 +10,7 @@
 #include "detail/tabs/airline/KVPlaneAirlineViewController.h"
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
+#include "detail/tabs/history/KVPlaneHistoryViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Dispatch.h"
@@ -55,6 +56,8 @@ KVPlaneDetailBaseViewController *makeTab(int index)
         return new KVPlaneOverviewViewController;
     case 1:
         return new KVPlaneAircraftViewController;
+    case 3:
+        return new KVPlaneHistoryViewController;
     case 4:
         return new KVPlaneDepartureViewController;
     case 5:

@@ -45,6 +45,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "photo";
     case Endpoint::Drawing:
         return "getimageV2";
+    case Endpoint::ArchiveFlights:
+        return "jsonserv_flights";
+    case Endpoint::ArchiveTrack:
+        return "jsonserv_track";
     }
     return "";
 }
@@ -252,6 +256,8 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::Schedule:
     case Endpoint::AirportBoard:
     case Endpoint::Metadata:
+    case Endpoint::ArchiveFlights:
+    case Endpoint::ArchiveTrack:
         break;
     }
     return "{}";
