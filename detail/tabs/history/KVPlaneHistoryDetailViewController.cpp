@@ -5,6 +5,7 @@
 #include "detail/tabs/history/KVPlaneHistoryDetailViewCell.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/HttpOperation.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/geo/MapPolyline.h"
@@ -139,7 +140,8 @@ void KVPlaneHistoryDetailViewController::cancelTrackRequest()
 
 bool KVPlaneHistoryDetailViewController::isLoadingTrack() const
 {
-    return m_queue && m_queue->operationCount() > 0;
+    const std::shared_ptr<platform::HttpOperation> request = m_trackRequest.lock();
+    return request && !request->isFinished() && !request->isCancelled();
 }
 
 void KVPlaneHistoryDetailViewController::placeRoute()
@@ -170,12 +172,14 @@ void KVPlaneHistoryDetailViewController::grabURLInBackground(const QString &flig
         m_queue = platform::OperationQueue::create(QStringLiteral("flight track"));
     platform::HttpClient client(platform::Service::AppApi);
     QPointer<KVPlaneHistoryDetailViewController> self(this);
-    m_queue->addOperation(client.operation(client.get(KVFlightArchive::flightTrackPath(flightID)),
-                                           platform::HttpReplyKind::Json, [self](const platform::HttpResult &result) {
-                                               if (!self || !result.success || !result.json.isObject())
-                                                   return;
-                                               self->parseJSON(QJsonValue(result.json.object()));
-                                           }));
+    auto request = client.operation(client.get(KVFlightArchive::flightTrackPath(flightID)), platform::HttpReplyKind::Json,
+                                    [self](const platform::HttpResult &result) {
+                                        if (!self || !result.success || !result.json.isObject())
+                                            return;
+                                        self->parseJSON(QJsonValue(result.json.object()));
+                                    });
+    m_trackRequest = request;
+    m_queue->addOperation(request);
 }
 
 void KVPlaneHistoryDetailViewController::parseJSON(const QJsonValue &reply)

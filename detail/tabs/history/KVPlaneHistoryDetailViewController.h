@@ -17,6 +17,7 @@
 class KVFlightLookups;
 class KVPlaneHistoryDetailViewCell;
 namespace platform {
+class HttpOperation;
 class Label;
 class MapPolyline;
 class OperationQueue;
@@ -60,7 +61,7 @@ public:
     const std::vector<platform::Location> &airportLocations() const { return m_airportLocations; }
     // The drawn line; null until the track has been drawn.
     std::shared_ptr<platform::MapPolyline> trackLine() const { return m_line; }
-    // True while the track request runs.
+    // True while the track request runs and has not been cancelled.
     bool isLoadingTrack() const;
 
     platform::MapView *mapView() const { return m_mapView; }
@@ -108,4 +109,5 @@ private:
     std::shared_ptr<platform::MapPolyline> m_line;
     const KVFlightLookups *m_lookups = nullptr;
     std::shared_ptr<platform::OperationQueue> m_queue;
+    std::weak_ptr<platform::HttpOperation> m_trackRequest;
 };
