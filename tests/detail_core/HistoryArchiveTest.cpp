@@ -97,6 +97,8 @@ struct GroupingCase {
     QStringList rows;
 };
 
+[[maybe_unused]] void PrintTo(const GroupingCase &c, std::ostream *os) { *os << c.name; }
+
 class FlightListGrouping : public ::testing::TestWithParam<GroupingCase> {};
 
 TEST_P(FlightListGrouping, OneRowPerRunOfEqualFlightNumbers)

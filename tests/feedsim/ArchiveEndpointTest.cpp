@@ -174,6 +174,17 @@ TEST_F(ArchiveEndpointTest, UnknownKeysGiveAnEmptyTrackAndBadQueriesAreRefused)
     for (const std::string id : {"1", "0", "999999999999999999"})
         EXPECT_TRUE(trackOf(id).isEmpty()) << id;
     EXPECT_TRUE(flightsOf("ABCDEF").isEmpty() || server->snapshot()->fleet->findByHex(0xABCDEF));
+    // A key of a real aircraft, but of a leg older than the archive goes back.
+    const auto snap = server->snapshot();
+    const std::vector<ArchiveRecord> records = archiveRecords(*snap, snap->rows.front().leg->airframe->hex);
+    ASSERT_FALSE(records.empty());
+    // (The first part of a leg: every leg has one.)
+    const std::uint64_t first = records.front().id & ~std::uint64_t(3);
+    const std::uint64_t back = std::uint64_t(kArchiveLegs + 3) << 2;
+    ASSERT_GT(first & 0xFFFFFFF, back);
+    const std::uint64_t old = first - back;
+    EXPECT_FALSE(archiveRecord(*snap, old));
+    EXPECT_TRUE(trackOf(std::to_string(old)).isEmpty());
     for (const std::string path :
          {std::string("/APPAPI/archiving/jsonserv.php?querytype=3&adshex=ABC"),
           std::string("/APPAPI/archiving/jsonserv.php?adshex=ABC"), std::string("/APPAPI/archiving/jsonserv.php?querytype=1"),
