@@ -104,6 +104,22 @@ protected:
         return map;
     }
 
+    // The list row of a flight number; -1 when the list has none.
+    static int rowOfFlight(KVPlaneHistoryViewController *tab, const std::string &flightNo)
+    {
+        for (int i = 0; tab->flightArray() && i < tab->flightArray()->size(); ++i)
+            if (tab->flightArray()->at(i).flightno() == QString::fromStdString(flightNo))
+                return i;
+        return -1;
+    }
+
+    // An archive whose second record has a flight number and a route joined by "-".
+    static bool plainSecondRecord(const std::vector<feedsim::ArchiveRecord> &records)
+    {
+        return records.size() > 2 && !records[1].flightNo.empty() && !records[1].route.empty()
+               && records[1].route.find_first_of(">,.") == std::string::npos;
+    }
+
     static bool settled(KVPlaneHistoryDetailViewController *map)
     {
         if (map->mapView()->canvas()->isAnimating())
@@ -148,18 +164,12 @@ TEST_F(HistoryTabTest, TheListShowsOneRowPerRunOfTheArchive)
 
 TEST_F(HistoryTabTest, ARowOpensItsRouteMapWithPinsTrackAndDistance)
 {
-    const FeedRow row = findArchived([](const auto &records) {
-        return records.size() > 3 && !records[1].flightNo.empty() && records[1].route.find_first_of(">,.") == std::string::npos
-               && !records[1].route.empty();
-    });
+    const FeedRow row = findArchived(plainSecondRecord);
     const std::vector<feedsim::ArchiveRecord> records = recordsOf(row);
     KVPlaneHistoryViewController *tab = showHistory(row);
     ASSERT_TRUE(tab);
     // The row of the second record (the first, unmatched one makes no row).
-    int index = -1;
-    for (int i = 0; i < tab->flightArray()->size(); ++i)
-        if (tab->flightArray()->at(i).flightno() == QString::fromStdString(records[1].flightNo))
-            index = i;
+    const int index = rowOfFlight(tab, records[1].flightNo);
     ASSERT_GE(index, 0);
     // The size the picture is taken at, before the map fits its pins.
     screen->view()->resize(320, 640);
@@ -277,17 +287,11 @@ TEST_F(HistoryTabTest, AFailedTrackLeavesThePinsWithoutALine)
 
 TEST_F(HistoryTabTest, UnusableTrackPositionsAreNotDrawn)
 {
-    const FeedRow row = findArchived([](const auto &records) {
-        return records.size() > 2 && !records[1].flightNo.empty() && records[1].route.find('>') == std::string::npos
-               && !records[1].route.empty();
-    });
+    const FeedRow row = findArchived(plainSecondRecord);
     const std::vector<feedsim::ArchiveRecord> records = recordsOf(row);
     KVPlaneHistoryViewController *tab = showHistory(row);
     ASSERT_TRUE(tab && tab->flightArray());
-    int index = -1;
-    for (int i = 0; i < tab->flightArray()->size(); ++i)
-        if (tab->flightArray()->at(i).flightno() == QString::fromStdString(records[1].flightNo))
-            index = i;
+    const int index = rowOfFlight(tab, records[1].flightNo);
     ASSERT_GE(index, 0);
     server->setFault(feedsim::Endpoint::ArchiveTrack, feedsimFault([](feedsim::FaultSpec &s) { s.badRows = true; }));
     KVPlaneHistoryDetailViewController *map = openRow(tab, index);

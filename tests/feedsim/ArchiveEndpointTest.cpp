@@ -45,24 +45,21 @@ protected:
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     }
 
-    QJsonArray flightsOf(const std::string &hex)
+    QJsonObject replyOf(const std::string &path)
     {
-        auto res = client->Get(flightsPath(hex));
+        auto res = client->Get(path);
         EXPECT_TRUE(res);
         if (!res)
             return {};
-        EXPECT_EQ(res->status, 200);
-        return parseJson(res->body).object().value("flights").toArray();
+        EXPECT_EQ(res->status, 200) << path;
+        return parseJson(res->body).object();
     }
+
+    QJsonArray flightsOf(const std::string &hex) { return replyOf(flightsPath(hex)).value("flights").toArray(); }
 
     QJsonArray trackOf(const std::string &id)
     {
-        auto res = client->Get(trackPath(id));
-        EXPECT_TRUE(res);
-        if (!res)
-            return {};
-        EXPECT_EQ(res->status, 200);
-        return parseJson(res->body).object().value("locations").toObject().value("location").toArray();
+        return replyOf(trackPath(id)).value("locations").toObject().value("location").toArray();
     }
 
     std::unique_ptr<FeedSimServer> server;

@@ -13,7 +13,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVBoxLayout>
 
 KVPlaneHistoryViewController::KVPlaneHistoryViewController(QObject *parent) : KVPlaneDetailBaseViewController(parent)
 {
@@ -30,14 +29,7 @@ KVPlaneHistoryViewController::~KVPlaneHistoryViewController()
 void KVPlaneHistoryViewController::viewDidLoad()
 {
     KVPlaneDetailBaseViewController::viewDidLoad();
-    m_tableView = new platform::TableView(platform::TableViewStyle::Plain);
-    m_tableView->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
-    m_tableView->setBackgroundColor(Qt::transparent);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    auto *layout = new QVBoxLayout(view());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tableView);
+    m_tableView = addPlainTable(this, this);
 
     m_hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
     m_hud->setRemoveFromSuperViewOnHide(true);
