@@ -331,6 +331,8 @@ TEST_F(HistoryTabTest, ARouteWithoutKnownAirportsPinsAThinnedTrack)
     ASSERT_TRUE(tab);
     ArchiveFlight flight(QStringLiteral("PVT1"), QString());
     flight.setFlightID(QStringLiteral("1"));
+    screen->view()->resize(320, 640);
+    QCoreApplication::processEvents();
     auto *map = new KVPlaneHistoryDetailViewController;
     map->setFlight(flight);
     tab->navigationController()->pushViewController(map, false);
@@ -346,6 +348,8 @@ TEST_F(HistoryTabTest, ARouteWithoutKnownAirportsPinsAThinnedTrack)
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->pinColor(), platform::MapPinAnnotationView::PinColor::Red);
     }
+    EXPECT_TRUE(spinUntil([&] { return settled(map); }, 5000));
+    screenshot(kHistoryTab, "history-route-map-track-pins.png");
 }
 
 } // namespace
