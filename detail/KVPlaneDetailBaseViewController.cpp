@@ -7,8 +7,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
 
 KVPlaneDetailBaseViewController::KVPlaneDetailBaseViewController(QObject *parent) : KVBaseViewController(parent) {}
@@ -67,4 +69,18 @@ KVPlaneDetailViewController *KVPlaneDetailBaseViewController::detailController()
 void KVPlaneDetailBaseViewController::setDetailController(KVPlaneDetailViewController *controller)
 {
     m_detailController = controller;
+}
+
+platform::TableView *KVPlaneDetailBaseViewController::addPlainTable(platform::TableViewDataSource *dataSource,
+                                                                   platform::TableViewDelegate *delegate)
+{
+    auto *table = new platform::TableView(platform::TableViewStyle::Plain);
+    table->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
+    table->setBackgroundColor(Qt::transparent);
+    table->setDataSource(dataSource);
+    table->setDelegate(delegate);
+    auto *layout = new QVBoxLayout(view());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table);
+    return table;
 }

@@ -12,7 +12,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
-#include <QVBoxLayout>
 
 KVPlaneDetailTableViewController::KVPlaneDetailTableViewController(QStringList reloadOn, QObject *parent)
     : KVPlaneDetailBaseViewController(parent), m_reloadOn(std::move(reloadOn))
@@ -28,14 +27,7 @@ KVPlaneDetailTableViewController::~KVPlaneDetailTableViewController()
 void KVPlaneDetailTableViewController::viewDidLoad()
 {
     KVPlaneDetailBaseViewController::viewDidLoad();
-    m_tableView = new platform::TableView(platform::TableViewStyle::Plain);
-    m_tableView->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
-    m_tableView->setBackgroundColor(Qt::transparent);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    auto *layout = new QVBoxLayout(view());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tableView);
+    m_tableView = addPlainTable(this, this);
     QPointer<KVPlaneDetailTableViewController> self(this);
     for (const QString &name : m_reloadOn) {
         m_observers.append(platform::NotificationCenter::defaultCenter().addObserver(

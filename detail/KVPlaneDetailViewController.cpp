@@ -11,6 +11,7 @@
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
 #include "detail/tabs/flight/KVPlaneFlightViewController.h"
+#include "detail/tabs/history/KVPlaneHistoryViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -59,6 +60,8 @@ KVPlaneDetailBaseViewController *makeTab(int index)
         return new KVPlaneAircraftViewController;
     case 2:
         return new KVPlaneFlightViewController;
+    case 3:
+        return new KVPlaneHistoryViewController;
     case 4:
         return new KVPlaneDepartureViewController;
     case 5:

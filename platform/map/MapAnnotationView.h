@@ -33,6 +33,9 @@ public:
     QString reuseIdentifier() const { return m_reuseIdentifier; }
     // Called when the view is taken from the reuse queue, before it gets its new annotation.
     virtual void prepareForReuse();
+    // Called each time the map view puts the view on the map for an annotation (new or reused),
+    // before the delegate hears of it; mapView() is set by then.
+    virtual void didMoveToMapView() {}
 
     QSizeF size() const { return m_size; }
     void setSize(const QSizeF &size);

@@ -271,6 +271,7 @@ std::shared_ptr<MapAnnotationView> MapView::makeView(const std::shared_ptr<MapAn
         view->setAnnotation(annotation);
     view->setMapViewInternal(this);
     view->setNeedsDisplay();
+    view->didMoveToMapView();
     return view;
 }
 

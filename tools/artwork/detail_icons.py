@@ -45,6 +45,16 @@ def main():
     gallery = ICONS["gallery-icon"]
     files["button-gallery-icon.svg"] = icon(gallery, "#555d73", 16)
     files["button-gallery-icon-highlighted.svg"] = icon(gallery, "#ffffff", 16)
+    # The rows of the aircraft history list: a light panel, and a blue one while selected, each
+    # with a hairline at the bottom.
+    row = ('<svg xmlns="http://www.w3.org/2000/svg" width="320" height="68" viewBox="0 0 320 68">'
+           '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+           '<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/></linearGradient></defs>'
+           '<rect width="320" height="68" fill="url(#g)"/>'
+           '<rect width="320" height="1" fill="{light}"/><rect y="67" width="320" height="1" fill="{line}"/></svg>\n')
+    files["flight-history-table-bg.svg"] = row.format(top="#f7f8fa", bottom="#e6e9ee", light="#ffffff", line="#c3c8d1")
+    files["flight-history-table-highlighted-bg.svg"] = row.format(top="#5b8fd9", bottom="#2f64b8", light="#7aa6e6",
+                                                                  line="#24508f")
     for name, text in files.items():
         with open(os.path.join(args.out, name), "w") as f:
             f.write(text)

@@ -51,6 +51,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "getimage";
     case Endpoint::Help:
         return "faq";
+    case Endpoint::ArchiveFlights:
+        return "jsonserv_flights";
+    case Endpoint::ArchiveTrack:
+        return "jsonserv_track";
     }
     return "";
 }
@@ -261,6 +265,8 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::AirportBoard:
     case Endpoint::Metadata:
     case Endpoint::MetadataV1:
+    case Endpoint::ArchiveFlights:
+    case Endpoint::ArchiveTrack:
         break;
     }
     return "{}";

@@ -1,6 +1,7 @@
 #include "tools/feedsim/src/FeedSimServer.h"
 
 #include "tools/feedsim/src/Airports.h"
+#include "tools/feedsim/src/Archive.h"
 #include "tools/feedsim/src/AlertStore.h"
 #include "tools/feedsim/src/Boards.h"
 #include "tools/feedsim/src/ChartCatalogue.h"
@@ -467,6 +468,21 @@ struct FeedSimServer::Impl {
         };
     }
 
+    bool buildArchive(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        ArchiveRequest request;
+        if (!parseArchiveParams(params, request, message))
+            return false;
+        const auto snap = snapshot();
+        if (!snap)
+            body = request.queryType == 1 ? "{\"flights\":[]}" : "{\"locations\":{\"location\":[]}}";
+        else if (request.queryType == 1)
+            body = renderArchiveFlights(*snap, request.hex, fault.badRows);
+        else
+            body = renderArchiveTrack(*snap, request.flightId, fault.badRows);
+        return true;
+    }
+
     bool buildDrawing(const FaultSpec &, const Params &params, std::string &body, std::string &message)
     {
         const auto name = paramValue(params, "imagename");
@@ -577,6 +593,14 @@ struct FeedSimServer::Impl {
             server.Post(route.pattern, handler);
         }
         chartRoutes();
+        // One address, two queries, each with its own fault switches.
+        server.Get("/APPAPI/archiving/jsonserv.php", [this](const httplib::Request &req, httplib::Response &res) {
+            const Endpoint which =
+                req.get_param_value("querytype") == "2" ? Endpoint::ArchiveTrack : Endpoint::ArchiveFlights;
+            serve(req, res, which, std::bind(&Impl::buildArchive, this, std::placeholders::_1, std::placeholders::_2,
+                                             std::placeholders::_3, std::placeholders::_4),
+                  "application/json");
+        });
         server.Get("/queryphoneJSON.php", [this](const httplib::Request &req, httplib::Response &res) {
             serve(req, res, Endpoint::PhotoList, photoListFor(req), "application/json");
         });

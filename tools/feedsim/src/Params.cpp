@@ -2,9 +2,11 @@
 
 #include "tools/feedsim/src/Geo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace feedsim {
 
@@ -223,6 +225,53 @@ bool parsePollParams(const Params &params, PollRequest &out, std::string &error)
     }
     if (!haveToken) {
         error = "token is required";
+        return false;
+    }
+    return true;
+}
+
+bool parseArchiveParams(const Params &params, ArchiveRequest &out, std::string &error)
+{
+    if (!noDuplicates(params, error))
+        return false;
+    std::string hexText, idText;
+    bool haveType = false, haveHex = false, haveId = false;
+    for (const auto &[key, value] : params) {
+        if (key == "querytype") {
+            std::int64_t n = 0;
+            if (!parseInteger(value, n) || (n != 1 && n != 2)) {
+                error = "querytype must be 1 or 2";
+                return false;
+            }
+            out.queryType = int(n);
+            haveType = true;
+        } else if (key == "adshex") {
+            PathRequest path;
+            if (!parsePathParams({{key, value}}, path, error))
+                return false;
+            out.hex = path.hex;
+            haveHex = true;
+        } else if (key == "flightid") {
+            const bool digits = !value.empty() && value.size() <= 18
+                                && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits) {
+                error = "flightid must be 1 to 18 decimal digits";
+                return false;
+            }
+            out.flightId = std::stoull(value);
+            haveId = true;
+        }
+    }
+    if (!haveType) {
+        error = "querytype is required";
+        return false;
+    }
+    if (out.queryType == 1 && !haveHex) {
+        error = "adshex is required";
+        return false;
+    }
+    if (out.queryType == 2 && !haveId) {
+        error = "flightid is required";
         return false;
     }
     return true;

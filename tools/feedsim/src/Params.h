@@ -41,6 +41,16 @@ struct PathRequest {
 // adshex (1 to 6 hex digits, required) and tmestamp (whole number >= 0).
 bool parsePathParams(const Params &params, PathRequest &out, std::string &error);
 
+struct ArchiveRequest {
+    int queryType = 0;             // 1: the flights of adshex, 2: the track of flightid
+    std::uint32_t hex = 0;
+    std::uint64_t flightId = 0;
+};
+
+// querytype (1 or 2, required); adshex (1 to 6 hex digits, required) for 1, flightid (1 to 18
+// decimal digits, required) for 2. A key given twice is an error.
+bool parseArchiveParams(const Params &params, ArchiveRequest &out, std::string &error);
+
 // A device token as the application sends it: 64 lower-case hex digits.
 bool isDeviceToken(std::string_view text);
 

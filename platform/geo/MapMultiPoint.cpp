@@ -1,23 +1,23 @@
-#include "platform/geo/MapPolygon.h"
+#include "platform/geo/MapMultiPoint.h"
 
 namespace platform {
 
-MapPolygon::MapPolygon(std::vector<MapPoint> points) : m_points(std::move(points))
+MapMultiPoint::MapMultiPoint(std::vector<MapPoint> points) : m_points(std::move(points))
 {
     for (const MapPoint &p : m_points)
         m_bounds = m_bounds.united(MapRect{p, {0.0, 0.0}});
 }
 
-MapPolygon MapPolygon::fromCoordinates(const std::vector<Coordinate> &coordinates)
+std::vector<MapPoint> MapMultiPoint::mapPointsForCoordinates(const std::vector<Coordinate> &coordinates)
 {
     std::vector<MapPoint> points;
     points.reserve(coordinates.size());
     for (const Coordinate &c : coordinates)
         points.push_back(mapPointForCoordinate(c));
-    return MapPolygon(std::move(points));
+    return points;
 }
 
-Coordinate MapPolygon::coordinate() const
+Coordinate MapMultiPoint::coordinate() const
 {
     if (m_bounds.isNull())
         return {};

@@ -1,0 +1,120 @@
+#include "core/history/KVRouteMap.h"
+
+#include "core/history/ArchiveFlight.h"
+#include "core/lookup/KVFlightLookups.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Localization.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &lookups)
+{
+    static const QRegularExpression separators(QStringLiteral("[->,.]"));
+    const QString route = flight.route();
+    const QStringList pieces = route.isNull() ? QStringList() : route.split(separators);
+    if (pieces.isEmpty())
+        m_accurate = false;
+    std::optional<platform::Location> firstPlace;
+    std::optional<platform::Location> lastPlace;
+    int reached = 0;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QString &piece = pieces[k];
+        const std::optional<QString> name = lookups.getAirportFullName(piece);
+        if (!name) {
+            m_accurate = false;
+            break;
+        }
+        if (k == 0) {
+            m_firstAirport = piece;
+            m_fromName = name;
+        } else if (k == pieces.size() - 1) {
+            m_toName = name;
+        }
+        std::optional<platform::Location> place;
+        if (const std::optional<platform::Coordinate> c = lookups.getAirportLocation(piece);
+            c && std::isfinite(c->latitude) && std::isfinite(c->longitude) && platform::isValidCoordinate(*c)) {
+            place = platform::Location(*c);
+            m_airportLocations.push_back(*place);
+            auto pin = std::make_shared<Airport>(*name, piece);
+            pin->setCoordinate(*c);
+            pin->setAirportloc(place);
+            m_pins.push_back(std::move(pin));
+        }
+        if (reached == 0)
+            firstPlace = place;
+        lastPlace = place;
+        ++reached;
+    }
+    if (reached >= 2 && firstPlace && lastPlace) {
+        const double d = firstPlace->distanceFromLocation(*lastPlace);
+        if (std::isfinite(d))
+            m_distance = d;
+    }
+}
+
+QString KVRouteMap::infoText() const
+{
+    return platform::localized(m_accurate ? QStringLiteral("Actual route taken")
+                                          : QStringLiteral("Route above may not be accurate"));
+}
+
+std::optional<QString> KVRouteMap::distanceText() const
+{
+    if (!m_distance)
+        return std::nullopt;
+    const double miles = double(float(*m_distance * kMilesPerMetre));
+    const double km = double(float(*m_distance * 0.001));
+    return platform::format(platform::localized(QStringLiteral("Approximately %.1f miles/%.1f km")), miles, km);
+}
+
+bool KVRouteMap::isOrigin(const platform::MapAnnotation &annotation) const
+{
+    return m_firstAirport && annotation.subtitle() == *m_firstAirport;
+}
+
+KVRouteMap::Track KVRouteMap::trackFor(const std::vector<platform::Coordinate> &positions) const
+{
+    Track track;
+    const bool airportsKnown = m_airportLocations.size() >= 2;
+    track.points.reserve(positions.size() + 2);
+    if (airportsKnown)
+        track.points.push_back(m_airportLocations.back().coordinate());
+    track.points.insert(track.points.end(), positions.begin(), positions.end());
+    if (airportsKnown) {
+        track.points.push_back(m_airportLocations.front().coordinate());
+        return track;
+    }
+    if (positions.empty())
+        return track;
+    const std::size_t count = std::min(positions.size(), kMaxTrackPins);
+    track.pins.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Evenly spaced indexes from the first to the last position.
+        const std::size_t index = count == 1 ? 0 : i * (positions.size() - 1) / (count - 1);
+        auto pin = std::make_shared<Airport>(QString(), QString());
+        pin->setCoordinate(positions[index]);
+        track.pins.push_back(std::move(pin));
+    }
+    return track;
+}
+
+std::optional<platform::CoordinateRegion>
+KVRouteMap::regionToFit(const std::vector<platform::Coordinate> &coordinates)
+{
+    if (coordinates.empty())
+        return std::nullopt;
+    double top = -90.0, bottom = 90.0, left = 180.0, right = -180.0;
+    for (const platform::Coordinate &c : coordinates) {
+        top = std::max(top, c.latitude);
+        bottom = std::min(bottom, c.latitude);
+        left = std::min(left, c.longitude);
+        right = std::max(right, c.longitude);
+    }
+    platform::CoordinateRegion region;
+    region.center = {top - (top - bottom) * 0.5, left + (right - left) * 0.5};
+    region.span = {std::abs(top - bottom) * 1.2, std::abs(right - left) * 1.2};
+    return region;
+}
