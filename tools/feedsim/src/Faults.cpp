@@ -45,6 +45,14 @@ std::string_view endpointName(Endpoint endpoint)
         return "photo";
     case Endpoint::Drawing:
         return "getimageV2";
+    case Endpoint::Account:
+        return "auth";
+    case Endpoint::Message:
+        return "KV3Msg";
+    case Endpoint::MessagePage:
+        return "message_page";
+    case Endpoint::Root:
+        return "root";
     }
     return "";
 }
@@ -246,7 +254,11 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::NewAlert:
     case Endpoint::EditAlert:
     case Endpoint::RemoveAlert:
+    case Endpoint::Message:
+    case Endpoint::MessagePage:
+    case Endpoint::Root:
         return "";
+    case Endpoint::Account:
     case Endpoint::Clock:
     case Endpoint::Volcano:
     case Endpoint::Schedule:
