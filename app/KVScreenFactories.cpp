@@ -3,6 +3,7 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "screens/account/kvAuthMenuView.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
@@ -73,6 +74,10 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *board = withContext(new QUILAirportViewController(request.airport), request);
         board->setDelegate(request.delegate);
         return board;
+    });
+    // The account menu, without handlers (the settings screen's account row).
+    router.setFactory(Screen::Account, [](const Request &request) -> platform::ViewController * {
+        return withContext(new kvAuthMenuView({}, {}), request);
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)
