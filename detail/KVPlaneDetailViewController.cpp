@@ -95,20 +95,18 @@ KVPlaneDetailViewController::KVPlaneDetailViewController(std::shared_ptr<QUILPla
             post(kLiveDataUpdated);
         },
         this);
-    m_shareNotification = platform::NotificationCenter::defaultCenter().addObserver(
-        kShareNotification, platform::DispatchQueue::main(),
-        [self](const platform::Notification &) {
-            if (self)
-                self->socialShare();
-        },
-        this);
-    m_debugNotification = platform::NotificationCenter::defaultCenter().addObserver(
-        kDebugSnapshotNotification, platform::DispatchQueue::main(),
-        [self](const platform::Notification &) {
-            if (self)
-                self->debugSnapshot();
-        },
-        this);
+    // The tabs' Share and debug requests.
+    const auto observe = [this, self](const QString &name, void (KVPlaneDetailViewController::*action)()) {
+        return platform::NotificationCenter::defaultCenter().addObserver(
+            name, platform::DispatchQueue::main(),
+            [self, action](const platform::Notification &) {
+                if (self)
+                    (self.data()->*action)();
+            },
+            this);
+    };
+    m_shareNotification = observe(kShareNotification, &KVPlaneDetailViewController::socialShare);
+    m_debugNotification = observe(kDebugSnapshotNotification, &KVPlaneDetailViewController::debugSnapshot);
 }
 
 KVPlaneDetailViewController::~KVPlaneDetailViewController()

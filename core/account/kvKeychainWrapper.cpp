@@ -33,6 +33,18 @@ KVKeychainBackend::Result noBackend()
     return {KVKeychainBackend::Status::NoBackend, {}, {}};
 }
 
+// A write or delete: YES when the keychain says Ok, else its error.
+bool keychainAnswer(const KVKeychainBackend::Result &result, std::optional<kvKeychainWrapper::Error> *error)
+{
+    if (result.status == KVKeychainBackend::Status::Ok) {
+        if (error)
+            error->reset();
+        return true;
+    }
+    setError(error, kvKeychainWrapper::statusCode(result.status), keychainMessage(result));
+    return false;
+}
+
 } // namespace
 
 void kvKeychainWrapper::setBackend(std::shared_ptr<KVKeychainBackend> backend)
@@ -110,15 +122,7 @@ bool kvKeychainWrapper::storeUsername(const QString &username, const QString &pa
         return true;
     }
     const auto store = backend();
-    const KVKeychainBackend::Result result =
-        store ? store->writePassword(serviceName, username, password) : noBackend();
-    if (result.status == KVKeychainBackend::Status::Ok) {
-        if (error)
-            error->reset();
-        return true;
-    }
-    setError(error, statusCode(result.status), keychainMessage(result));
-    return false;
+    return keychainAnswer(store ? store->writePassword(serviceName, username, password) : noBackend(), error);
 }
 
 bool kvKeychainWrapper::deleteItemForUsername(const QString &username, const QString &serviceName,
@@ -129,12 +133,5 @@ bool kvKeychainWrapper::deleteItemForUsername(const QString &username, const QSt
         return false;
     }
     const auto store = backend();
-    const KVKeychainBackend::Result result = store ? store->deletePassword(serviceName, username) : noBackend();
-    if (result.status == KVKeychainBackend::Status::Ok) {
-        if (error)
-            error->reset();
-        return true;
-    }
-    setError(error, statusCode(result.status), keychainMessage(result));
-    return false;
+    return keychainAnswer(store ? store->deletePassword(serviceName, username) : noBackend(), error);
 }

@@ -1,7 +1,6 @@
 #include "screens/account/kvAuthCreateAccountView.h"
 
 #include "core/account/kvAuthManager.h"
-#include "platform/foundation/Format.h"
 #include "platform/foundation/HttpResult.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
@@ -56,24 +55,14 @@ void kvAuthCreateAccountView::pressedCreateAccount()
     view();
     const QString email = m_emailTextField->text();
     const QString password = m_passwordTextField->text();
-    const QList<QPair<QString, QString>> form{{QStringLiteral("action"), QStringLiteral("create")},
-                                              {QStringLiteral("email"), email},
-                                              {QStringLiteral("password"), password}};
     sendForm(
-        form, m_createAccountButton,
+        credentialsForm(QStringLiteral("create"), email, password), m_createAccountButton,
         [this, email, password](const HttpResult &) {
-            std::optional<kvKeychainWrapper::Error> error;
-            if (!authManager().storeUserCredentials({{QStringLiteral("email"), email},
-                                                     {QStringLiteral("password"), password}},
-                                                    &error)) {
-                showAlert(localized(QStringLiteral("Error")),
-                          format(localized(QStringLiteral("Your Quillmere account has been created, but your password "
-                                                          "could not be kept in the keychain, so you have not been "
-                                                          "logged in. %@")),
-                                 error ? error->message : QString()),
-                          QStringLiteral("Ok"));
+            if (!storeAccount(email, password,
+                              QStringLiteral("Your Quillmere account has been created, but your password could not "
+                                             "be kept in the keychain, so you have not been logged in. %@"),
+                              QStringLiteral("Ok")))
                 return;
-            }
             showAlert(localized(QStringLiteral("Account created")),
                       localized(QStringLiteral("Thank you! Your Quillmere account has been setup successfully. We've "
                                                "logged you in automatically.")),

@@ -1,7 +1,6 @@
 #include "screens/account/kvAuthLoginView.h"
 
 #include "core/account/kvAuthManager.h"
-#include "platform/foundation/Format.h"
 #include "platform/foundation/HttpResult.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/BarButtonItem.h"
@@ -96,23 +95,14 @@ void kvAuthLoginView::pressedLoginButton()
     view();
     const QString email = m_emailTextField->text();
     const QString password = m_passwordTextField->text();
-    const QList<QPair<QString, QString>> form{{QStringLiteral("action"), QStringLiteral("login")},
-                                              {QStringLiteral("email"), email},
-                                              {QStringLiteral("password"), password}};
     sendForm(
-        form, m_loginButton,
+        credentialsForm(QStringLiteral("login"), email, password), m_loginButton,
         [this, email, password](const HttpResult &) {
-            std::optional<kvKeychainWrapper::Error> error;
-            if (!authManager().storeUserCredentials({{QStringLiteral("email"), email},
-                                                     {QStringLiteral("password"), password}},
-                                                    &error)) {
-                showAlert(localized(QStringLiteral("Error")),
-                          format(localized(QStringLiteral("Your password could not be kept in the keychain, so you "
-                                                          "have not been logged in. %@")),
-                                 error ? error->message : QString()),
-                          localized(QStringLiteral("Ok")));
+            if (!storeAccount(email, password,
+                              QStringLiteral("Your password could not be kept in the keychain, so you have not been "
+                                             "logged in. %@"),
+                              localized(QStringLiteral("Ok"))))
                 return;
-            }
             if (m_completionCallback)
                 m_completionCallback();
             dismissViewController(true);

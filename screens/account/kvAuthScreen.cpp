@@ -1,6 +1,7 @@
 #include "screens/account/kvAuthScreen.h"
 
 #include "core/account/kvAuthManager.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/HttpResult.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/AlertView.h"
@@ -169,6 +170,24 @@ void kvAuthScreen::hudWasHidden(ProgressHUD *hud)
     if (hud == m_HUD)
         m_HUD = nullptr;
     hud->deleteLater();
+}
+
+QList<QPair<QString, QString>> kvAuthScreen::credentialsForm(const QString &action, const QString &email,
+                                                             const QString &password)
+{
+    return {{QStringLiteral("action"), action}, {QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+}
+
+bool kvAuthScreen::storeAccount(const QString &email, const QString &password, const QString &sentence,
+                                const QString &buttonTitle)
+{
+    std::optional<kvKeychainWrapper::Error> error;
+    if (authManager().storeUserCredentials({{QStringLiteral("email"), email}, {QStringLiteral("password"), password}},
+                                           &error))
+        return true;
+    showAlert(localized(QStringLiteral("Error")), format(localized(sentence), error ? error->message : QString()),
+              buttonTitle);
+    return false;
 }
 
 void kvAuthScreen::showAlert(const QString &title, const QString &message, const QString &buttonTitle)

@@ -74,6 +74,14 @@ protected:
     void sendForm(const QList<QPair<QString, QString>> &form, KVButton *button,
                   std::function<void(const platform::HttpResult &)> success,
                   std::function<void(const platform::HttpResult &)> failure);
+    // The form of a login or create request.
+    static QList<QPair<QString, QString>> credentialsForm(const QString &action, const QString &email,
+                                                          const QString &password);
+    // Stores the account the service has just accepted. When the keychain cannot take the
+    // password, shows the "Error" alert with `sentence` and the keychain's words (button
+    // `buttonTitle`) and answers false: nobody is signed in.
+    bool storeAccount(const QString &email, const QString &password, const QString &sentence,
+                      const QString &buttonTitle);
     // The "Error" alert with the reply's "response" text or `fallback`.
     void showFailure(const platform::HttpResult &reply, const QString &fallback, const QString &buttonTitle);
     void showAlert(const QString &title, const QString &message, const QString &buttonTitle);

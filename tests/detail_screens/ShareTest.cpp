@@ -134,6 +134,10 @@ TEST_F(ShareTest, ShareRendersTheWholeTableOverTheLogoAndOffersTextImageAndLink)
     QTest::mouseClick(sheet->openLinkButton(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), sheet->link());
+    // Only web addresses ever reach the browser.
+    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "http:///nohost"})
+        EXPECT_FALSE(platform::DesktopActions::openUrl(QUrl(QString::fromLatin1(address)))) << address;
+    EXPECT_EQ(opened.size(), 1);
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return screen->presentedViewController() == nullptr; }));
 }

@@ -329,6 +329,7 @@ TEST_F(AccountScreens, TheOverlayTakesASecondPressAndAReplyNeverReachesAClosedSc
     ASSERT_TRUE(login->HUD());
     press(login->loginButton());
     QTest::keyClick(login->passwordTextField(), Qt::Key_Return);
+    login->pressedLoginButton(); // the action itself, as the return key would run it
     ASSERT_TRUE(spinUntil([&] { return !login->isBusy(); }));
     ASSERT_TRUE(stackClosed());
     EXPECT_EQ(accountRequests(), 1);

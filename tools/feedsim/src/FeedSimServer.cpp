@@ -250,8 +250,9 @@ struct FeedSimServer::Impl {
     // One request of a simulated endpoint: its faults around the normal reply. The reply is
     // built (and the request's work done) whenever the connection is not closed, so a status or
     // body fault spoils only the answer.
-    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build,
-               const std::string &contentType)
+    // Takes the endpoint's switches for one request and applies the delay; a closed connection
+    // is closed here (answers nullopt: nothing more to do).
+    std::optional<FaultSpec> takeFault(const httplib::Request &req, httplib::Response &res, Endpoint which)
     {
         const FaultSpec fault = faults.take(which);
         if (fault.delayMs > 0)
@@ -260,8 +261,18 @@ struct FeedSimServer::Impl {
             shutdownConnection(req);
             record(req, 0, 0);
             res.status = 500;
-            return;
+            return std::nullopt;
         }
+        return fault;
+    }
+
+    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build,
+               const std::string &contentType)
+    {
+        const std::optional<FaultSpec> taken = takeFault(req, res, which);
+        if (!taken)
+            return;
+        const FaultSpec &fault = *taken;
         std::string body, message;
         if (!build(fault, paramsOf(req), body, message)) {
             const bool missing = message.rfind(kNotFound, 0) == 0;
@@ -499,19 +510,13 @@ struct FeedSimServer::Impl {
     void accountRoute()
     {
         server.Post("/auth/api/v1.php", [this](const httplib::Request &req, httplib::Response &res) {
-            const FaultSpec fault = faults.take(Endpoint::Account);
-            if (fault.delayMs > 0)
-                pause(fault.delayMs);
-            if (fault.close) {
-                shutdownConnection(req);
-                record(req, 0, 0);
-                res.status = 500;
+            const std::optional<FaultSpec> fault = takeFault(req, res, Endpoint::Account);
+            if (!fault)
                 return;
-            }
             AccountStore::Reply answer = accounts.handle(paramsOf(req));
             std::string type = "application/json";
-            applyBodyFaults(Endpoint::Account, fault, answer.body, type);
-            reply(req, res, fault.status != 0 ? fault.status : answer.status, std::move(answer.body), type);
+            applyBodyFaults(Endpoint::Account, *fault, answer.body, type);
+            reply(req, res, fault->status != 0 ? fault->status : answer.status, std::move(answer.body), type);
         });
         server.Get("/auth/api/v1.php", [this](const httplib::Request &req, httplib::Response &res) {
             reply(req, res, 405, errorBody("the account service takes form posts"), "application/json");
