@@ -6,6 +6,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/ExpectWarning.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QUuid>
 
 using account::test::AccountFixture;
@@ -296,6 +300,46 @@ TEST(AuthKeychainFailure, ALockedOrAbsentKeychainLeavesNoAccount)
                                                   &error));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, kvKeychainWrapper::kNotAvailable);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's keychain out of reach for real: this program again, in a process whose session
+// bus address leads nowhere (no Secret Service can answer), runs the case below.
+TEST(AuthKeychainFailure, ADesktopWithoutAKeychainServiceStoresNoAccount)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/korvane-bus"));
+    environment.insert(QStringLiteral("KORVANE_KEYCHAIN_ABSENT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeychainAbsentChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(KeychainAbsentChild, DISABLED_StoringFailsAndNobodyIsSignedIn)
+{
+    if (qEnvironmentVariableIsEmpty("KORVANE_KEYCHAIN_ABSENT_CHILD"))
+        GTEST_SKIP() << "runs only as the child of ADesktopWithoutAKeychainServiceStoresNoAccount";
+    korvane::test::expectWarning(QRegularExpression(QStringLiteral(".")));
+    kvKeychainWrapper::setBackend(std::make_shared<KVSystemKeychain>());
+    APNSManager push;
+    kvAuthManager manager(&push);
+    std::optional<kvKeychainWrapper::Error> error;
+    EXPECT_FALSE(manager.storeUserCredentials({{"email", "absent@example.com"}, {"password", "pw"}}, &error));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->code, 0);
+    EXPECT_FALSE(error->message.isEmpty());
+    EXPECT_FALSE(manager.hasValidStoredCredentials());
+    EXPECT_FALSE(manager.hasStoredCredentials());
+    kvKeychainWrapper::setBackend(nullptr);
 }
 
 } // namespace
