@@ -238,6 +238,9 @@ TEST_F(ShareTest, TheDebugMailHoldsTheDeviceAndTheAircraftAndIsWrittenOnlyWhenAs
     EXPECT_TRUE(body.contains(QStringLiteral("Raw Metadata:")));
     EXPECT_TRUE(folder.isValid());
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing written before the user asks";
+    spinUntil([] { return false; }, 600);
+    EXPECT_TRUE(screen->view()->window()->grab().save(
+        QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("debug-mail.png"))));
 
     // "Save as .eml" cancelled in the file dialog: the draft stays open.
     chooseCancels = true;
