@@ -3,11 +3,13 @@
 #include "app/KVContainerViewController.h"
 #include "app/MapScreenForEngine.h"
 #include "app/KVScreenFactories.h"
+#include "core/account/kvKeychainWrapper.h"
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/filter/kvFilterManager.h"
 #include "core/markers/kvPlaneMarkerManager.h"
+#include "core/messages/QuillmereUpdates.h"
 #include "core/push/APNSManager.h"
 #include "core/push/KVPushPayload.h"
 #include "core/settings/kvSettingsManager.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/KVScreenRouter.h"
+#include "ui/KVSystemKeychain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,6 +185,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // 8. Bookmark store.
     managedObjectContext();
 
+    // The account store keeps its passwords in the desktop's keychain.
+    kvKeychainWrapper::setBackend(std::make_shared<KVSystemKeychain>());
+
     // 9. The window, with the bounds of the main screen; the root container and the map screen
     // go into it.
     m_window = std::make_unique<platform::Window>(platform::Screen::mainBounds().size().toSize());
@@ -230,6 +236,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     // 15. The rate prompt hears of the launch.
     platform::RatePrompt::sharedInstance().appLaunched(true);
+
+    // 16. The maker's message page.
+    QuillmereUpdates::appLaunched();
 
     // 17. Seeding for a fresh install or a new build, after the settings store has loaded.
     versionCheck();
@@ -343,6 +352,7 @@ void AppDelegate::applicationDidEnterBackground()
 void AppDelegate::applicationWillEnterForeground()
 {
     platform::RatePrompt::sharedInstance().appEnteredForeground(true);
+    QuillmereUpdates::appLaunched();
     kvLiveDataManager::sharedInstance().startTimer();
     kvTimeManager::sharedInstance().getAndSetOffset();
 }

@@ -7,6 +7,7 @@
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
 #include "detail/v2/planeDetailViewControllerV2.h"
+#include "screens/account/kvAuthMenuView.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
@@ -116,6 +117,10 @@ void registerScreenFactories(KVScreenRouter &router)
             detail->setContext(*request.context);
         detail->setDetailPlane(request.plane);
         return detail;
+    });
+    // The account menu, without handlers (the settings screen's account row).
+    router.setFactory(Screen::Account, [](const Request &request) -> platform::ViewController * {
+        return withContext(new kvAuthMenuView({}, {}), request);
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)

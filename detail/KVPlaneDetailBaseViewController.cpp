@@ -9,7 +9,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 
+#include <QKeySequence>
 #include <QPalette>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -24,6 +26,10 @@ void KVPlaneDetailBaseViewController::viewDidLoad()
     palette.setBrush(QPalette::Window, fabric.isNull() ? QBrush(QColor(93, 100, 116)) : QBrush(fabric.image()));
     v->setPalette(palette);
     v->setAutoFillBackground(true);
+    // The debug mail has no button of its own: Ctrl+Alt+D on a tab asks for it.
+    auto *debug = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+D")), v);
+    debug->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(debug, &QShortcut::activated, this, [this] { debugPress(); });
 }
 
 void KVPlaneDetailBaseViewController::setupNavigation()

@@ -1,11 +1,14 @@
 #include "detail/KVPlaneDetailViewController.h"
 
+#include "core/account/kvAuthManager.h"
 #include "core/detail/KVPlaneDetailTabSettings.h"
+#include "core/detail/KVSightingShare.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/lookup/KVFlightDataManager.h"
 #include "core/model/QUILPlane.h"
 #include "detail/KVPlaneDetailBaseViewController.h"
 #include "detail/KVPlaneDetailPendingViewController.h"
+#include "detail/KVPlaneDetailTableViewController.h"
 #include "detail/tabs/aircraft/KVPlaneAircraftViewController.h"
 #include "detail/tabs/airline/KVPlaneAirlineViewController.h"
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
@@ -22,12 +25,18 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/graphics/ImageReply.h"
+#include "platform/ui/ActivityViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -95,11 +104,25 @@ KVPlaneDetailViewController::KVPlaneDetailViewController(std::shared_ptr<QUILPla
             post(kLiveDataUpdated);
         },
         this);
+    // The tabs' Share and debug requests.
+    const auto observe = [this, self](const QString &name, void (KVPlaneDetailViewController::*action)()) {
+        return platform::NotificationCenter::defaultCenter().addObserver(
+            name, platform::DispatchQueue::main(),
+            [self, action](const platform::Notification &) {
+                if (self)
+                    (self.data()->*action)();
+            },
+            this);
+    };
+    m_shareNotification = observe(kShareNotification, &KVPlaneDetailViewController::socialShare);
+    m_debugNotification = observe(kDebugSnapshotNotification, &KVPlaneDetailViewController::debugSnapshot);
 }
 
 KVPlaneDetailViewController::~KVPlaneDetailViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(m_livedataNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(m_shareNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(m_debugNotification);
     for (const auto &tab : m_allControllers)
         if (tab)
             tab->setDetailController(nullptr);
@@ -239,4 +262,116 @@ void KVPlaneDetailViewController::didSelectViewController(platform::TabBarContro
                                                           platform::ViewController *)
 {
     KVPlaneDetailTabSettings::saveSelectedIndex(tabBarController->selectedIndex());
+}
+
+QImage KVPlaneDetailViewController::renderShareImage() const
+{
+    auto *navigation = m_tabBarController
+                           ? qobject_cast<platform::NavigationController *>(m_tabBarController->selectedViewController())
+                           : nullptr;
+    if (!navigation || navigation->viewControllers().isEmpty())
+        return {};
+    auto *tab = qobject_cast<KVPlaneDetailTableViewController *>(navigation->viewControllers().first());
+    platform::TableView *table = tab ? tab->tableView() : nullptr;
+    if (!table)
+        return {};
+    const QSizeF content(std::max(1, table->viewport()->width()), std::max<qreal>(1, table->contentSize().height()));
+    const qreal strip = KVSightingShare::kLogoStripHeight;
+    const qreal scale = KVSightingShare::shareImageScale(QSizeF(content.width(), content.height() + strip),
+                                                         platform::DeviceInfo::screenScale());
+    const QImage tableImage = table->renderToImage(scale);
+    const qreal width = tableImage.width() / scale;
+    const qreal height = tableImage.height() / scale;
+    QImage image(int(std::ceil(width * scale)), int(std::ceil((height + strip) * scale)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPointF(0, 0), tableImage);
+    const platform::Image logo = platform::Image::named(QStringLiteral("mini-logo.png"));
+    if (!logo.isNull())
+        painter.drawImage(QRectF(QPointF(0, height), logo.size()), logo.image());
+    painter.end();
+    return image;
+}
+
+void KVPlaneDetailViewController::socialShare()
+{
+    const QImage rendered = renderShareImage();
+    if (!rendered.isNull())
+        m_screenshot = rendered;
+    const FeedRow row = planeRow();
+    const QString text = KVSightingShare::shareText(row.planeReg, row.planeFlightNo);
+    const QUrl link = KVSightingShare::shareLink(row.planeFlightNo);
+
+    if (platform::DeviceInfo::systemVersionNumber() >= 6.0) {
+        QVariantList items{text};
+        if (!m_screenshot.isNull())
+            items.append(m_screenshot);
+        items.append(link.toString(QUrl::FullyEncoded));
+        auto *sheet = new platform::ActivityViewController(items);
+        sheet->setExcludedActivityTypes({platform::ActivityViewController::kActivityTypePostToWeibo,
+                                         platform::ActivityViewController::kActivityTypeAssignToContact,
+                                         platform::ActivityViewController::kActivityTypePrint,
+                                         platform::ActivityViewController::kActivityTypeCopyToPasteboard});
+        presentViewController(sheet, true);
+        return;
+    }
+    auto *sheet = new platform::ActionSheet(platform::localized(QStringLiteral("Share Options")), this,
+                                            platform::localized(QStringLiteral("Cancel")), QString(),
+                                            {platform::localized(QStringLiteral("Twitter"))});
+    sheet->setActionSheetStyle(platform::ActionSheetStyle::BlackTranslucent);
+    QWidget *from = m_tabBarController ? static_cast<QWidget *>(m_tabBarController->tabBar()) : view();
+    sheet->showInView(from);
+}
+
+void KVPlaneDetailViewController::clickedButtonAtIndex(platform::ActionSheet *, int buttonIndex)
+{
+    if (buttonIndex != 0)
+        return;
+    const FeedRow row = planeRow();
+    auto *compose = new platform::ComposeViewController;
+    compose->setInitialText(KVSightingShare::shareText(row.planeReg, row.planeFlightNo));
+    compose->addURL(KVSightingShare::shareLink(row.planeFlightNo));
+    if (!m_screenshot.isNull())
+        compose->addImage(m_screenshot);
+    const QPointer<KVPlaneDetailViewController> self(this);
+    const QPointer<platform::ComposeViewController> sheet(compose);
+    compose->setCompletionHandler([self, sheet](platform::ComposeViewControllerResult result) {
+        if (!self)
+            return;
+        if (result == platform::ComposeViewControllerResult::Done)
+            (new platform::AlertView(QStringLiteral("Success"), QStringLiteral("Your tweet was posted successfully"),
+                                     nullptr, QStringLiteral("Dismiss")))
+                ->show(self->view()->window());
+        else
+            (new platform::AlertView(QStringLiteral("Cancelled"), QStringLiteral("You cancelled posting your tweet"),
+                                     nullptr, QStringLiteral("Dismiss")))
+                ->show(self->view()->window());
+        if (sheet)
+            sheet->dismissViewController(true);
+    });
+    presentViewController(compose, true);
+}
+
+void KVPlaneDetailViewController::debugSnapshot()
+{
+    if (!platform::MailComposeViewController::canSendMail())
+        return;
+    const QString body = KVSightingShare::debugMailBody(kvAuthManager::sharedInstance().deviceInfo(),
+                                                        m_detailPlane ? m_detailPlane->description() : QString(),
+                                                        m_model.oagData(), m_model.metadata());
+    auto *composer = new platform::MailComposeViewController;
+    composer->setMailComposeDelegate(this);
+    composer->setSubject(KVSightingShare::kDebugSubject);
+    composer->setMessageBody(body, false);
+    composer->setToRecipients({});
+    presentViewController(composer, true);
+}
+
+void KVPlaneDetailViewController::mailComposeController(platform::MailComposeViewController *controller,
+                                                        platform::MailComposeResult, const QString &)
+{
+    if (controller)
+        controller->dismissViewController(true);
 }

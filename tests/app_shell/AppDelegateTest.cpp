@@ -3,6 +3,7 @@
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/filter/kvFilterManager.h"
+#include "core/messages/QuillmereUpdates.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
 #include "platform/foundation/AppLifecycle.h"
@@ -351,6 +352,25 @@ TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)
     delegate.window()->showNormal();
     QTRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Active);
     EXPECT_TRUE(feedRunning());
+}
+
+TEST_F(AppDelegateTest, LaunchAndEachReturnToTheForegroundCheckTheMakersMessage)
+{
+    // A stored number above the page's: each check stores the page's number and shows nothing.
+    ASSERT_TRUE(korvane::test::spinUntil([] { return !QuillmereUpdates::isChecking(); }));
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setInteger(9, QuillmereUpdates::kLastMessageKey);
+    server->setMessageNumber(4);
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    EXPECT_TRUE(korvane::test::spinUntil(
+        [&] { return defaults.integerForKey(QuillmereUpdates::kLastMessageKey) == 4; }));
+
+    ASSERT_TRUE(korvane::test::spinUntil([] { return !QuillmereUpdates::isChecking(); }));
+    server->setMessageNumber(2);
+    delegate.applicationWillEnterForeground();
+    EXPECT_TRUE(korvane::test::spinUntil(
+        [&] { return defaults.integerForKey(QuillmereUpdates::kLastMessageKey) == 2; }));
 }
 
 TEST_F(AppDelegateTest, BecomingActiveStartsNothingOnADeviceThatCannotMultitask)

@@ -39,6 +39,7 @@ std::string usageText()
            "  --tick-ms N          how often the world looks at the clock (default 200)\n"
            "  --push-match-ms N    how often push alerts are matched against the world (default 5000;\n"
            "                       0: only on POST /__feedsim/push/match)\n"
+           "  --message-number N   the number of the maker's message page (default 1)\n"
            "  --quiet              do not log requests to stderr\n"
            "  --help               this text\n"
            "Push alert service (form POSTs, answers \"1\" or \"0\"): /APNS/apns_new_device.php,\n"
@@ -51,6 +52,10 @@ std::string usageText()
            "flag antimeridian adds an area across 180 degrees, badrows adds points and areas that do not fit.\n"
            "Charts: GET /charts/catalogue.php answers the chart catalogue; the tiles are\n"
            "/charts/tiles/CHART/Z/X/Y.png (256-pixel PNGs, 404 outside the chart's bounds and zoom range).\n"
+           "Accounts: POST /auth/api/v1.php with action=create|login|request_reset, email, password;\n"
+           "accounts live in memory (the form bodies are never logged). Maker message: GET\n"
+           "/appmsg/KV3Msg.asp answers <---N,ADDRESS--->, ADDRESS being /appmsg/message.html?n=N; POST\n"
+           "/__feedsim/message?number=N sets N. GET / answers the web host's root page.\n"
            "Control endpoint: POST /__feedsim/faults?endpoint=NAME&KEY=VALUE... (replaces that endpoint's\n"
            "switches), POST /__feedsim/reset (also forgets devices, alerts and payloads), GET\n"
            "/__feedsim/faults, /__feedsim/status, /__feedsim/requests.\n"
@@ -80,7 +85,7 @@ bool parseCommandLine(const std::vector<std::string> &args, ServerOptions &optio
         }
         static constexpr const char *kWithValue[] = {"--port",     "--host",         "--seed",     "--aircraft",
                                                      "--clock",    "--clock-offset", "--airports", "--fault",
-                                                     "--tick-ms",  "--push-match-ms"};
+                                                     "--tick-ms",  "--push-match-ms", "--message-number"};
         bool known = false;
         for (const char *k : kWithValue)
             known = known || name == k;
@@ -154,6 +159,12 @@ bool parseCommandLine(const std::vector<std::string> &args, ServerOptions &optio
                 return false;
             }
             options.pushMatchMs = int(n);
+        } else if (name == "--message-number") {
+            if (!parseInteger(value, n) || n < 0 || n > 1000000000) {
+                error = "--message-number must be from 0 to 1000000000";
+                return false;
+            }
+            options.messageNumber = int(n);
         }
     }
     return true;

@@ -55,6 +55,14 @@ std::string_view endpointName(Endpoint endpoint)
         return "jsonserv_flights";
     case Endpoint::ArchiveTrack:
         return "jsonserv_track";
+    case Endpoint::Account:
+        return "auth";
+    case Endpoint::Message:
+        return "KV3Msg";
+    case Endpoint::MessagePage:
+        return "message_page";
+    case Endpoint::Root:
+        return "root";
     }
     return "";
 }
@@ -258,7 +266,11 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::NewAlert:
     case Endpoint::EditAlert:
     case Endpoint::RemoveAlert:
+    case Endpoint::Message:
+    case Endpoint::MessagePage:
+    case Endpoint::Root:
         return "";
+    case Endpoint::Account:
     case Endpoint::Clock:
     case Endpoint::Volcano:
     case Endpoint::Schedule:

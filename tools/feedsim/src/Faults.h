@@ -35,14 +35,19 @@ enum class Endpoint {
     Help,
     ArchiveFlights,
     ArchiveTrack,
+    Account,
+    Message,
+    MessagePage,
+    Root,
 };
-inline constexpr int kEndpointCount = 24;
+inline constexpr int kEndpointCount = 28;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
 // "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
 // "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo", "planeMetaDataV2",
 // "queryphoneJSON", "photo", "getimageV2", "planeMetaDataV1", "getimage", "faq", "jsonserv_flights"
-// (archive query type 1), "jsonserv_track" (archive query type 2).
+// (archive query type 1), "jsonserv_track" (archive query type 2), "auth", "KV3Msg", "message_page",
+// "root".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".

@@ -1,5 +1,6 @@
 #include "tools/feedsim/src/FeedSimServer.h"
 
+#include "tools/feedsim/src/AccountStore.h"
 #include "tools/feedsim/src/Airports.h"
 #include "tools/feedsim/src/Archive.h"
 #include "tools/feedsim/src/AlertStore.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -154,6 +156,8 @@ struct FeedSimServer::Impl {
     FaultBoard faults;
     AlertStore alerts;
     PushRelay push;
+    AccountStore accounts;
+    std::atomic<int> messageNumber{1};
 
     std::mutex worldMutex;
     std::unique_ptr<World> world;
@@ -207,7 +211,9 @@ struct FeedSimServer::Impl {
         r.target = maskTokens(req.target.empty() ? req.path : req.target);
         r.status = status;
         r.bytes = bytes;
-        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        // The account service's forms carry passwords: never kept.
+        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0
+            && req.path.rfind("/auth/", 0) != 0)
             r.form = maskTokens(std::string_view(req.body).substr(0, 4096));
         if (options.logToStderr) {
             if (status == 0)
@@ -246,8 +252,9 @@ struct FeedSimServer::Impl {
     // One request of a simulated endpoint: its faults around the normal reply. The reply is
     // built (and the request's work done) whenever the connection is not closed, so a status or
     // body fault spoils only the answer.
-    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build,
-               const std::string &contentType)
+    // Takes the endpoint's switches for one request and applies the delay; a closed connection
+    // is closed here (answers nullopt: nothing more to do).
+    std::optional<FaultSpec> takeFault(const httplib::Request &req, httplib::Response &res, Endpoint which)
     {
         const FaultSpec fault = faults.take(which);
         if (fault.delayMs > 0)
@@ -256,8 +263,18 @@ struct FeedSimServer::Impl {
             shutdownConnection(req);
             record(req, 0, 0);
             res.status = 500;
-            return;
+            return std::nullopt;
         }
+        return fault;
+    }
+
+    void serve(const httplib::Request &req, httplib::Response &res, Endpoint which, const Builder &build,
+               const std::string &contentType)
+    {
+        const std::optional<FaultSpec> taken = takeFault(req, res, which);
+        if (!taken)
+            return;
+        const FaultSpec &fault = *taken;
         std::string body, message;
         if (!build(fault, paramsOf(req), body, message)) {
             const bool missing = message.rfind(kNotFound, 0) == 0;
@@ -536,6 +553,71 @@ struct FeedSimServer::Impl {
         return matches.size();
     }
 
+    // The host and port the client reached this server by.
+    std::string hostOf(const httplib::Request &req) const
+    {
+        std::string host = requestHost(req);
+        if (host.empty())
+            host = (options.host == "::1" ? "[::1]" : options.host) + ":" + std::to_string(boundPort);
+        return host;
+    }
+
+    // The account service answers with its own statuses; a status fault replaces them.
+    void accountRoute()
+    {
+        server.Post("/auth/api/v1.php", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::optional<FaultSpec> fault = takeFault(req, res, Endpoint::Account);
+            if (!fault)
+                return;
+            AccountStore::Reply answer = accounts.handle(paramsOf(req));
+            std::string type = "application/json";
+            applyBodyFaults(Endpoint::Account, *fault, answer.body, type);
+            reply(req, res, fault->status != 0 ? fault->status : answer.status, std::move(answer.body), type);
+        });
+        server.Get("/auth/api/v1.php", [this](const httplib::Request &req, httplib::Response &res) {
+            reply(req, res, 405, errorBody("the account service takes form posts"), "application/json");
+        });
+    }
+
+    // The maker's message page, the page it points to, and the web host's root page.
+    void messageRoutes()
+    {
+        server.Get("/appmsg/KV3Msg.asp", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string host = hostOf(req);
+            serve(req, res, Endpoint::Message,
+                  [this, host](const FaultSpec &, const Params &, std::string &body, std::string &) {
+                      const std::string n = std::to_string(messageNumber.load());
+                      body = "<html><head><title>Messages</title></head><body>\n<---" + n + ",http://" + host
+                             + "/appmsg/message.html?n=" + n + "--->\n</body></html>\n";
+                      return true;
+                  },
+                  "text/html");
+        });
+        server.Get("/appmsg/message.html", [this](const httplib::Request &req, httplib::Response &res) {
+            serve(req, res, Endpoint::MessagePage,
+                  [](const FaultSpec &, const Params &params, std::string &body, std::string &) {
+                      std::string n = paramValue(params, "n").value_or("");
+                      std::int64_t number = 0;
+                      if (!parseInteger(n, number))
+                          number = 0;
+                      body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>News from Quillmere"
+                             "</title></head><body><h1>News from Quillmere</h1><p>Message "
+                             + std::to_string(number) + ": the simulated maker says hello.</p></body></html>\n";
+                      return true;
+                  },
+                  "text/html");
+        });
+        server.Get("/", [this](const httplib::Request &req, httplib::Response &res) {
+            serve(req, res, Endpoint::Root,
+                  [](const FaultSpec &, const Params &, std::string &body, std::string &) {
+                      body = "<!DOCTYPE html>\n<html><head><title>Quillmere</title></head>"
+                             "<body><h1>Quillmere</h1></body></html>\n";
+                      return true;
+                  },
+                  "text/html");
+        });
+    }
+
     void routes()
     {
         using namespace std::placeholders;
@@ -601,6 +683,8 @@ struct FeedSimServer::Impl {
                                              std::placeholders::_3, std::placeholders::_4),
                   "application/json");
         });
+        accountRoute();
+        messageRoutes();
         server.Get("/queryphoneJSON.php", [this](const httplib::Request &req, httplib::Response &res) {
             serve(req, res, Endpoint::PhotoList, photoListFor(req), "application/json");
         });
@@ -653,6 +737,7 @@ struct FeedSimServer::Impl {
             faults.clear();
             alerts.clear();
             push.clear();
+            accounts.clear();
             reply(req, res, 200, faults.toJson(), "application/json");
         });
         server.Post("/__feedsim/push/inject", [this](const httplib::Request &req, httplib::Response &res) {
@@ -666,6 +751,17 @@ struct FeedSimServer::Impl {
             appendInt(body, std::int64_t(push.pending(token)));
             body += '}';
             reply(req, res, 200, std::move(body), "application/json");
+        });
+        server.Post("/__feedsim/message", [this](const httplib::Request &req, httplib::Response &res) {
+            std::int64_t n = -1;
+            const auto value = paramValue(paramsOf(req), "number");
+            if (!value || !parseInteger(*value, n) || n < 0 || n > 1000000000) {
+                reply(req, res, 400, errorBody("number must be a whole number from 0 to 1000000000"),
+                      "application/json");
+                return;
+            }
+            messageNumber = int(n);
+            reply(req, res, 200, "{\"number\":" + std::to_string(n) + "}", "application/json");
         });
         server.Post("/__feedsim/push/match", [this](const httplib::Request &req, httplib::Response &res) {
             std::string body = "{\"queued\":";
@@ -795,6 +891,7 @@ FeedSimServer::FeedSimServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->options = std::move(options);
     d->clock.set(d->options.clock);
     d->clock.setOffset(d->options.clockOffsetSeconds);
+    d->messageNumber = std::clamp(d->options.messageNumber, 0, 1000000000);
     d->routes();
 }
 
@@ -886,5 +983,11 @@ void FeedSimServer::setClockOffset(std::int64_t seconds)
 void FeedSimServer::refresh() { d->rebuild(); }
 
 std::size_t FeedSimServer::matchAlertsNow() { return d->matchAlerts(); }
+
+void FeedSimServer::setMessageNumber(int number) { d->messageNumber = std::clamp(number, 0, 1000000000); }
+int FeedSimServer::messageNumber() const { return d->messageNumber; }
+
+bool FeedSimServer::hasAccount(const std::string &email) const { return d->accounts.hasAccount(email); }
+int FeedSimServer::resetRequests(const std::string &email) const { return d->accounts.resetRequests(email); }
 
 } // namespace feedsim

@@ -33,6 +33,7 @@ struct ServerOptions {
     int tickMs = 200;                // how often the simulation looks at the clock
     int pushMatchMs = 5000;          // how often stored alerts are matched (0: only on demand)
     std::size_t recentRequestLimit = 1000;
+    int messageNumber = 1;           // the number of the maker's message page (0..1000000000)
 };
 
 struct RequestRecord {
@@ -40,7 +41,8 @@ struct RequestRecord {
     std::string target;  // path with its query
     int status = 0;      // 0: the connection was closed without a reply
     std::size_t bytes = 0;
-    std::string form;    // the body of a form post (at most 4 KiB), device tokens masked; else empty
+    std::string form;    // the body of a form post (at most 4 KiB), device tokens masked; empty for the
+                         // account service (it carries passwords) and anything but a form post
 };
 
 // The maker-service simulator's HTTP server, on loopback only. Replies come from the latest
@@ -86,6 +88,14 @@ public:
     // Matches the stored push alerts against the world as it is served now and queues a payload
     // for every (alert, aircraft) pair not sent before; answers how many were queued.
     std::size_t matchAlertsNow();
+
+    // The maker's message page: "<---N,ADDRESS--->" with ADDRESS the message page of this server.
+    void setMessageNumber(int number);
+    int messageNumber() const;
+
+    // The account service's accounts (e-mail addresses are compared lower-cased).
+    bool hasAccount(const std::string &email) const;
+    int resetRequests(const std::string &email) const;
 
 private:
     struct Impl;

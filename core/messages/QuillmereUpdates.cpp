@@ -1,0 +1,130 @@
+#include "core/messages/QuillmereUpdates.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+bool g_checking = false;
+std::optional<QNetworkInformation::Reachability> g_reachabilityOverride;
+
+} // namespace
+
+QuillmereUpdates::~QuillmereUpdates()
+{
+    if (m_rootRequest)
+        m_rootRequest->cancel();
+}
+
+void QuillmereUpdates::appLaunched()
+{
+    if (g_checking)
+        return;
+    std::shared_ptr<QuillmereUpdates> poller(new QuillmereUpdates);
+    poller->start();
+}
+
+void QuillmereUpdates::appEnteredForeground()
+{
+    appLaunched();
+}
+
+void QuillmereUpdates::appLaunchedWithoutMultitasking()
+{
+    if (!platform::DeviceInfo::isMultitaskingSupported())
+        appLaunched();
+}
+
+void QuillmereUpdates::setReachabilityOverride(std::optional<QNetworkInformation::Reachability> reachability)
+{
+    g_reachabilityOverride = reachability;
+}
+
+bool QuillmereUpdates::isChecking()
+{
+    return g_checking;
+}
+
+bool QuillmereUpdates::connectedToNetwork()
+{
+    if (g_reachabilityOverride)
+        return *g_reachabilityOverride != QNetworkInformation::Reachability::Disconnected;
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        return true; // no way to tell: try
+    const auto *information = QNetworkInformation::instance();
+    return !information || information->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+void QuillmereUpdates::start()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    if (!connectedToNetwork()) {
+        defaults.synchronize();
+        return;
+    }
+    g_checking = true;
+    const platform::HttpClient client(platform::Service::Web);
+
+    // Wakes the connection to the maker's host; the answer is not read. The poller owns the
+    // request: it goes when the check has ended.
+    platform::HttpRequest root = client.get(QStringLiteral("/"));
+    root.timeout = std::chrono::milliseconds(kTimeoutMs);
+    root.maxBodySize = kMaxPageSize;
+    root.showsActivity = false;
+    m_rootRequest = client.start(root, platform::HttpReplyKind::Data, [](const platform::HttpResult &) {});
+
+    platform::HttpRequest page = client.get(kMessagePath);
+    page.timeout = std::chrono::milliseconds(kTimeoutMs);
+    page.maxBodySize = kMaxPageSize;
+    page.showsActivity = false;
+    client.start(page, platform::HttpReplyKind::Data,
+                 [self = shared_from_this()](const platform::HttpResult &result) {
+                     self->finish(result.success ? QString::fromLatin1(result.body) : QString());
+                 });
+}
+
+void QuillmereUpdates::finish(const QString &page)
+{
+    g_checking = false;
+    auto &defaults = platform::UserDefaults::standard();
+    const std::optional<Message> message = parsePage(page);
+    if (message && takeMessage(*message, defaults))
+        platform::NotificationCenter::defaultCenter().post(kNotification, message->text);
+    defaults.synchronize();
+}
+
+std::optional<QuillmereUpdates::Message> QuillmereUpdates::parsePage(const QString &page)
+{
+    const qsizetype open = page.indexOf(QLatin1String("<---"));
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype from = open + 4;
+    const qsizetype close = page.indexOf(QLatin1String("--->"), from);
+    const QString part = page.mid(from, close < 0 ? -1 : close - from);
+    const QStringList pieces = part.split(QLatin1Char(','));
+    if (pieces.size() < 2)
+        return std::nullopt;
+    Message message;
+    message.number = int(std::clamp<qint64>(platform::integerValue(pieces.at(0)), 0, kMaxMessageNumber));
+    message.text = pieces.at(1);
+    message.text.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    return message;
+}
+
+bool QuillmereUpdates::takeMessage(const Message &message, platform::UserDefaults &defaults)
+{
+    const qint64 last = defaults.integerForKey(kLastMessageKey);
+    if (last == message.number)
+        return false;
+    defaults.setInteger(message.number, kLastMessageKey);
+    return last != 0 && last < message.number;
+}
