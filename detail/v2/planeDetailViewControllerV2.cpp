@@ -5,6 +5,7 @@
 #include "core/lookup/KVFlightDataManager.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
+#include "detail/tabs/photos/KVPlaneImageViewController.h"
 #include "detail/v2/planeDetailCellStyle.h"
 #include "detail/v2/planeDetailFlagCell.h"
 #include "detail/v2/planeDetailImageCell.h"
@@ -217,6 +218,7 @@ void planeDetailViewControllerV2::startRequests()
                                         platform::HttpReplyKind::Json, [self](const platform::HttpResult &result) {
                                             if (!self)
                                                 return;
+                                            --self->m_pendingRequests;
                                             if (result.success && result.json.isArray())
                                                 self->processImagesWithDict(QJsonValue(result.json.array()));
                                             else
@@ -225,10 +227,13 @@ void planeDetailViewControllerV2::startRequests()
     platform::HttpClient apiClient(platform::Service::AppApi);
     auto metadata = apiClient.operation(apiClient.get(KVPlaneDetailV2Table::metadataPath(row.adsHex)),
                                         platform::HttpReplyKind::Json, [self](const platform::HttpResult &result) {
-                                            if (!self || !result.success || !result.json.isObject())
+                                            if (!self)
                                                 return;
-                                            self->processMetadata(QJsonValue(result.json.object()));
+                                            --self->m_pendingRequests;
+                                            if (result.success && result.json.isObject())
+                                                self->processMetadata(QJsonValue(result.json.object()));
                                         });
+    m_pendingRequests = 2;
     m_opQueue->addOperation(photos);
     m_opQueue->addOperation(metadata);
 }
@@ -391,7 +396,10 @@ void planeDetailViewControllerV2::sharePress()
 
 void planeDetailViewControllerV2::thumbnailImagePress()
 {
-    // The photo gallery of the detail screen, over this screen's photo lists.
+    platform::NavigationController *navigation = navigationController();
+    if (!navigation || m_fullImageArray.isEmpty())
+        return;
+    navigation->pushViewController(new KVPlaneImageViewController(m_fullImageArray, 0), true);
 }
 
 void planeDetailViewControllerV2::thumbnailNoImagePress()

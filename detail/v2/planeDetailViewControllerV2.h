@@ -88,6 +88,8 @@ public:
     const QStringList &thumbnailImageArray() const { return m_thumbnailImageArray; }
     platform::AudioPlayer *backgroundMusicPlayer() const { return m_backgroundMusicPlayer.get(); }
     int tableReloads() const { return m_tableReloads; }
+    // Requests whose replies (or failures) have not been handled yet.
+    int pendingRequests() const { return m_pendingRequests; }
 
     // Table data source and delegate.
     int numberOfSectionsInTableView(platform::TableView *) override { return 5; }
@@ -130,4 +132,5 @@ private:
     KVPlaneDetailV2Airline m_airline;
     bool m_firstRender = false;
     int m_tableReloads = 0;
+    int m_pendingRequests = 0;
 };

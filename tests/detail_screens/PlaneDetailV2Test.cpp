@@ -3,6 +3,7 @@
 #include "core/feed/kvLiveDataManager.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
+#include "detail/tabs/photos/KVPlaneImageViewController.h"
 #include "detail/v2/planeDetailFlagCell.h"
 #include "detail/v2/planeDetailImageCell.h"
 #include "detail/v2/planeDetailLongCell.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ScopedFeedSim.h"
+#include "tools/feedsim/src/Metadata.h"
 #include "tests/support/TestSupport.h"
 #include "ui/KVScreenRouter.h"
 
@@ -115,8 +117,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(spinUntil([&] { return screen->isViewLoaded(); }));
         if (waitForReplies)
-            ASSERT_TRUE(spinUntil([&] { return answered("/queryphoneJSON.php") && answered("/APPAPI/planeMetaDataV1.php"); },
-                                  10000));
+            ASSERT_TRUE(spinUntil([&] { return screen->pendingRequests() == 0; }, 10000));
         QCoreApplication::processEvents();
     }
 
@@ -250,11 +251,23 @@ TEST_F(PlaneDetailV2Test, WithoutPhotosTheHintOpensTheUploadSite)
 
 TEST_F(PlaneDetailV2Test, PhotosLoadIntoTheHeaderAndKeepBothListsAligned)
 {
-    open(planeWhere([](const FeedRow &row) { return airlineFlight(row); }));
+    // An airline flight whose registration has photos.
+    open(planeWhere([](const FeedRow &row) {
+        return airlineFlight(row) && feedsim::photoCount(7, row.planeReg.toStdString()) > 0;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return !screen->fullImageArray().isEmpty(); }, 5000));
     EXPECT_EQ(screen->fullImageArray().size(), screen->thumbnailImageArray().size());
     if (!screen->fullImageArray().isEmpty()) {
         ASSERT_TRUE(spinUntil([&] { return !screen->planeImageView()->image().isNull(); }, 5000));
         EXPECT_FALSE(screen->noImageLabel()->isVisible());
+        // The photo opens the paged viewer over the full-size photos.
+        ASSERT_TRUE(screen->photoButton());
+        QTest::mouseClick(screen->photoButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto *viewer = qobject_cast<KVPlaneImageViewController *>(navigation->topViewController());
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->gallery(), screen->fullImageArray());
+        navigation->popViewController(false);
     }
     // A reply with an address of another scheme or a value of the wrong type drops that entry.
     screen->processImagesWithDict(QJsonArray{
