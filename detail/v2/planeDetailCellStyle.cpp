@@ -5,8 +5,6 @@
 
 namespace planeDetailCellStyle {
 
-namespace {
-
 platform::Label *makeLabel(QWidget *parent, const QFont &font, const QColor &color)
 {
     auto *label = new platform::Label(parent);
@@ -15,8 +13,6 @@ platform::Label *makeLabel(QWidget *parent, const QFont &font, const QColor &col
     label->setBackgroundColor(Qt::transparent);
     return label;
 }
-
-} // namespace
 
 platform::Label *makeCaption(QWidget *parent)
 {

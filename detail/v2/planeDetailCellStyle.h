@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QFont;
 class QWidget;
 namespace platform {
 class Label;
@@ -14,6 +15,8 @@ namespace planeDetailCellStyle {
 inline const QColor kImageRowColor = QColor::fromRgbF(0.071f, 0.231f, 0.49f);
 inline const QColor kRowColor = QColor::fromRgbF(0.031f, 0.149f, 0.275f);
 
+// A label in the view with the font and text colour on a clear background.
+platform::Label *makeLabel(QWidget *parent, const QFont &font, const QColor &color);
 // A caption (small, light blue-grey) or a value (white) label in the view.
 platform::Label *makeCaption(QWidget *parent);
 platform::Label *makeValue(QWidget *parent);

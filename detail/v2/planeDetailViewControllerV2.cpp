@@ -51,15 +51,6 @@ namespace {
 constexpr int kHeaderHeight = 128;
 const QColor kScreenColor = QColor::fromRgbF(0.071f, 0.231f, 0.49f);
 
-platform::Label *makeHeaderLabel(QWidget *parent, const QFont &font, const QColor &color)
-{
-    auto *label = new platform::Label(parent);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setBackgroundColor(Qt::transparent);
-    return label;
-}
-
 } // namespace
 
 planeDetailViewControllerV2::planeDetailViewControllerV2(QObject *parent)
@@ -173,14 +164,14 @@ void planeDetailViewControllerV2::buildHeader(QWidget *root)
     m_activityIndicator->startAnimating();
 
     const int textX = 170;
-    m_airlineNameLabel = makeHeaderLabel(root, platform::Fonts::boldSystemFont(15), Qt::white);
+    m_airlineNameLabel = planeDetailCellStyle::makeLabel(root, platform::Fonts::boldSystemFont(15), Qt::white);
     m_airlineNameLabel->setNumberOfLines(2);
     m_airlineNameLabel->setGeometry(textX, 10, std::max(100, root->width() - textX - 10), 40);
     platform::setAutoresizingMask(m_airlineNameLabel, platform::AutoresizingFlexibleWidth);
-    m_flightNoLabel = makeHeaderLabel(root, platform::Fonts::boldSystemFont(22), QColor(255, 216, 0));
+    m_flightNoLabel = planeDetailCellStyle::makeLabel(root, platform::Fonts::boldSystemFont(22), QColor(255, 216, 0));
     m_flightNoLabel->setGeometry(textX, 52, std::max(100, root->width() - textX - 10), 30);
     platform::setAutoresizingMask(m_flightNoLabel, platform::AutoresizingFlexibleWidth);
-    m_actualFlightNoLabel = makeHeaderLabel(root, platform::Fonts::systemFont(15), QColor(160, 186, 222));
+    m_actualFlightNoLabel = planeDetailCellStyle::makeLabel(root, platform::Fonts::systemFont(15), QColor(160, 186, 222));
     m_actualFlightNoLabel->setGeometry(textX, 86, std::max(100, root->width() - textX - 10), 24);
     platform::setAutoresizingMask(m_actualFlightNoLabel, platform::AutoresizingFlexibleWidth);
 }

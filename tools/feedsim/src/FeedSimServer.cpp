@@ -417,7 +417,9 @@ struct FeedSimServer::Impl {
                    });
     }
 
-    bool buildMetadata(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    // The metadata replies read the "adshex" value alone (the newer one is also sent the flight
+    // number, which the world does not need).
+    bool metadataHex(const Params &params, std::uint32_t &hex, std::string &message)
     {
         Params hexOnly;
         for (const auto &[key, value] : params)
@@ -426,22 +428,27 @@ struct FeedSimServer::Impl {
         PathRequest request;
         if (!parsePathParams(hexOnly, request, message))
             return false;
+        hex = request.hex;
+        return true;
+    }
+
+    bool buildMetadata(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        std::uint32_t hex = 0;
+        if (!metadataHex(params, hex, message))
+            return false;
         const auto snap = snapshot();
-        body = snap ? renderMetadata(*snap, request.hex, fault.badRows) : "{}";
+        body = snap ? renderMetadata(*snap, hex, fault.badRows) : "{}";
         return true;
     }
 
     bool buildMetadataV1(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
     {
-        Params hexOnly;
-        for (const auto &[key, value] : params)
-            if (key == "adshex")
-                hexOnly.emplace_back(key, value);
-        PathRequest request;
-        if (!parsePathParams(hexOnly, request, message))
+        std::uint32_t hex = 0;
+        if (!metadataHex(params, hex, message))
             return false;
         const auto snap = snapshot();
-        body = snap ? renderMetadataV1(*snap, request.hex, airlineNames, fault.badRows) : "{}";
+        body = snap ? renderMetadataV1(*snap, hex, airlineNames, fault.badRows) : "{}";
         return true;
     }
 
