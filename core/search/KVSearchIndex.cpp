@@ -77,33 +77,44 @@ std::vector<KVSearchResult> KVSearchIndex::search(const QString &phrase) const
     out.reserve(64);
     const QString wanted = fold(phrase);
     for (const PlaneKeys &p : m_planes) {
+        // Which field matched decides the row; a result is made only for a match.
+        int flag = 0;
+        if (matches(p.flightNo, wanted))
+            flag = KVSearchResult::FlightNumber;
+        else if (matches(p.callsign, wanted))
+            flag = KVSearchResult::Callsign;
+        else if (matches(p.reg, wanted))
+            flag = KVSearchResult::Registration;
+        else if (matches(p.hex, wanted))
+            flag = KVSearchResult::HexCode;
+        else
+            continue;
         const FeedRow &row = p.snapshot.row;
-        KVSearchResult r;
+        KVSearchResult &r = out.emplace_back();
         r.plane = p.plane;
-        if (matches(p.flightNo, wanted)) {
-            r.flag = KVSearchResult::FlightNumber;
+        r.flag = flag;
+        switch (flag) {
+        case KVSearchResult::FlightNumber:
             r.key = QStringLiteral("planeActualFlightNo");
             r.value = row.planeActualFlightNo;
             r.detail = p.regAndRoute;
-        } else if (matches(p.callsign, wanted)) {
-            r.flag = KVSearchResult::Callsign;
+            break;
+        case KVSearchResult::Callsign:
             r.key = QStringLiteral("planeFlightNo");
             r.value = row.planeFlightNo;
             r.detail = p.regAndRoute;
-        } else if (matches(p.reg, wanted)) {
-            r.flag = KVSearchResult::Registration;
+            break;
+        case KVSearchResult::Registration:
             r.key = QStringLiteral("planeReg");
             r.value = row.planeReg;
             r.detail = p.callsignAndRoute;
-        } else if (matches(p.hex, wanted)) {
-            r.flag = KVSearchResult::HexCode;
+            break;
+        default:
             r.key = QStringLiteral("adsHex");
             r.value = row.adsHex;
             r.detail = row.planeFlightNo;
-        } else {
-            continue;
+            break;
         }
-        out.push_back(std::move(r));
     }
     for (const AirportKeys &a : m_airports) {
         KVSearchResult r;
