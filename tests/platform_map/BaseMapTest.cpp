@@ -86,7 +86,6 @@ TEST(MapRenderer, drawsLandLinesAndGraticuleByZoom)
     EXPECT_EQ(renderer.lastStats().detail, BaseMapData::Detail::Medium);
     EXPECT_EQ(renderer.lastStats().graticuleLines, 0);
     EXPECT_GT(renderer.lastStats().landItems, 0);
-    EXPECT_EQ(renderer.lastStats().labels, 0); // standard style has no labels
     // Over open ocean nothing but water is drawn.
     MapViewport ocean = europe(7.0);
     ocean.center = mapPointForCoordinate({-40.0, -120.0});
@@ -109,7 +108,6 @@ TEST(MapRenderer, hybridDrawsLabelsAndSatelliteHidesBorders)
     EXPECT_GT(renderer.lastStats().labels, 0);
     EXPECT_TRUE(MapPalette::forStyle(BaseMapStyle::Hybrid).drawBorders);
     EXPECT_FALSE(MapPalette::forStyle(BaseMapStyle::Satellite).drawBorders);
-    EXPECT_FALSE(MapPalette::forStyle(BaseMapStyle::Standard).drawLabels);
 }
 
 TEST(MapRenderer, drawsTheWorldTwiceAcrossTheAntimeridian)
@@ -169,6 +167,15 @@ TEST(MapTileCache, cachedTilesAreDrawnOverTheVectorMap)
     EXPECT_GT(renderer.lastStats().tilesDrawn, 0);
     EXPECT_EQ(renderer.lastStats().tilesMissing, 0);
     EXPECT_EQ(cache.requestsStarted(), 0);
+    // The standard type's tiles carry their own names; the hybrid type names places over its tiles.
+    EXPECT_EQ(renderer.lastStats().labels, 0);
+    renderer.setStyle(BaseMapStyle::Hybrid);
+    {
+        QPainter p(&image);
+        renderer.render(p, vp);
+    }
+    EXPECT_GT(renderer.lastStats().labels, 0);
+    renderer.setStyle(BaseMapStyle::Standard);
     image.save(QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("map_tiles_over_base.png")));
 }
 
