@@ -18,6 +18,9 @@ namespace {
 
 // The collision grid's cell side, in view points.
 constexpr double kGridCell = 128.0;
+// Names made only of characters below this (Basic Latin to Latin Extended-B) are measured by
+// their letters' advances.
+constexpr char16_t kLatinLetters = 0x0250;
 
 class OccupancyGrid {
 public:
@@ -80,6 +83,11 @@ MapLabelPlacement::MapLabelPlacement(std::vector<Candidate> candidates)
 {
 }
 
+namespace {
+std::atomic<bool> sharedLoaded{false};
+std::atomic<bool> sharedLoading{false};
+} // namespace
+
 std::shared_ptr<MapLabelPlacement> MapLabelPlacement::shared()
 {
     static std::once_flag once;
@@ -87,8 +95,18 @@ std::shared_ptr<MapLabelPlacement> MapLabelPlacement::shared()
     std::call_once(once, [] {
         placement = std::make_shared<MapLabelPlacement>(
             shippedCandidates(*BaseMapData::shared(BaseMapData::Detail::Medium), *PlaceList::shared()));
+        sharedLoaded.store(true, std::memory_order_release);
     });
     return placement;
+}
+
+std::shared_ptr<MapLabelPlacement> MapLabelPlacement::sharedIfLoaded(int level)
+{
+    if (sharedLoaded.load(std::memory_order_acquire))
+        return shared();
+    if (!sharedLoading.exchange(true))
+        QThreadPool::globalInstance()->start([level] { shared()->prepareInBackground(level); });
+    return nullptr;
 }
 
 std::vector<MapLabelPlacement::Candidate> MapLabelPlacement::shippedCandidates(const BaseMapData &countries,
@@ -165,16 +183,45 @@ QFont MapLabelPlacement::fontFor(Kind kind)
 double MapLabelPlacement::textWidth(uint32_t index)
 {
     float &width = m_widths[index];
-    if (width < 0.0f) {
-        const Candidate &c = m_candidates[index];
-        width = float(QFontMetricsF(fontFor(c.kind)).horizontalAdvance(c.name));
+    if (width >= 0.0f)
+        return width;
+    const Candidate &c = m_candidates[index];
+    const QFont font = fontFor(c.kind);
+    // Shaping every name of the list takes tens of milliseconds; for a city name in Latin
+    // letters the sum of the letters' advances is as good (kerning only narrows the text, and
+    // the image drawn is measured exactly).
+    std::vector<float> &advances = m_advances[int(c.kind)];
+    bool latin = c.kind != Kind::Country;
+    for (const QChar ch : c.name)
+        latin = latin && ch.unicode() < kLatinLetters;
+    if (!latin) {
+        width = float(QFontMetricsF(font).horizontalAdvance(c.name));
+        return width;
     }
+    if (advances.empty()) {
+        const QFontMetricsF fm(font);
+        advances.resize(kLatinLetters);
+        for (char16_t u = 0; u < kLatinLetters; ++u)
+            advances[u] = float(fm.horizontalAdvance(QChar(u)));
+    }
+    float sum = 0.0f;
+    for (const QChar ch : c.name)
+        sum += advances[ch.unicode()];
+    width = sum;
     return width;
 }
 
 bool MapLabelPlacement::isReady(int level) const
 {
     return m_ready[std::clamp(level, 0, kMaxLevel)].load(std::memory_order_acquire) != nullptr;
+}
+
+const MapLabelPlacement::Level *MapLabelPlacement::readyLevel(int level) const
+{
+    for (int l = std::clamp(level, 0, kMaxLevel); l >= 0; --l)
+        if (const Level *ready = m_ready[l].load(std::memory_order_acquire))
+            return ready;
+    return nullptr;
 }
 
 const MapLabelPlacement::Level &MapLabelPlacement::level(int level)
@@ -188,13 +235,20 @@ const MapLabelPlacement::Level &MapLabelPlacement::level(int level)
     return *m_levels[level];
 }
 
-void MapLabelPlacement::prepareInBackground(int level)
+void MapLabelPlacement::prepareAll()
 {
-    // The task keeps the placement alive; one not owned by a shared pointer is placed on
-    // request only.
+    for (int l = 0; l <= kMaxLevel; ++l)
+        level(l);
+}
+
+bool MapLabelPlacement::prepareInBackground(int level)
+{
+    // The task keeps the placement alive.
     std::shared_ptr<MapLabelPlacement> self = weak_from_this().lock();
-    if (!self || m_preparing.exchange(true))
-        return;
+    if (!self)
+        return false;
+    if (m_preparing.exchange(true))
+        return true;
     level = std::clamp(level, 0, kMaxLevel);
     QThreadPool::globalInstance()->start([self, level] {
         for (int d = 0; d <= kMaxLevel; ++d) {
@@ -207,6 +261,7 @@ void MapLabelPlacement::prepareInBackground(int level)
             }
         }
     });
+    return true;
 }
 
 void MapLabelPlacement::compute(int level)

@@ -61,8 +61,12 @@ public:
     // Candidates in priority order: those earlier win a collision.
     explicit MapLabelPlacement(std::vector<Candidate> candidates);
 
-    // The countries of the base map's labels and the cities of the shipped place list.
+    // The countries of the base map's labels and the cities of the shipped place list, loaded
+    // now if they are not yet.
     static std::shared_ptr<MapLabelPlacement> shared();
+    // The same without waiting: null while it is loading, and the first call starts loading it
+    // on a worker thread, then placing its levels from `level` on.
+    static std::shared_ptr<MapLabelPlacement> sharedIfLoaded(int level);
     static std::vector<Candidate> shippedCandidates(const BaseMapData &countries, const PlaceList &places);
 
     // The whole zoom level whose placement is drawn at a zoom.
@@ -77,12 +81,17 @@ public:
 
     const std::vector<Candidate> &candidates() const { return m_candidates; }
 
-    // The placement of a level (clamped to 0..kMaxLevel), made on the first request.
+    // The placement of a level (clamped to 0..kMaxLevel), made now if it is not made yet.
     const Level &level(int level);
+    // Every level's placement, made now where missing.
+    void prepareAll();
     bool isReady(int level) const;
+    // Without waiting: the placement of the level if it is made, else that of the nearest level
+    // below it that is made (which holds at this zoom too, with fewer names), else null.
+    const Level *readyLevel(int level) const;
     // Makes the placement of every level on a worker thread, the nearest to `level` first
-    // (once; only for a placement owned by a shared pointer).
-    void prepareInBackground(int level);
+    // (once; only for a placement owned by a shared pointer). False when it cannot.
+    bool prepareInBackground(int level);
 
 private:
     void compute(int level);
@@ -90,6 +99,8 @@ private:
 
     std::vector<Candidate> m_candidates;
     std::vector<float> m_widths; // per candidate, measured on first use (under m_compute)
+    // Advances of the Latin letters per kind of label, measured on first use (under m_compute).
+    std::array<std::vector<float>, 3> m_advances;
     std::mutex m_compute;
     std::array<std::unique_ptr<Level>, kMaxLevel + 1> m_levels;
     std::array<std::atomic<const Level *>, kMaxLevel + 1> m_ready{};

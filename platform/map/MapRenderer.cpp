@@ -85,6 +85,7 @@ void MapRenderer::render(QPainter &p, const MapViewport &vp)
     if (drawsLabels()) {
         m_labels.draw(p, vp, m_palette);
         m_stats.labels = int(m_labels.lastDrawn().size());
+        m_stats.labelsPending = m_labels.isPending();
     }
     p.restore();
     m_stats.overlayMicros = clock.nsecsElapsed() / 1000.0 - beforeOverlay;

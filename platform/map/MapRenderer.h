@@ -58,7 +58,8 @@ public:
     struct Stats {
         int landItems = 0;
         int lineItems = 0;
-        int labels = 0; // place names
+        int labels = 0;            // place names
+        bool labelsPending = false; // the zoom level's names are still being placed
         int graticuleLines = 0;
         int tilesDrawn = 0;
         int tilesMissing = 0;

@@ -1,4 +1,5 @@
 #include "platform/map/BaseMapData.h"
+#include "platform/map/MapLabelPlacement.h"
 #include "platform/map/MapRenderer.h"
 #include "platform/map/MapTileCache.h"
 
@@ -98,6 +99,7 @@ TEST(MapRenderer, drawsLandLinesAndGraticuleByZoom)
 
 TEST(MapRenderer, hybridDrawsLabelsAndSatelliteHidesBorders)
 {
+    MapLabelPlacement::shared()->prepareAll();
     MapRenderer renderer;
     renderer.setStyle(BaseMapStyle::Hybrid);
     QImage image(390, 844, QImage::Format_ARGB32_Premultiplied);
@@ -148,6 +150,7 @@ TEST(MapTileCache, nothingIsFetchedWithoutATemplate)
 
 TEST(MapTileCache, cachedTilesAreDrawnOverTheVectorMap)
 {
+    MapLabelPlacement::shared()->prepareAll();
     MapTileCache cache;
     MapRenderer renderer;
     renderer.setTileCache(&cache);

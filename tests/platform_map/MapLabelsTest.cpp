@@ -145,6 +145,7 @@ class LabelZoomTable : public ::testing::TestWithParam<ZoomCase> {};
 TEST_P(LabelZoomTable, namesTheRightPlacesWithoutOverlap)
 {
     const ZoomCase &c = GetParam();
+    MapLabelPlacement::shared()->prepareAll();
     MapRenderer renderer;
     renderer.setStyle(c.style);
     MapViewport vp;
@@ -237,6 +238,7 @@ class LabelViewTable : public ::testing::TestWithParam<ViewCase> {};
 TEST_P(LabelViewTable, namesArePaintedUnderTheMarkers)
 {
     const ViewCase &c = GetParam();
+    MapLabelPlacement::shared()->prepareAll();
     const Coordinate paris{48.8534, 2.3488};
     const double zoom = 6.0;
     SquareDelegate delegate;
@@ -303,6 +305,24 @@ INSTANTIATE_TEST_SUITE_P(MapLabels, LabelViewTable,
                                            ViewCase{"secondTerrain", false, int(GMapType::Terrain), true}),
                          [](const ::testing::TestParamInfo<ViewCase> &info) { return std::string(info.param.name); });
 
+// The places are loaded and placed on a worker thread: a shown view draws without them and
+// then again until its zoom level's names are there.
+TEST(MapLabelsLoading, aShownViewDrawsTheNamesOnceTheyArePlaced)
+{
+    GMapView map(nullptr, GCameraPosition::camera(50.1, 8.7, 9.3f));
+    map.resize(390, 844);
+    map.show();
+    const MapRenderer &renderer = map.canvas()->renderer();
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return renderer.lastStats().labels > 20 && !renderer.lastStats().labelsPending; }));
+    ASSERT_NE(renderer.labels().placement(), nullptr);
+    EXPECT_TRUE(renderer.labels().placement()->isReady(9));
+    // Panning draws from the same placement.
+    map.canvas()->panBy(QPointF(40, 0));
+    map.canvas()->repaint();
+    EXPECT_FALSE(renderer.lastStats().labelsPending);
+    EXPECT_GT(renderer.lastStats().labels, 20);
+}
+
 // Pictures of both views at country and city zoom in the labelled types, as a user sees them.
 TEST(MapLabels, screenshotsOfBothViews)
 {
@@ -312,6 +332,7 @@ TEST(MapLabels, screenshotsOfBothViews)
         double zoom;
     };
     const Shot shots[] = {{"country", {49.0, 6.0}, 4.6}, {"city", {50.05, 8.6}, 9.2}};
+    MapLabelPlacement::shared()->prepareAll();
     const QDir dir(korvane::test::artifactsDir());
     for (const Shot &shot : shots) {
         for (int type : {0, 2}) {
