@@ -1,9 +1,9 @@
 // One frame of the platform map view, offscreen into an image: the base map with its place
-// names and 300 aircraft
-// markers with label boxes drawn by the aircraft annotation views, 390 x 844 points at scale 2,
-// the map panning between frames. BM_MapViewFrameRedraw300 also redraws every marker view in
-// each frame (as after a settings change or a feed update that turns every aircraft). A third
-// case draws the same traffic on the second engine's view with labelled marker icons.
+// names and 300 aircraft markers with label boxes drawn by the aircraft annotation views,
+// 390 x 844 points at scale 2, the map panning between frames. BM_MapViewFrameRedraw300 also
+// redraws every marker view in each frame (as after a settings change or a feed update that
+// turns every aircraft). A third case draws the same traffic on the second engine's view with
+// labelled marker icons.
 //
 //   build-annot/bench/bench_map_canvas --benchmark_filter=MapView
 #include "core/feed/FeedRow.h"

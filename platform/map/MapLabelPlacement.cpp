@@ -6,10 +6,12 @@
 #include "platform/ui/Fonts.h"
 
 #include <QFontMetricsF>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace platform {
@@ -76,6 +78,50 @@ private:
     std::unordered_map<int64_t, std::vector<uint32_t>> m_cells;
 };
 
+// The one worker thread that loads the places and places the names. The fonts that measure the
+// names go with the application object, so the application drains the worker as it begins to
+// close (a post routine), and no task starts after that.
+class LabelWorker {
+public:
+    static LabelWorker &instance()
+    {
+        static LabelWorker worker;
+        return worker;
+    }
+
+    bool start(std::function<void()> task)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return false;
+        if (!m_drainAdded) {
+            qAddPostRoutine(&LabelWorker::drain);
+            m_drainAdded = true;
+        }
+        m_pool.start(std::move(task));
+        return true;
+    }
+    bool isClosed() const { return m_closed.load(); }
+
+private:
+    LabelWorker() { m_pool.setMaxThreadCount(1); }
+
+    static void drain()
+    {
+        LabelWorker &worker = instance();
+        {
+            std::lock_guard lock(worker.m_mutex);
+            worker.m_closed = true;
+        }
+        worker.m_pool.waitForDone();
+    }
+
+    QThreadPool m_pool;
+    std::mutex m_mutex;
+    std::atomic<bool> m_closed{false};
+    bool m_drainAdded = false;
+};
+
 } // namespace
 
 MapLabelPlacement::MapLabelPlacement(std::vector<Candidate> candidates)
@@ -105,7 +151,7 @@ std::shared_ptr<MapLabelPlacement> MapLabelPlacement::sharedIfLoaded(int level)
     if (sharedLoaded.load(std::memory_order_acquire))
         return shared();
     if (!sharedLoading.exchange(true))
-        QThreadPool::globalInstance()->start([level] { shared()->prepareInBackground(level); });
+        LabelWorker::instance().start([level] { shared()->prepareInBackground(level); });
     return nullptr;
 }
 
@@ -250,9 +296,11 @@ bool MapLabelPlacement::prepareInBackground(int level)
     if (m_preparing.exchange(true))
         return true;
     level = std::clamp(level, 0, kMaxLevel);
-    QThreadPool::globalInstance()->start([self, level] {
+    return LabelWorker::instance().start([self, level] {
         for (int d = 0; d <= kMaxLevel; ++d) {
             for (int l : {level + d, level - d}) {
+                if (LabelWorker::instance().isClosed())
+                    return;
                 if (l < 0 || l > kMaxLevel || (d == 0 && l != level) || self->isReady(l))
                     continue;
                 std::lock_guard lock(self->m_compute);
