@@ -17,8 +17,9 @@ namespace {
 // The halo around a name, in points, and the clear edge of a label's image around it.
 constexpr double kHalo = 1.6;
 constexpr double kEdge = kHalo + 1.0;
-// The image cache is emptied when it grows past this many images.
-constexpr int kMaxSprites = 4096;
+// The image cache is emptied when its images grow past this many bytes (a frame shows a hundred
+// names or so, a few megabytes at a pixel ratio of 2).
+constexpr qsizetype kMaxSpriteBytes = 12 * 1024 * 1024;
 
 } // namespace
 
@@ -63,8 +64,11 @@ const MapLabelLayer::Sprite &MapLabelLayer::sprite(const MapLabelPlacement::Plac
     p.drawText(label.textOrigin, c.name);
     p.end();
 
-    if (m_sprites.size() >= kMaxSprites)
+    if (m_spriteBytes + sprite.image.sizeInBytes() > kMaxSpriteBytes) {
         m_sprites.clear();
+        m_spriteBytes = 0;
+    }
+    m_spriteBytes += sprite.image.sizeInBytes();
     return *m_sprites.insert(key, std::move(sprite));
 }
 
@@ -95,6 +99,7 @@ void MapLabelLayer::draw(QPainter &p, const MapViewport &vp, const MapPalette &p
     if (ratio != m_spriteRatio || palette.label != m_spriteText || palette.countryLabel != m_spriteCountry
         || palette.labelHalo != m_spriteHalo) {
         m_sprites.clear();
+        m_spriteBytes = 0;
         m_spriteRatio = ratio;
         m_spriteText = palette.label;
         m_spriteCountry = palette.countryLabel;

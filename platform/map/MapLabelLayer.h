@@ -54,6 +54,7 @@ private:
     bool m_pending = false;
     // Label images by candidate and side, for one palette and pixel ratio.
     QHash<quint64, Sprite> m_sprites;
+    qsizetype m_spriteBytes = 0;
     QColor m_spriteText, m_spriteCountry, m_spriteHalo;
     qreal m_spriteRatio = 0.0;
 };
