@@ -78,6 +78,10 @@ private:
     std::unordered_map<int64_t, std::vector<uint32_t>> m_cells;
 };
 
+// Whether the shared placement is made, and whether a worker is making it.
+std::atomic<bool> sharedLoaded{false};
+std::atomic<bool> sharedLoading{false};
+
 // The one worker thread that loads the places and places the names. The fonts that measure the
 // names go with the application object, so the application drains the worker as it begins to
 // close (a post routine), and no task starts after that.
@@ -128,11 +132,6 @@ MapLabelPlacement::MapLabelPlacement(std::vector<Candidate> candidates)
     : m_candidates(std::move(candidates)), m_widths(m_candidates.size(), -1.0f)
 {
 }
-
-namespace {
-std::atomic<bool> sharedLoaded{false};
-std::atomic<bool> sharedLoading{false};
-} // namespace
 
 std::shared_ptr<MapLabelPlacement> MapLabelPlacement::shared()
 {
