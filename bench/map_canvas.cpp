@@ -1,8 +1,9 @@
-// One frame of the platform map view, offscreen into an image: the base map and 300 aircraft
-// markers with label boxes drawn by the aircraft annotation views, 390 x 844 points at scale 2,
-// the map panning between frames. BM_MapViewFrameRedraw300 also redraws every marker view in
-// each frame (as after a settings change or a feed update that turns every aircraft). A third
-// case draws the same traffic on the second engine's view with labelled marker icons.
+// One frame of the platform map view, offscreen into an image: the base map with its place
+// names and 300 aircraft markers with label boxes drawn by the aircraft annotation views,
+// 390 x 844 points at scale 2, the map panning between frames. BM_MapViewFrameRedraw300 also
+// redraws every marker view in each frame (as after a settings change or a feed update that
+// turns every aircraft). A third case draws the same traffic on the second engine's view with
+// labelled marker icons.
 //
 //   build-annot/bench/bench_map_canvas --benchmark_filter=MapView
 #include "core/feed/FeedRow.h"
@@ -10,12 +11,15 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/kvPlaneAnnotationView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/geo/GMarker.h"
+#include "platform/geo/PlaceList.h"
 #include "platform/geo/MapAnnotation.h"
 #include "platform/map/BaseMapData.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
+#include "platform/map/MapLabelPlacement.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
 
@@ -102,6 +106,8 @@ double median(std::vector<double> v)
 // Renders frames while panning; `beforeFrame` runs inside the timed part of each frame.
 void runFrames(benchmark::State &state, MapCanvas *canvas, const std::function<void()> &beforeFrame = {})
 {
+    // The place names are placed once per process on a worker thread; the frames draw them.
+    MapLabelPlacement::shared()->prepareAll();
     std::vector<double> times;
     std::vector<double> land, lines, base;
     QImage frame;
@@ -122,6 +128,7 @@ void runFrames(benchmark::State &state, MapCanvas *canvas, const std::function<v
         base.push_back(canvas->renderer().lastStats().totalMicros / 1000.0);
     }
     state.counters["basemap_ms"] = median(base);
+    state.counters["place_names"] = canvas->renderer().lastStats().labels;
     state.counters["land_ms"] = median(land);
     state.counters["lines_ms"] = median(lines);
     std::sort(times.begin(), times.end());
@@ -200,12 +207,14 @@ void BM_MapViewFrame300(benchmark::State &state)
 {
     mapViewFrames(state, false);
 }
-// Zoom 6 over Europe, standard and hybrid (labels) styles; zoom 8; zoom 2 (low detail,
-// graticule). Third argument: the label's display type (0 registration, 2 callsign).
+// Zoom 6 over Europe, standard and hybrid styles (both with place names); zoom 8; zoom 10
+// (city names); zoom 2 (low detail, graticule). Third argument: the label's display type
+// (0 registration, 2 callsign).
 BENCHMARK(BM_MapViewFrame300)
     ->Args({6, 0, 0})
     ->Args({6, 2, 0})
     ->Args({8, 0, 2})
+    ->Args({10, 0, 0})
     ->Args({2, 0, 0})
     ->Unit(benchmark::kMillisecond);
 
@@ -247,6 +256,38 @@ void BM_GMapViewFrame300(benchmark::State &state)
     runFrames(state, map.canvas());
 }
 BENCHMARK(BM_GMapViewFrame300)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// Placing the place names of one zoom level from scratch, on the worker thread that prepares
+// them (once per level and process; the frames above only look the placement up). Measuring
+// the names is part of the first level placed.
+void BM_LabelPlacementLevel(benchmark::State &state)
+{
+    const auto candidates = MapLabelPlacement::shippedCandidates(*BaseMapData::shared(BaseMapData::Detail::Medium),
+                                                                 *PlaceList::shared());
+    std::size_t placed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MapLabelPlacement placement(candidates);
+        state.ResumeTiming();
+        placed = placement.level(int(state.range(0))).labels.size();
+    }
+    state.counters["labels"] = double(placed);
+    state.counters["candidates"] = double(candidates.size());
+}
+BENCHMARK(BM_LabelPlacementLevel)->Arg(3)->Arg(6)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// Loading the shipped places and making the shared placement (on a worker thread at the first
+// frame that shows names).
+void BM_LabelPlacesLoad(benchmark::State &state)
+{
+    const QByteArray tsv = Bundle::dataForResource(QStringLiteral("cities"), QStringLiteral("tsv"));
+    for (auto _ : state) {
+        const PlaceList places(tsv);
+        auto candidates = MapLabelPlacement::shippedCandidates(*BaseMapData::shared(BaseMapData::Detail::Medium), places);
+        benchmark::DoNotOptimize(candidates.data());
+    }
+}
+BENCHMARK(BM_LabelPlacesLoad)->Unit(benchmark::kMillisecond);
 
 // Loading both levels of the shipped base map from disk (the canvas does it once at start).
 void BM_BaseMapLoad(benchmark::State &state)

@@ -7,9 +7,13 @@
 
 #include <vector>
 
-// Forward geocoding without a network service: the places of the shipped list ("cities.tsv":
-// name, country, latitude, longitude, population per line, '#' comments) whose name begins with
-// the phrase, ignoring case and diacritics, the most populous first.
+namespace platform {
+class PlaceList;
+}
+
+// Forward geocoding without a network service: the places of the shipped place list
+// (platform::PlaceList) whose name begins with the phrase, ignoring case and diacritics, the most
+// populous first.
 class KVPlaceGeocoder
 {
 public:
@@ -24,7 +28,7 @@ public:
     int skippedLines() const { return m_skipped; }
 
 private:
-    void load(const QByteArray &tsv);
+    void load(const platform::PlaceList &list);
 
     struct Entry {
         KVPlace place;

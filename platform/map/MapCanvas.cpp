@@ -25,6 +25,7 @@ constexpr double kDragThreshold = 4.0;     // points before a press becomes a dr
 constexpr double kFlickMinSpeed = 250.0;   // points per second for a glide after release
 constexpr double kGlideSeconds = 0.6;
 constexpr int kWheelSettleMs = 180;        // a wheel series ends this long after its last step
+constexpr int kLabelRetryMs = 50;          // the next look for a place-name placement being made
 
 double easeOutCubic(double t)
 {
@@ -58,6 +59,9 @@ MapCanvas::MapCanvas(QWidget *parent) : QWidget(parent)
         endMovementIfSettled();
     });
     connect(&MapTileCache::sharedInstance(), &MapTileCache::tileArrived, this, [this] { update(); });
+    m_labelRetry.setSingleShot(true);
+    m_labelRetry.setInterval(kLabelRetryMs);
+    connect(&m_labelRetry, &QTimer::timeout, this, [this] { update(); });
 }
 
 MapCanvas::~MapCanvas() = default;
@@ -249,6 +253,8 @@ void MapCanvas::panBy(QPointF delta)
 void MapCanvas::renderFrame(QPainter &painter)
 {
     m_renderer.render(painter, m_viewport);
+    if (m_renderer.lastStats().labelsPending && !m_labelRetry.isActive())
+        m_labelRetry.start();
     if (m_content)
         m_content->paintMapContent(painter, m_viewport);
 }

@@ -127,6 +127,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_frameTimer;
     QTimer m_wheelSettle;
+    QTimer m_labelRetry; // draws again while the place names of the zoom level are placed
 
     // Drag state.
     bool m_pressed = false;

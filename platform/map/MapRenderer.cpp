@@ -3,8 +3,6 @@
 #include "platform/map/MapTileCache.h"
 
 #include <QElapsedTimer>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,6 +37,14 @@ void MapRenderer::fillBackground(QPainter &p, const QRectF &rect)
         return;
     }
     p.fillRect(rect, m_palette.water);
+}
+
+bool MapRenderer::drawsLabels() const
+{
+    if (!m_palette.drawLabels)
+        return false;
+    const bool tiles = MapTileCache::isUsableTemplate(m_tileTemplate);
+    return !tiles || m_style == BaseMapStyle::Hybrid;
 }
 
 void MapRenderer::render(QPainter &p, const MapViewport &vp)
@@ -76,9 +82,10 @@ void MapRenderer::render(QPainter &p, const MapViewport &vp)
         drawGraticule(p, vp);
     if (!m_tileTemplate.isEmpty())
         drawTiles(p, vp);
-    if (m_palette.drawLabels && data->isValid()) {
-        const auto labelled = BaseMapData::shared(BaseMapData::Detail::Medium);
-        drawLabels(p, *labelled, vp);
+    if (drawsLabels()) {
+        m_labels.draw(p, vp, m_palette);
+        m_stats.labels = int(m_labels.lastDrawn().size());
+        m_stats.labelsPending = m_labels.isPending();
     }
     p.restore();
     m_stats.overlayMicros = clock.nsecsElapsed() / 1000.0 - beforeOverlay;
@@ -209,48 +216,6 @@ void MapRenderer::drawGraticule(QPainter &p, const MapViewport &vp)
         ++m_stats.graticuleLines;
     }
     p.setRenderHint(QPainter::Antialiasing, true);
-}
-
-void MapRenderer::drawLabels(QPainter &p, const BaseMapData &data, const MapViewport &vp)
-{
-    if (vp.zoom < 1.5)
-        return;
-    QFont font = p.font();
-    font.setPointSizeF(vp.zoom < 4.0 ? 9.0 : 11.0);
-    font.setBold(true);
-    p.setFont(font);
-    const QFontMetricsF fm(font);
-    const int cap = vp.zoom < 3.0 ? 25 : 40;
-    std::vector<QRectF> taken;
-    const QRectF bounds(QPointF(0, 0), vp.size);
-    // Small countries are named only once the map is zoomed in far enough to show them.
-    const double minArea = 40.0 / std::exp2(2.0 * (vp.zoom - 2.0));
-    for (const auto &label : data.labels()) {
-        if (m_stats.labels >= cap)
-            break;
-        if (label.area < minArea)
-            continue;
-        const QPointF at = vp.pointForCoordinate(label.coordinate);
-        if (!bounds.contains(at))
-            continue;
-        const double tw = fm.horizontalAdvance(label.name);
-        const QRectF box(at.x() - tw / 2.0, at.y() - fm.height() / 2.0, tw, fm.height());
-        if (!bounds.contains(box))
-            continue;
-        bool clash = false;
-        for (const QRectF &r : taken)
-            clash = clash || r.adjusted(-4, -2, 4, 2).intersects(box);
-        if (clash)
-            continue;
-        taken.push_back(box);
-        const QPointF base(box.left(), box.top() + fm.ascent());
-        p.setPen(m_palette.labelHalo);
-        for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            p.drawText(base + d, label.name);
-        p.setPen(m_palette.label);
-        p.drawText(base, label.name);
-        ++m_stats.labels;
-    }
 }
 
 void MapRenderer::drawTiles(QPainter &p, const MapViewport &vp)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/map/BaseMapData.h"
+#include "platform/map/MapLabelLayer.h"
 #include "platform/map/MapStyle.h"
 #include "platform/map/MapViewport.h"
 
@@ -17,10 +18,11 @@ namespace platform {
 class MapTileCache;
 
 // Draws the base map of a viewport: water, land, coastlines, country borders, a graticule at
-// low zoom and country labels (hybrid), in the palette of a style, from the shipped Natural
-// Earth data; then, when a tile address template is set, the raster tiles over it. Knows
-// nothing of annotations or markers: the map views draw those on top. Draws into any QPainter
-// (a widget or a QImage); main thread for tiles, any thread without them.
+// low zoom, in the palette of a style, from the shipped Natural Earth data; then, when a tile
+// address template is set, the raster tiles over it; then the names of countries and cities
+// (MapLabelLayer) in the styles that show them. Knows nothing of annotations or markers: the
+// map views draw those on top. Draws into any QPainter (a widget or a QImage); main thread for
+// tiles, any thread without them.
 class MapRenderer {
 public:
     MapRenderer();
@@ -44,6 +46,10 @@ public:
         return zoom < 3.5 ? BaseMapData::Detail::Low : BaseMapData::Detail::Medium;
     }
 
+    // Whether place names are drawn: in the styles that name places, except the standard and
+    // terrain styles under raster tiles, which carry names of their own.
+    bool drawsLabels() const;
+
     // Draws the base map of the viewport into the painter, whose coordinates are the view's
     // points (0, 0 at the top-left).
     void render(QPainter &painter, const MapViewport &viewport);
@@ -52,7 +58,8 @@ public:
     struct Stats {
         int landItems = 0;
         int lineItems = 0;
-        int labels = 0;
+        int labels = 0;            // place names
+        bool labelsPending = false; // the zoom level's names are still being placed
         int graticuleLines = 0;
         int tilesDrawn = 0;
         int tilesMissing = 0;
@@ -65,6 +72,8 @@ public:
         BaseMapData::Detail detail = BaseMapData::Detail::Low;
     };
     const Stats &lastStats() const { return m_stats; }
+    // The place names of the last render().
+    const MapLabelLayer &labels() const { return m_labels; }
 
 private:
     void fillBackground(QPainter &p, const QRectF &rect);
@@ -72,7 +81,6 @@ private:
     void drawLines(QPainter &p, const BaseMapData &data, BaseMapData::Layer layer, const MapViewport &vp,
                    double offsetX);
     void drawGraticule(QPainter &p, const MapViewport &vp);
-    void drawLabels(QPainter &p, const BaseMapData &data, const MapViewport &vp);
     void drawTiles(QPainter &p, const MapViewport &vp);
 
     BaseMapStyle m_style = BaseMapStyle::Standard;
@@ -80,6 +88,7 @@ private:
     QString m_tileTemplate;
     MapTileCache *m_tileCache = nullptr;
     Stats m_stats;
+    MapLabelLayer m_labels;
     std::vector<QPointF> m_scratch;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/map/BaseMapData.h"
+#include "platform/map/MapLabelPlacement.h"
 #include "platform/map/MapRenderer.h"
 #include "platform/map/MapTileCache.h"
 
@@ -86,7 +87,6 @@ TEST(MapRenderer, drawsLandLinesAndGraticuleByZoom)
     EXPECT_EQ(renderer.lastStats().detail, BaseMapData::Detail::Medium);
     EXPECT_EQ(renderer.lastStats().graticuleLines, 0);
     EXPECT_GT(renderer.lastStats().landItems, 0);
-    EXPECT_EQ(renderer.lastStats().labels, 0); // standard style has no labels
     // Over open ocean nothing but water is drawn.
     MapViewport ocean = europe(7.0);
     ocean.center = mapPointForCoordinate({-40.0, -120.0});
@@ -99,6 +99,7 @@ TEST(MapRenderer, drawsLandLinesAndGraticuleByZoom)
 
 TEST(MapRenderer, hybridDrawsLabelsAndSatelliteHidesBorders)
 {
+    MapLabelPlacement::shared()->prepareAll();
     MapRenderer renderer;
     renderer.setStyle(BaseMapStyle::Hybrid);
     QImage image(390, 844, QImage::Format_ARGB32_Premultiplied);
@@ -109,7 +110,6 @@ TEST(MapRenderer, hybridDrawsLabelsAndSatelliteHidesBorders)
     EXPECT_GT(renderer.lastStats().labels, 0);
     EXPECT_TRUE(MapPalette::forStyle(BaseMapStyle::Hybrid).drawBorders);
     EXPECT_FALSE(MapPalette::forStyle(BaseMapStyle::Satellite).drawBorders);
-    EXPECT_FALSE(MapPalette::forStyle(BaseMapStyle::Standard).drawLabels);
 }
 
 TEST(MapRenderer, drawsTheWorldTwiceAcrossTheAntimeridian)
@@ -150,6 +150,7 @@ TEST(MapTileCache, nothingIsFetchedWithoutATemplate)
 
 TEST(MapTileCache, cachedTilesAreDrawnOverTheVectorMap)
 {
+    MapLabelPlacement::shared()->prepareAll();
     MapTileCache cache;
     MapRenderer renderer;
     renderer.setTileCache(&cache);
@@ -169,6 +170,15 @@ TEST(MapTileCache, cachedTilesAreDrawnOverTheVectorMap)
     EXPECT_GT(renderer.lastStats().tilesDrawn, 0);
     EXPECT_EQ(renderer.lastStats().tilesMissing, 0);
     EXPECT_EQ(cache.requestsStarted(), 0);
+    // The standard type's tiles carry their own names; the hybrid type names places over its tiles.
+    EXPECT_EQ(renderer.lastStats().labels, 0);
+    renderer.setStyle(BaseMapStyle::Hybrid);
+    {
+        QPainter p(&image);
+        renderer.render(p, vp);
+    }
+    EXPECT_GT(renderer.lastStats().labels, 0);
+    renderer.setStyle(BaseMapStyle::Standard);
     image.save(QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("map_tiles_over_base.png")));
 }
 
