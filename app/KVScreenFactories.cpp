@@ -1,8 +1,10 @@
 #include "app/KVScreenFactories.h"
 
+#include "core/detail/KVPlaneAlertRequest.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/v2/planeDetailViewControllerV2.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/board/QUILAirportViewController.h"
@@ -28,14 +30,6 @@ ScreenClass *withContext(ScreenClass *screen, const Request &request)
 
 } // namespace
 
-QString alertFlightNumber(const QUILPlane &plane, int displayType)
-{
-    const QString flightNumber = plane.planeActualFlightNo();
-    if (displayType == 2 || flightNumber.size() <= 2)
-        return plane.planeFlightNo(); // the callsign
-    return flightNumber;
-}
-
 void registerScreenFactories(KVScreenRouter &router)
 {
     router.setFactory(Screen::WebPage, [](const Request &request) -> platform::ViewController * {
@@ -52,8 +46,10 @@ void registerScreenFactories(KVScreenRouter &router)
         creator->setStaticType(request.plane != nullptr);
         if (request.plane) {
             creator->setReg(request.plane->planeReg());
-            creator->setFlightnumber(
-                alertFlightNumber(*request.plane, kvSettingsManager::sharedInstance().DisplayType()));
+            creator->setFlightnumber(KVPlaneAlertRequest::valueFor(KVPlaneAlertRequest::Identifier::Flight,
+                                                                   request.plane->row(),
+                                                                   kvSettingsManager::sharedInstance().DisplayType())
+                                         .value_or(QString()));
             creator->setAdshex(request.plane->adsHex());
         }
         return withContext(creator, request);
@@ -73,6 +69,15 @@ void registerScreenFactories(KVScreenRouter &router)
         auto *board = withContext(new QUILAirportViewController(request.airport), request);
         board->setDelegate(request.delegate);
         return board;
+    });
+    router.setFactory(Screen::PlaneDetailV2, [](const Request &request) -> platform::ViewController * {
+        if (!request.plane)
+            return nullptr;
+        auto *detail = new planeDetailViewControllerV2;
+        if (request.context)
+            detail->setContext(*request.context);
+        detail->setDetailPlane(request.plane);
+        return detail;
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)

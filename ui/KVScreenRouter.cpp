@@ -95,6 +95,7 @@ const char *KVScreenRouter::screenName(Screen screen)
     case Screen::ChartList: return "chart list";
     case Screen::Account: return "account";
     case Screen::PlaneList: return "plane list";
+    case Screen::OlderHistory: return "older flight history";
     }
     return "unknown";
 }

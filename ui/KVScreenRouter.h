@@ -42,6 +42,7 @@ public:
         ChartList,
         Account,         // the account screens
         PlaneList,       // the plane list grid, given the bounds
+        OlderHistory,    // the older flight history list, given the aircraft
     };
 
     // What a factory is given to make a screen.

@@ -153,18 +153,26 @@ void KVPlaneDetailModel::processImages(const std::optional<QJsonValue> &reply)
 {
     m_planeImages.clear();
     m_planeThumbnailImages.clear();
-    if (reply && reply->isArray()) {
-        for (const QJsonValue &entry : reply->toArray()) {
-            const QJsonObject object = entry.toObject();
-            const QJsonValue thumb = object.value(QStringLiteral("THUMBNAILPATH"));
-            const QJsonValue url = object.value(QStringLiteral("URL"));
-            if (!isWebAddress(thumb) || !isWebAddress(url))
-                continue;
-            m_planeThumbnailImages.append(thumb.toString());
-            m_planeImages.append(url.toString());
-        }
-    }
+    if (reply)
+        parsePhotoList(*reply, m_planeImages, m_planeThumbnailImages);
     m_photoState = m_planeImages.isEmpty() ? PhotoState::None : PhotoState::List;
+}
+
+void KVPlaneDetailModel::parsePhotoList(const QJsonValue &reply, QStringList &fullImages, QStringList &thumbnails)
+{
+    fullImages.clear();
+    thumbnails.clear();
+    if (!reply.isArray())
+        return;
+    for (const QJsonValue &entry : reply.toArray()) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue thumb = object.value(QStringLiteral("THUMBNAILPATH"));
+        const QJsonValue url = object.value(QStringLiteral("URL"));
+        if (!isWebAddress(thumb) || !isWebAddress(url))
+            continue;
+        thumbnails.append(thumb.toString());
+        fullImages.append(url.toString());
+    }
 }
 
 QString KVPlaneDetailModel::photoListPath(const QString &registration)

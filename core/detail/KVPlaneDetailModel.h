@@ -36,6 +36,8 @@ public:
     // The photo list reply: entries whose two addresses are http or https texts are kept, in
     // reply order; anything else is skipped. A failed request passes nothing.
     void processImages(const std::optional<QJsonValue> &reply);
+    // The two URL lists of a photo list reply (full size, thumbnails), by the rule above.
+    static void parsePhotoList(const QJsonValue &reply, QStringList &fullImages, QStringList &thumbnails);
     void setPlaneTechnicalImage(const QImage &image) { m_planeTechnicalImage = image; }
 
     // Request paths, every value percent-encoded.

@@ -146,6 +146,8 @@ public:
     QVariantList getAirportsArray() const { return m_lookups.getAirportsArray(); }
     Text getAirlineName(const Text &code) const { return m_lookups.getAirlineName(code); }
     Text getAirlineCallsign(const Text &code) const { return m_lookups.getAirlineCallsign(code); }
+    Text getAirlineCallsignOfAnyRow(const Text &code) const { return m_lookups.getAirlineCallsignOfAnyRow(code); }
+    Text getAirlineFullName(const Text &code) const { return m_lookups.getAirlineFullName(code); }
     Text getAirlineCountry(const Text &code) const { return m_lookups.getAirlineCountry(code); }
     Text getAirlineICAO(const Text &iataCode) const { return m_lookups.getAirlineICAO(iataCode); }
     Text getAirlineCountryFromPrefix(const Text &prefix) const

@@ -236,6 +236,42 @@ KVFlightLookups::Text KVFlightLookups::getAirlineCallsign(const Text &code) cons
     });
 }
 
+KVFlightLookups::Text KVFlightLookups::getAirlineCallsignOfAnyRow(const Text &code) const
+{
+    const char *sql = airlineQuery(code);
+    if (sql == nullptr)
+        return std::nullopt;
+    return cachedLookup<Text>("airlineCallsignOfAnyRow", *code, [&](const QString &path, bool &ran) {
+        Text result;
+        ran = KVReferenceDatabase(path).query(sql, {*code}, [&](const KVReferenceDatabase::Row &row) {
+            const QString callsign = row.text(5);
+            if (callsign.size() < 2)
+                return true;
+            result = callsign;
+            return false;
+        });
+        return result;
+    });
+}
+
+KVFlightLookups::Text KVFlightLookups::getAirlineFullName(const Text &code) const
+{
+    const char *sql = airlineQuery(code);
+    if (sql == nullptr)
+        return std::nullopt;
+    return cachedLookup<Text>("airlineFullName", *code, [&](const QString &path, bool &ran) {
+        Text result;
+        ran = KVReferenceDatabase(path).query(sql, {*code}, [&](const KVReferenceDatabase::Row &row) {
+            const QString name = row.text(1);
+            const QString callsign = row.text(5);
+            result = callsign.size() >= 2 ? platform::format(QStringLiteral("%@ (%@)"), name, callsign)
+                                          : platform::format(QStringLiteral("%@"), name);
+            return false;
+        });
+        return result;
+    });
+}
+
 KVFlightLookups::Text KVFlightLookups::getAirlineCountry(const Text &code) const
 {
     const char *sql = airlineQuery(code);

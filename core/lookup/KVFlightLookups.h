@@ -60,6 +60,12 @@ public:
     // By IATA (2 characters) or ICAO (3 characters) code; other lengths give nothing.
     Text getAirlineName(const Text &code) const;     // the last matching row's name
     Text getAirlineCallsign(const Text &code) const; // first row's callsign of 2+ characters
+    // The first callsign of 2+ characters among all matching rows (rows with a shorter one are
+    // passed over).
+    Text getAirlineCallsignOfAnyRow(const Text &code) const;
+    // "name (callsign)" of the first row, or its name alone when the callsign is shorter than 2
+    // characters; nothing without a row.
+    Text getAirlineFullName(const Text &code) const;
     Text getAirlineCountry(const Text &code) const;  // first row's country
     // The ICAO designator of the airline with this IATA code (any length is queried).
     Text getAirlineICAO(const Text &iataCode) const;

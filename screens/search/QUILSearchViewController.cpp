@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewSupport.h"
 #include "screens/search/QUILSearchViewCell.h"
 #include "ui/QUILSearchDelegate.h"
 
@@ -105,6 +106,8 @@ void QUILSearchViewController::viewDidLoad()
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setGeometry(root->rect());
+    platform::setAutoresizingMask(m_tableView,
+                                  platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     m_tableView->setAttribute(Qt::WA_TranslucentBackground);
 
     m_legendView = new QWidget(root);
@@ -135,8 +138,6 @@ void QUILSearchViewController::viewDidLoad()
 void QUILSearchViewController::viewWillAppear(bool animated)
 {
     KVBaseViewController::viewWillAppear(animated);
-    if (m_tableView)
-        m_tableView->setGeometry(view()->rect());
     if (m_searchBar)
         m_searchBar->becomeFirstResponder();
 }

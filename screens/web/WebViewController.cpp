@@ -3,6 +3,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -10,8 +11,6 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/WebView.h"
 
-#include <QDesktopServices>
-#include <QMutex>
 #include <QPalette>
 #include <QWidget>
 
@@ -20,18 +19,6 @@ using namespace platform;
 namespace {
 
 constexpr int kToolbarHeight = 44;
-
-QMutex &handlerMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-WebViewController::OpenURLHandler &openURLHandler()
-{
-    static WebViewController::OpenURLHandler handler;
-    return handler;
-}
 
 // A toolbar button that shows a bar item: its title, its enabled state, and a press triggers it.
 Button *makeBarButton(BarButtonItem *item, QWidget *parent)
@@ -235,26 +222,15 @@ void WebViewController::updateHistoryButtons()
 
 void WebViewController::setOpenURLHandler(OpenURLHandler handler)
 {
-    QMutexLocker lock(&handlerMutex());
-    openURLHandler() = std::move(handler);
+    platform::SystemBrowser::setHandler(std::move(handler));
 }
 
 bool WebViewController::openURL(const QUrl &url)
 {
-    if (!isWebAddress(url))
-        return false;
-    OpenURLHandler handler;
-    {
-        QMutexLocker lock(&handlerMutex());
-        handler = openURLHandler();
-    }
-    return handler ? handler(url) : QDesktopServices::openUrl(url);
+    return platform::SystemBrowser::open(url);
 }
 
 bool WebViewController::isWebAddress(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return platform::SystemBrowser::isWebAddress(url);
 }

@@ -4,6 +4,7 @@
 #include "core/feed/FeedRow.h"
 #include "core/model/QUILPlane.h"
 #include "core/push/APNSManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
@@ -74,22 +75,8 @@ TEST_F(ScreenFactories, TheCreatorIsStaticWithAnAircraftAndFreeTextWithout)
     EXPECT_TRUE(creator->staticType());
     EXPECT_EQ(creator->reg(), "G-EUPT");
     EXPECT_EQ(creator->adshex(), "400A0B");
-    EXPECT_FALSE(creator->flightnumber().isEmpty());
-}
-
-TEST(AlertFlightNumber, TheCallsignWhenCallsignsAreShownOrTheFlightNumberIsTooShort)
-{
-    const struct {
-        const char *flightNumber;
-        int displayType;
-        const char *expected;
-    } cases[] = {
-        {"BA1", 1, "BA1"}, {"BA", 1, "BAW1"}, {"", 1, "BAW1"}, {"BA1", 2, "BAW1"}, {"BA123", 0, "BA123"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.flightNumber);
-        EXPECT_EQ(alertFlightNumber(*plane("BAW1", c.flightNumber), c.displayType), c.expected);
-    }
+    // The flight the alert watches follows the labels setting: callsigns or flight numbers.
+    EXPECT_EQ(creator->flightnumber(), kvSettingsManager::sharedInstance().DisplayType() == 2 ? "BAW123" : "BA123");
 }
 
 } // namespace

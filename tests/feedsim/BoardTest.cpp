@@ -1,10 +1,14 @@
 #include "tests/feedsim/FeedSimTestSupport.h"
 
+#include "tools/feedsim/src/AirportTimeZone.h"
 #include "tools/feedsim/src/Boards.h"
 #include "tools/feedsim/src/Schedule.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 
+#include <cmath>
 #include <set>
 
 using namespace feedsim;
@@ -168,7 +172,7 @@ TEST_F(BoardTest, AirportBoardAgreesWithTheFeed)
     EXPECT_TRUE(tracked) << "the airborne flight to " << dest << " is on its arrivals board";
 }
 
-TEST_F(BoardTest, TimesFollowTheAskedOffset)
+TEST_F(BoardTest, TimesAreOnTheAirportsClock)
 {
     const Row *row = airborneAirliner();
     ASSERT_NE(row, nullptr);
@@ -176,17 +180,71 @@ TEST_F(BoardTest, TimesFollowTheAskedOffset)
     auto gmt = get("/APPAPI/airportInfo.php?iata=" + dest + "&tz=0");
     auto ahead = get("/APPAPI/airportInfo.php?iata=" + dest + "&tz=5");
     ASSERT_TRUE(gmt && ahead);
-    const QJsonArray a = parseJson(gmt->body).object().value(QStringLiteral("arr")).toArray();
-    const QJsonArray b = parseJson(ahead->body).object().value(QStringLiteral("arr")).toArray();
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_GT(a.size(), 0);
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const QString t0 = a[i].toObject().value(QStringLiteral("arr_time")).toString();
-        const QString t5 = b[i].toObject().value(QStringLiteral("arr_time")).toString();
-        EXPECT_EQ((t0.left(2).toInt() + 5) % 24, t5.left(2).toInt());
-        EXPECT_EQ(t0.mid(3), t5.mid(3));
+    // The device's offset does not move the airport's clock.
+    EXPECT_EQ(gmt->body, ahead->body);
+
+    // The tracked flight's arrival time is its scheduled arrival on the destination's clock.
+    const QTimeZone zone = airportTimeZone(server->snapshot()->fleet->airports()[size_t(row->leg->dest)]);
+    const double now = double(server->snapshot()->time);
+    double arrival = -1;
+    for (const ScheduledLeg &s : scheduledLegsBetween(*server->snapshot()->fleet, now - 2 * 3600.0, now + 8 * 3600.0))
+        if (s.leg->airframe == row->leg->airframe && s.leg->window == row->leg->window)
+            arrival = s.scheduledArrival();
+    ASSERT_GE(arrival, 0);
+    const QString expected =
+        QDateTime::fromSecsSinceEpoch(qint64(std::floor(arrival)), zone).toString(QStringLiteral("HH:mm"));
+    bool found = false;
+    for (const QJsonValue &v : parseJson(gmt->body).object().value(QStringLiteral("arr")).toArray()) {
+        const QJsonObject r = v.toObject();
+        if (r.value(QStringLiteral("adshex")).toString().toStdString() != row->leg->airframe->hexText)
+            continue;
+        EXPECT_EQ(r.value(QStringLiteral("arr_time")).toString(), expected);
+        found = true;
     }
+    EXPECT_TRUE(found);
 }
+
+struct ZoneCase {
+    const char *name;
+    Airport airport;
+    int januaryOffsetMinutes; // east of UTC
+};
+
+class AirportZoneTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(AirportZoneTest, CountryAndLongitudePickTheZone)
+{
+    const ZoneCase &c = GetParam();
+    const QTimeZone zone = airportTimeZone(c.airport);
+    ASSERT_TRUE(zone.isValid());
+    const QDateTime january(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(zone.offsetFromUtc(january), c.januaryOffsetMinutes * 60) << zone.id().constData();
+}
+
+Airport airportAt(const char *country, double lat, double lon)
+{
+    Airport a;
+    a.country = country;
+    a.lat = lat;
+    a.lon = lon;
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, AirportZoneTest,
+    ::testing::Values(ZoneCase{"NewYork", airportAt("United States", 40.64, -73.78), -300},
+                      ZoneCase{"Chicago", airportAt("United States", 41.98, -87.90), -360},
+                      ZoneCase{"Denver", airportAt("United States", 39.86, -104.67), -420},
+                      ZoneCase{"LosAngeles", airportAt("United States", 33.94, -118.41), -480},
+                      ZoneCase{"London", airportAt("United Kingdom", 51.47, -0.45), 0},
+                      ZoneCase{"Madrid", airportAt("Spain", 40.47, -3.56), 60},
+                      ZoneCase{"Delhi", airportAt("India", 28.57, 77.10), 330},
+                      ZoneCase{"Kathmandu", airportAt("Nepal", 27.70, 85.36), 345},
+                      ZoneCase{"Sydney", airportAt("Australia", -33.95, 151.18), 660},
+                      ZoneCase{"Perth", airportAt("Australia", -31.94, 115.97), 480},
+                      ZoneCase{"Prague", airportAt("Czech Republic", 50.10, 14.26), 60},
+                      ZoneCase{"UnknownCountry", airportAt("Nowhere", 0.0, 31.0), 120}),
+    [](const ::testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.name); });
 
 TEST_F(BoardTest, UnknownAirportHasEmptyBoards)
 {

@@ -176,4 +176,70 @@ TEST_F(DetailEndpointTest, FaultSwitchesReachTheDetailEndpoints)
     EXPECT_TRUE(server->fault(Endpoint::PhotoList).truncate);
 }
 
+TEST_F(DetailEndpointTest, OlderMetadataAgreesWithTheNewerAirframeRecord)
+{
+    const AirlineNames names = loadAirlineNames(FEEDSIM_DEFAULT_RESOURCES_DIR "/kvlookup.db");
+    ASSERT_FALSE(names.empty());
+    int airlines = 0, others = 0;
+    for (auto it = planes.begin(); it != planes.end() && airlines + others < 80; ++it) {
+        const QJsonObject aircraft = metadataOf(it.key()).value("aircraft").toObject();
+        auto res = client->Get("/APPAPI/planeMetaDataV1.php?adshex=" + enc(it.key()));
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        const QJsonObject older = parseJson(res->body).object();
+        // The same registration prefix as the newer reply.
+        EXPECT_EQ(older.value("Country"), aircraft.value("country").isNull() ? QJsonValue(QJsonValue::Undefined) : aircraft.value("country"));
+        const QJsonValue op = aircraft.value("Operator");
+        if (op.toString() == "Private" || op.toString() == "Corporate") {
+            ++others;
+            EXPECT_EQ(older.value("Operator"), op);
+        } else if (op.isString()) {
+            ++airlines;
+            const auto name = names.find(op.toString().toStdString());
+            EXPECT_EQ(older.value("Operator").toString().toStdString(),
+                      name != names.end() ? name->second : op.toString().toStdString());
+        } else {
+            EXPECT_FALSE(older.contains("Operator"));
+        }
+    }
+    EXPECT_GT(airlines, 0);
+    EXPECT_GT(others, 0);
+
+    auto unknown = client->Get("/APPAPI/planeMetaDataV1.php?adshex=000001");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->body, "{}");
+    auto malformed = client->Get("/APPAPI/planeMetaDataV1.php?adshex=zz");
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->status, 400);
+}
+
+TEST_F(DetailEndpointTest, OlderEndpointsHaveFaultSwitchesOfTheirOwn)
+{
+    const QString hex = planes.begin().key();
+    auto drawing = client->Get("/planeimages/getimage.asp?imagename=BAW_A320.png");
+    ASSERT_TRUE(drawing);
+    ASSERT_EQ(drawing->status, 200);
+    EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(drawing->body), "PNG").isNull());
+
+    server->setFault(Endpoint::MetadataV1, faultWith([](FaultSpec &s) { s.badRows = true; }));
+    auto res = client->Get("/APPAPI/planeMetaDataV1.php?adshex=" + enc(hex));
+    ASSERT_TRUE(res);
+    const QJsonObject bad = parseJson(res->body).object();
+    EXPECT_FALSE(bad.value("Country").isString());
+    EXPECT_FALSE(bad.value("Operator").isString());
+    // The newer endpoints are untouched.
+    res = client->Get("/APPAPI/planeMetaDataV2.php?adshex=" + enc(hex) + "&flightno=");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+
+    res = client->Post("/__feedsim/faults?endpoint=getimage&status=404", "", "text/plain");
+    ASSERT_TRUE(res);
+    res = client->Get("/planeimages/getimage.asp?imagename=BAW_A320.png");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    res = client->Get("/planeimages/getimageV2.asp?imagename=BAW_A320.png&scale=1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
 } // namespace

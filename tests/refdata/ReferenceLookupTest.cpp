@@ -45,6 +45,12 @@ const TextLookup airlineName = [](const KVFlightDataManager &m, const Text &a) {
 const TextLookup airlineCallsign = [](const KVFlightDataManager &m, const Text &a) {
     return m.getAirlineCallsign(a);
 };
+const TextLookup airlineCallsignOfAnyRow = [](const KVFlightDataManager &m, const Text &a) {
+    return m.getAirlineCallsignOfAnyRow(a);
+};
+const TextLookup airlineFullName = [](const KVFlightDataManager &m, const Text &a) {
+    return m.getAirlineFullName(a);
+};
 const TextLookup airlineCountry = [](const KVFlightDataManager &m, const Text &a) {
     return m.getAirlineCountry(a);
 };
@@ -118,6 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"callsignNullIsNil", airlineCallsign, QStringLiteral("NU"), nil},
         TextCase{"callsignOneCharacterCode", airlineCallsign, QStringLiteral("B"), nil},
         TextCase{"callsignUnknown", airlineCallsign, QStringLiteral("ZZZ"), nil},
+        // The alternative detail screen's callsign passes over rows with a short one.
+        TextCase{"callsignOfAnyRow", airlineCallsignOfAnyRow, QStringLiteral("QQ"), QStringLiteral("LONGCALL")},
+        TextCase{"callsignOfAnyRowFirstFit", airlineCallsignOfAnyRow, QStringLiteral("XY"),
+                 QStringLiteral("FIRSTCALL")},
+        TextCase{"callsignOfAnyRowNull", airlineCallsignOfAnyRow, QStringLiteral("NU"), nil},
+        TextCase{"callsignOfAnyRowWrongLength", airlineCallsignOfAnyRow, QStringLiteral("BAWX"), nil},
+        TextCase{"callsignOfAnyRowQuote", airlineCallsignOfAnyRow, QStringLiteral("'Q"), nil},
+        TextCase{"fullName", airlineFullName, QStringLiteral("BAW"), QStringLiteral("British Airways (SPEEDBIRD)")},
+        TextCase{"fullNameFirstRow", airlineFullName, QStringLiteral("XY"), QStringLiteral("First Holder (FIRSTCALL)")},
+        TextCase{"fullNameShortCallsign", airlineFullName, QStringLiteral("QQ"), QStringLiteral("Short Call Air")},
+        TextCase{"fullNameNullColumns", airlineFullName, QStringLiteral("NU"), QStringLiteral("Nulls Air")},
+        TextCase{"fullNameUnknown", airlineFullName, QStringLiteral("ZZ"), nil},
+        TextCase{"fullNameInjection", airlineFullName, QStringLiteral("' OR"), nil},
         TextCase{"country", airlineCountry, QStringLiteral("BAW"), QStringLiteral("United Kingdom")},
         TextCase{"countryFirstRow", airlineCountry, QStringLiteral("XY"), QStringLiteral("Norway")},
         TextCase{"countryNullReadsEmpty", airlineCountry, QStringLiteral("NU"), QStringLiteral("")},

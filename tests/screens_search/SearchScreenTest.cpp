@@ -119,6 +119,15 @@ TEST_F(SearchScreenTest, EmptyFieldShowsTheLegendAndTypingListsRowsOnceTheSchedu
     EXPECT_TRUE(search->legendView()->isVisible());
 }
 
+TEST_F(SearchScreenTest, ResultsFollowTheWindowSize)
+{
+    for (const QSize size : {QSize(900, 700), QSize(360, 560)}) {
+        navigation->view()->window()->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(search->tableView()->geometry(), search->view()->rect()) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(SearchScreenTest, PhraseIsPercentEncoded)
 {
     server->clearRecentRequests();

@@ -34,6 +34,9 @@ const Noise kAllowedNoise[] = {
      "being read or cancelled; the reply still reports a single failure"},
     {"", "^No suitable graphics backend found$",
      "Qt WebEngine finds no GPU on the offscreen platform and draws in software"},
+    {"", "^PulseAudioService: pa_context_connect\\(\\) failed$",
+     "Qt Multimedia asks for a PulseAudio server and the machine has none; the sound player then stays "
+     "silent"},
     {"js", "^crbug/1173575, non-JS module files deprecated\\.$",
      "the script of Chromium's own error page, shown when a test page cannot be reached"},
 };

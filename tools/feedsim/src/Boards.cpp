@@ -1,8 +1,11 @@
 #include "tools/feedsim/src/Boards.h"
 
+#include "tools/feedsim/src/AirportTimeZone.h"
 #include "tools/feedsim/src/Params.h"
 #include "tools/feedsim/src/Render.h"
 #include "tools/feedsim/src/Schedule.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cctype>
@@ -46,9 +49,11 @@ bool single(const Params &params, std::string_view key, const std::string *&out,
     return true;
 }
 
-std::string clockText(double seconds, int tzHours)
+// "HH:MM" of the moment on the zone's clock (summer time included).
+std::string clockText(double seconds, const QTimeZone &zone)
 {
-    const std::int64_t local = std::int64_t(std::floor(seconds)) + std::int64_t(tzHours) * 3600;
+    const std::int64_t utc = std::int64_t(std::floor(seconds));
+    const std::int64_t local = utc + zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     const std::int64_t minuteOfDay = ((local / 60) % 1440 + 1440) % 1440;
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d:%02d", int(minuteOfDay / 60), int(minuteOfDay % 60));
@@ -69,7 +74,7 @@ int statusCode(const ScheduledLeg &s, bool arrival, double now)
     return s.delayMinutes > 0 ? 1 : s.delayMinutes < 0 ? 2 : 3;
 }
 
-std::string boardRow(const Snapshot &snapshot, const ScheduledLeg &s, bool arrival, int tzHours)
+std::string boardRow(const Snapshot &snapshot, const ScheduledLeg &s, bool arrival, const QTimeZone &zone)
 {
     const auto &airports = snapshot.fleet->airports();
     const Leg &leg = *s.leg;
@@ -80,7 +85,7 @@ std::string boardRow(const Snapshot &snapshot, const ScheduledLeg &s, bool arriv
     out += ",\"arrapt\":";
     appendJsonString(out, airports[size_t(leg.dest)].code(true));
     out += arrival ? ",\"arr_time\":" : ",\"dep_time\":";
-    appendJsonString(out, clockText(arrival ? s.scheduledArrival() : s.scheduledDeparture(), tzHours));
+    appendJsonString(out, clockText(arrival ? s.scheduledArrival() : s.scheduledDeparture(), zone));
     out += ",\"status\":";
     if (s.statusKnown)
         appendInt(out, statusCode(s, arrival, double(snapshot.time)));
@@ -127,14 +132,12 @@ bool parseBoardParams(const Params &params, BoardRequest &out, std::string &erro
         return false;
     }
     out.iata = upper(*iata);
-    out.tzHours = 0;
-    if (tz) {
-        std::int64_t hours = 0;
-        if (!parseInteger(*tz, hours) || hours < -12 || hours > 14) {
-            error = "tz must be whole hours from -12 to 14";
-            return false;
-        }
-        out.tzHours = int(hours);
+    // The device's offset is checked like any value, but the board keeps the airport's own
+    // clock, as the boards in its terminals do.
+    std::int64_t hours = 0;
+    if (tz && (!parseInteger(*tz, hours) || hours < -12 || hours > 14)) {
+        error = "tz must be whole hours from -12 to 14";
+        return false;
     }
     return true;
 }
@@ -190,9 +193,10 @@ std::string renderFlightSchedule(const Snapshot &snapshot, std::string_view pref
     return badRows ? renderArray(items, kStrays) : renderArray(items);
 }
 
-std::string renderAirportBoard(const Snapshot &snapshot, std::string_view iata, int tzHours, bool badRows)
+std::string renderAirportBoard(const Snapshot &snapshot, std::string_view iata, bool badRows)
 {
     std::vector<ScheduledLeg> arrivals, departures;
+    QTimeZone zone = QTimeZone::utc();
     int index = -1;
     if (snapshot.fleet) {
         const auto &airports = snapshot.fleet->airports();
@@ -203,6 +207,7 @@ std::string renderAirportBoard(const Snapshot &snapshot, std::string_view iata, 
         }
     }
     if (index >= 0) {
+        zone = airportTimeZone(snapshot.fleet->airports()[size_t(index)]);
         const double now = double(snapshot.time);
         const double from = now - 2 * 3600.0, to = now + 8 * 3600.0;
         for (ScheduledLeg &s : scheduledLegsBetween(*snapshot.fleet, from, to)) {
@@ -223,7 +228,7 @@ std::string renderAirportBoard(const Snapshot &snapshot, std::string_view iata, 
     auto side = [&](const std::vector<ScheduledLeg> &legs, bool arrival) {
         std::vector<std::string> items;
         for (size_t i = 0; i < legs.size() && i < size_t(kBoardRowLimit); ++i)
-            items.push_back(boardRow(snapshot, legs[i], arrival, tzHours));
+            items.push_back(boardRow(snapshot, legs[i], arrival, zone));
         return badRows ? renderArray(items, kStrays) : renderArray(items);
     };
     return "{\"arr\":" + side(arrivals, true) + ",\"dep\":" + side(departures, false) + "}";

@@ -49,6 +49,10 @@ std::string_view endpointName(Endpoint endpoint)
         return "jsonserv_flights";
     case Endpoint::ArchiveTrack:
         return "jsonserv_track";
+    case Endpoint::MetadataV1:
+        return "planeMetaDataV1";
+    case Endpoint::DrawingV1:
+        return "getimage";
     }
     return "";
 }
@@ -245,6 +249,7 @@ std::string emptyBody(Endpoint endpoint)
         return "[]";
     case Endpoint::Photo:
     case Endpoint::Drawing:
+    case Endpoint::DrawingV1:
     case Endpoint::NewDevice:
     case Endpoint::ChangeDevice:
     case Endpoint::NewAlert:
@@ -258,6 +263,7 @@ std::string emptyBody(Endpoint endpoint)
     case Endpoint::Metadata:
     case Endpoint::ArchiveFlights:
     case Endpoint::ArchiveTrack:
+    case Endpoint::MetadataV1:
         break;
     }
     return "{}";

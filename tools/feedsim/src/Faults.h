@@ -32,14 +32,16 @@ enum class Endpoint {
     Drawing,
     ArchiveFlights,
     ArchiveTrack,
+    MetadataV1,
+    DrawingV1,
 };
-inline constexpr int kEndpointCount = 21;
+inline constexpr int kEndpointCount = 23;
 
 // "planeUpdateFAA", "timesync", "planeFlightPath", "apns_new_device", "apns_change_device",
 // "apns_new_alert", "apns_edit_alert", "remove_user_alert", "get_user_alerts", "push_poll", "vaa",
 // "chart_catalogue", "chart_tiles", "flightSchedule", "airportInfo", "planeMetaDataV2",
 // "queryphoneJSON", "photo", "getimageV2", "jsonserv_flights" (archive query type 1),
-// "jsonserv_track" (archive query type 2).
+// "jsonserv_track" (archive query type 2), "planeMetaDataV1", "getimage".
 std::string_view endpointName(Endpoint endpoint);
 std::optional<Endpoint> endpointFromName(std::string_view name);
 // Every endpoint name, comma separated, followed by "or all".

@@ -157,6 +157,7 @@ struct FeedSimServer::Impl {
 
     std::mutex worldMutex;
     std::unique_ptr<World> world;
+    AirlineNames airlineNames; // set once at start
 
     mutable std::mutex snapshotMutex;
     std::shared_ptr<const Snapshot> current;
@@ -317,7 +318,7 @@ struct FeedSimServer::Impl {
         if (!parseBoardParams(params, request, message))
             return false;
         const auto snap = snapshot();
-        body = snap ? renderAirportBoard(*snap, request.iata, request.tzHours, fault.badRows)
+        body = snap ? renderAirportBoard(*snap, request.iata, fault.badRows)
                     : "{\"arr\":[],\"dep\":[]}";
         return true;
     }
@@ -410,6 +411,20 @@ struct FeedSimServer::Impl {
             return false;
         const auto snap = snapshot();
         body = snap ? renderMetadata(*snap, request.hex, fault.badRows) : "{}";
+        return true;
+    }
+
+    bool buildMetadataV1(const FaultSpec &fault, const Params &params, std::string &body, std::string &message)
+    {
+        Params hexOnly;
+        for (const auto &[key, value] : params)
+            if (key == "adshex")
+                hexOnly.emplace_back(key, value);
+        PathRequest request;
+        if (!parsePathParams(hexOnly, request, message))
+            return false;
+        const auto snap = snapshot();
+        body = snap ? renderMetadataV1(*snap, request.hex, airlineNames, fault.badRows) : "{}";
         return true;
     }
 
@@ -532,6 +547,10 @@ struct FeedSimServer::Impl {
             {"/APPAPI/planeMetaDataV2.php", Endpoint::Metadata,
              std::bind(&Impl::buildMetadata, this, _1, _2, _3, _4), "application/json"},
             {"/planeimages/getimageV2.asp", Endpoint::Drawing, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
+             "image/png"},
+            {"/APPAPI/planeMetaDataV1.php", Endpoint::MetadataV1,
+             std::bind(&Impl::buildMetadataV1, this, _1, _2, _3, _4), "application/json"},
+            {"/planeimages/getimage.asp", Endpoint::DrawingV1, std::bind(&Impl::buildDrawing, this, _1, _2, _3, _4),
              "image/png"},
         };
         // A short keep-alive: stop() waits for open connections, and a client that keeps one
@@ -694,6 +713,7 @@ struct FeedSimServer::Impl {
             error = "airports: " + airports.error;
             return false;
         }
+        airlineNames = loadAirlineNames(options.referencePath);
         WorldOptions wo;
         wo.seed = options.seed;
         wo.aircraft = options.aircraft;

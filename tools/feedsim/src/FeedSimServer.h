@@ -25,6 +25,9 @@ struct ServerOptions {
     ClockSettings clock;
     std::int64_t clockOffsetSeconds = 0; // server clock ahead (+) or behind (-) the world's clock
     std::string airportsPath = FEEDSIM_DEFAULT_RESOURCES_DIR "/airports.json";
+    // The reference database whose airline names the older metadata reply gives (ICAO codes
+    // where it cannot be read).
+    std::string referencePath = FEEDSIM_DEFAULT_RESOURCES_DIR "/kvlookup.db";
     std::vector<std::pair<Endpoint, FaultSpec>> faults; // switched on from the start
     bool logToStderr = true;
     int tickMs = 200;                // how often the simulation looks at the clock

@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,23 +64,27 @@ QJsonValue patchy(Rng &rng, const QString &value)
     return value;
 }
 
+// The airframe's operator: "Private", "Corporate" or its operator's ICAO code (null when it has
+// none). Takes the first draw of the airframe's record stream.
+QJsonValue operatorValue(const Airframe &af, Rng &rng)
+{
+    switch (af.kind) {
+    case OperatorKind::Private:
+        return QStringLiteral("Private");
+    case OperatorKind::Operator:
+        return rng.chance(0.5) ? QStringLiteral("Corporate") : q(af.callsignPrefix);
+    default:
+        return af.callsignPrefix.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(q(af.callsignPrefix));
+    }
+}
+
 QJsonObject airframeRecord(const Fleet &fleet, const Airframe &af, const Leg *leg)
 {
     Rng rng(fleet.seed(), kAirframeStream, af.hex);
     QJsonObject out;
     const std::string prefix = registrationPrefix(af);
     out.insert("country", prefix.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(q(prefix)));
-    switch (af.kind) {
-    case OperatorKind::Private:
-        out.insert("Operator", QStringLiteral("Private"));
-        break;
-    case OperatorKind::Operator:
-        out.insert("Operator", rng.chance(0.5) ? QStringLiteral("Corporate") : q(af.callsignPrefix));
-        break;
-    default:
-        out.insert("Operator", af.callsignPrefix.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(q(af.callsignPrefix)));
-        break;
-    }
+    out.insert("Operator", operatorValue(af, rng));
     const int built = rng.range(1988, 2023);
     out.insert("REGON", patchy(rng, dateText(rng, built, 2024)));
     const auto &airports = fleet.airports();
@@ -151,6 +157,52 @@ std::string renderMetadata(const Snapshot &snapshot, std::uint32_t hex, bool bad
         reply.insert("route", QJsonArray{QStringLiteral("BA"), 7});
         reply.insert("status", QStringLiteral("late"));
     }
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+}
+
+AirlineNames loadAirlineNames(const std::string &databasePath)
+{
+    AirlineNames names;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return names;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ICAO, name FROM airlines", -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *icao = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+            if (icao && name && *icao && *name)
+                names.emplace(icao, name); // the first row of a code keeps it
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return names;
+}
+
+std::string renderMetadataV1(const Snapshot &snapshot, std::uint32_t hex, const AirlineNames &airlineNames,
+                             bool badRows)
+{
+    if (badRows)
+        return "{\"Country\":7,\"Operator\":[\"BAW\"]}";
+    const Fleet *fleet = snapshot.fleet.get();
+    const Airframe *af = fleet ? fleet->findByHex(hex) : nullptr;
+    if (af == nullptr)
+        return "{}";
+    Rng rng(fleet->seed(), kAirframeStream, af->hex);
+    QJsonObject reply;
+    const std::string prefix = registrationPrefix(*af);
+    if (!prefix.empty())
+        reply.insert("Country", q(prefix));
+    QJsonValue op = operatorValue(*af, rng);
+    if (op.isString() && op.toString() == q(af->callsignPrefix)) {
+        if (const auto name = airlineNames.find(af->callsignPrefix); name != airlineNames.end())
+            op = q(name->second);
+    }
+    if (!op.isNull())
+        reply.insert("Operator", op);
     return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace feedsim {
+
+// Airline names by ICAO code, as the reference database holds them.
+using AirlineNames = std::unordered_map<std::string, std::string>;
+// Reads them from the reference database file; empty when it cannot be read.
+AirlineNames loadAirlineNames(const std::string &databasePath);
 
 // Replies of the aircraft detail endpoints, all consistent with the served world: the
 // metadata of an aircraft (its airframe record, the schedule of the leg it flies and the leg's
@@ -16,6 +22,13 @@ namespace feedsim {
 // code; members are null when the aircraft is unknown or its leg has no schedule. badRows puts
 // values of the wrong type into the reply.
 std::string renderMetadata(const Snapshot &snapshot, std::uint32_t hex, bool badRows);
+
+// The older metadata reply: {"Country": registration prefix, "Operator": the airline's name (or
+// its ICAO code when the name is not known), "Private" or "Corporate"}, the same operator as the
+// newer reply's airframe record; {} for an unknown aircraft. badRows gives values of the wrong
+// type.
+std::string renderMetadataV1(const Snapshot &snapshot, std::uint32_t hex, const AirlineNames &airlineNames,
+                             bool badRows);
 
 // The airframe's registration prefix as the reference database's Prefix table writes it ("G",
 // "N", "VH"); empty when the airframe has no registration.
