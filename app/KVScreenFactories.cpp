@@ -4,6 +4,7 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/archive/ArchiveRootViewController.h"
 #include "detail/v2/planeDetailViewControllerV2.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
@@ -78,6 +79,15 @@ void registerScreenFactories(KVScreenRouter &router)
             detail->setContext(*request.context);
         detail->setDetailPlane(request.plane);
         return detail;
+    });
+    // The aircraft's earlier flights, by its hex code, titled with its registration.
+    router.setFactory(Screen::OlderHistory, [](const Request &request) -> platform::ViewController * {
+        if (!request.plane)
+            return nullptr;
+        auto *list = new ArchiveRootViewController;
+        list->setAdshex(request.plane->adsHex());
+        list->setReg(request.plane->planeReg());
+        return list;
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)

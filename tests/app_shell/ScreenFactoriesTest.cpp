@@ -6,6 +6,7 @@
 #include "core/push/APNSManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/archive/ArchiveRootViewController.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "ui/KVScreenContext.h"
@@ -77,6 +78,18 @@ TEST_F(ScreenFactories, TheCreatorIsStaticWithAnAircraftAndFreeTextWithout)
     EXPECT_EQ(creator->adshex(), "400A0B");
     // The flight the alert watches follows the labels setting: callsigns or flight numbers.
     EXPECT_EQ(creator->flightnumber(), kvSettingsManager::sharedInstance().DisplayType() == 2 ? "BAW123" : "BA123");
+}
+
+TEST_F(ScreenFactories, TheOlderHistoryListIsMadeForTheAircraft)
+{
+    KVScreenRouter::Request withPlane = request(Screen::OlderHistory);
+    withPlane.plane = plane("BAW123", "BA123");
+    std::unique_ptr<platform::ViewController> made(router.make(withPlane));
+    auto *list = qobject_cast<ArchiveRootViewController *>(made.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->adshex(), "400A0B");
+    EXPECT_EQ(list->reg(), "G-EUPT");
+    EXPECT_EQ(router.make(request(Screen::OlderHistory)), nullptr);
 }
 
 } // namespace

@@ -215,8 +215,8 @@ void KVPlaneHistoryDetailViewController::zoomToFitMapAnnotations(platform::MapVi
 }
 
 std::shared_ptr<platform::MapAnnotationView>
-KVPlaneHistoryDetailViewController::viewForAnnotation(platform::MapView &mapView,
-                                                      const std::shared_ptr<platform::MapAnnotation> &annotation)
+KVPlaneHistoryDetailViewController::routePinView(platform::MapView &mapView,
+                                                 const std::shared_ptr<platform::MapAnnotation> &annotation, bool origin)
 {
     auto pin = std::dynamic_pointer_cast<platform::MapPinAnnotationView>(
         mapView.dequeueReusableAnnotationView(kPinIdentifier));
@@ -226,25 +226,20 @@ KVPlaneHistoryDetailViewController::viewForAnnotation(platform::MapView &mapView
         pin->setCanShowCallout(true);
     }
     // A reused pin is coloured for its new annotation too.
-    const bool origin = m_route && m_route->isOrigin(*annotation);
     pin->setPinColor(origin ? platform::MapPinAnnotationView::PinColor::Green
                             : platform::MapPinAnnotationView::PinColor::Red);
     return pin;
 }
 
-void KVPlaneHistoryDetailViewController::didAddAnnotationViews(
-    platform::MapView &mapView, const std::vector<std::shared_ptr<platform::MapAnnotationView>> &)
+void KVPlaneHistoryDetailViewController::selectOrigin(platform::MapView &mapView, const KVRouteMap &route)
 {
-    if (!m_route)
-        return;
     for (const auto &annotation : mapView.annotations())
-        if (m_route->isOrigin(*annotation))
+        if (route.isOrigin(*annotation))
             mapView.selectAnnotation(annotation, false);
 }
 
 std::shared_ptr<platform::MapOverlayView>
-KVPlaneHistoryDetailViewController::viewForOverlay(platform::MapView &,
-                                                   const std::shared_ptr<platform::MapOverlay> &overlay)
+KVPlaneHistoryDetailViewController::trackLineView(const std::shared_ptr<platform::MapOverlay> &overlay)
 {
     auto line = std::dynamic_pointer_cast<platform::MapPolyline>(overlay);
     if (!line)
@@ -253,4 +248,25 @@ KVPlaneHistoryDetailViewController::viewForOverlay(platform::MapView &,
     view->setStrokeColor(QColor(0, 0, 255));
     view->setLineWidth(kLineWidth);
     return view;
+}
+
+std::shared_ptr<platform::MapAnnotationView>
+KVPlaneHistoryDetailViewController::viewForAnnotation(platform::MapView &mapView,
+                                                      const std::shared_ptr<platform::MapAnnotation> &annotation)
+{
+    return routePinView(mapView, annotation, m_route && m_route->isOrigin(*annotation));
+}
+
+void KVPlaneHistoryDetailViewController::didAddAnnotationViews(
+    platform::MapView &mapView, const std::vector<std::shared_ptr<platform::MapAnnotationView>> &)
+{
+    if (m_route)
+        selectOrigin(mapView, *m_route);
+}
+
+std::shared_ptr<platform::MapOverlayView>
+KVPlaneHistoryDetailViewController::viewForOverlay(platform::MapView &,
+                                                   const std::shared_ptr<platform::MapOverlay> &overlay)
+{
+    return trackLineView(overlay);
 }

@@ -76,6 +76,14 @@ public:
     platform::Label *fromLabel() const { return m_fromLabel; }
     platform::Label *toLabel() const { return m_toLabel; }
 
+    // The route maps' shared looks: a dropping pin under the identifier "Pin" with a callout,
+    // green for the origin and red otherwise; the origin's pins selected, which opens their
+    // callout; the track as a blue line.
+    static std::shared_ptr<platform::MapAnnotationView>
+    routePinView(platform::MapView &mapView, const std::shared_ptr<platform::MapAnnotation> &annotation, bool origin);
+    static void selectOrigin(platform::MapView &mapView, const KVRouteMap &route);
+    static std::shared_ptr<platform::MapOverlayView> trackLineView(const std::shared_ptr<platform::MapOverlay> &overlay);
+
     std::shared_ptr<platform::MapAnnotationView>
     viewForAnnotation(platform::MapView &mapView, const std::shared_ptr<platform::MapAnnotation> &annotation) override;
     void didAddAnnotationViews(platform::MapView &mapView,
