@@ -1,21 +1,12 @@
 #include "detail/archive/ArchiveDetailViewController.h"
 
-#include "core/history/Airport.h"
-#include "core/history/KVFlightArchive.h"
 #include "core/lookup/KVFlightDataManager.h"
-#include "detail/tabs/history/KVPlaneHistoryDetailViewController.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/foundation/HttpOperation.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/geo/MapPolyline.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 
 #include <QEvent>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +31,6 @@ ArchiveDetailViewController::ArchiveDetailViewController(QObject *parent) : plat
 
 ArchiveDetailViewController::~ArchiveDetailViewController()
 {
-    cancelTrackRequest();
     if (m_mapView)
         m_mapView->setDelegate(nullptr);
 }
@@ -111,51 +101,28 @@ void ArchiveDetailViewController::viewDidDisappear(bool animated)
     platform::ViewController::viewDidDisappear(animated);
     // Popped: the track is of no use any more.
     if (!navigationController())
-        cancelTrackRequest();
-}
-
-void ArchiveDetailViewController::cancelTrackRequest()
-{
-    if (m_queue)
-        m_queue->cancelAllOperations();
-}
-
-bool ArchiveDetailViewController::isLoadingTrack() const
-{
-    const std::shared_ptr<platform::HttpOperation> request = m_trackRequest.lock();
-    return request && !request->isFinished() && !request->isCancelled();
+        m_drawing.cancelTrackRequest();
 }
 
 void ArchiveDetailViewController::placeRoute()
 {
-    if (m_route || !m_mapView)
+    if (!m_mapView)
         return;
     const KVFlightLookups &lookups = m_lookups ? *m_lookups : KVFlightDataManager::sharedInstance().lookups();
-    m_route.emplace(m_flight, lookups, KVRouteMap::CodeNames::KnownOnly);
-    m_infoBottom->setText(m_route->infoText());
-    m_firstAirport = m_route->firstAirport();
-    m_detailTextView->setText(m_route->detailText());
+    if (!m_drawing.placeRoute(*m_mapView, m_flight, lookups, KVRouteMap::CodeNames::KnownOnly))
+        return;
+    m_infoBottom->setText(m_drawing.route()->infoText());
+    m_detailTextView->setText(m_drawing.route()->detailText());
     layoutContent();
-    std::vector<std::shared_ptr<platform::MapAnnotation>> pins(m_route->airportPins().begin(),
-                                                               m_route->airportPins().end());
-    m_mapView->addAnnotations(pins);
-    m_airportLocations = m_route->airportLocations();
 }
 
 void ArchiveDetailViewController::grabURLInBackground(const QString &flightID)
 {
-    if (!m_queue)
-        m_queue = platform::OperationQueue::create(QStringLiteral("older flight track"));
-    platform::HttpClient client(platform::Service::AppApi);
     QPointer<ArchiveDetailViewController> self(this);
-    auto request = client.operation(client.get(KVFlightArchive::flightTrackPath(flightID)), platform::HttpReplyKind::Json,
-                                    [self](const platform::HttpResult &result) {
-                                        if (!self || !result.success || !result.json.isObject())
-                                            return;
-                                        self->parseJSON(QJsonValue(result.json.object()));
-                                    });
-    m_trackRequest = request;
-    m_queue->addOperation(request);
+    m_drawing.requestTrack(flightID, [self](const QJsonValue &reply) {
+        if (self)
+            self->parseJSON(reply);
+    });
 }
 
 void ArchiveDetailViewController::parseJSON(const QJsonValue &reply)
@@ -164,54 +131,30 @@ void ArchiveDetailViewController::parseJSON(const QJsonValue &reply)
         return;
     // The airports must be in place before the line can run between them.
     placeRoute();
-    const KVRouteMap::Track track = m_route->trackFor(KVFlightArchive::trackFromReply(reply));
-    if (!track.pins.empty()) {
-        std::vector<std::shared_ptr<platform::MapAnnotation>> pins(track.pins.begin(), track.pins.end());
-        m_mapView->addAnnotations(pins);
-    }
-    if (m_line)
-        m_mapView->removeOverlay(m_line);
-    m_line = std::make_shared<platform::MapPolyline>(platform::MapPolyline::fromCoordinates(track.points));
-    m_mapView->addOverlay(m_line);
-    m_points = track.points;
-    zoomToFitMapAnnotations(m_mapView);
+    m_drawing.drawTrack(*m_mapView, reply);
 }
 
 void ArchiveDetailViewController::zoomToFitMapAnnotations(platform::MapView *mapView)
 {
-    if (!mapView)
-        return;
-    std::vector<platform::Coordinate> coordinates;
-    for (const auto &annotation : mapView->annotations()) {
-        // An airport of the route without a place of its own stands nowhere.
-        const auto airport = std::dynamic_pointer_cast<Airport>(annotation);
-        if (airport && !airport->subtitle().isEmpty() && !airport->airportloc())
-            continue;
-        coordinates.push_back(annotation->coordinate());
-    }
-    const std::optional<platform::CoordinateRegion> region = KVRouteMap::regionToFit(coordinates);
-    if (!region)
-        return;
-    mapView->setRegion(mapView->regionThatFits(*region), true);
+    if (mapView)
+        KVRouteMapDrawing::zoomToFit(*mapView);
 }
 
 std::shared_ptr<platform::MapAnnotationView>
 ArchiveDetailViewController::viewForAnnotation(platform::MapView &mapView,
                                                const std::shared_ptr<platform::MapAnnotation> &annotation)
 {
-    return KVPlaneHistoryDetailViewController::routePinView(mapView, annotation,
-                                                            m_route && m_route->isOrigin(*annotation));
+    return m_drawing.viewForAnnotation(mapView, annotation);
 }
 
 void ArchiveDetailViewController::didAddAnnotationViews(platform::MapView &mapView,
                                                         const std::vector<std::shared_ptr<platform::MapAnnotationView>> &)
 {
-    if (m_route)
-        KVPlaneHistoryDetailViewController::selectOrigin(mapView, *m_route);
+    m_drawing.selectOrigin(mapView);
 }
 
 std::shared_ptr<platform::MapOverlayView>
 ArchiveDetailViewController::viewForOverlay(platform::MapView &, const std::shared_ptr<platform::MapOverlay> &overlay)
 {
-    return KVPlaneHistoryDetailViewController::trackLineView(overlay);
+    return KVRouteMapDrawing::viewForOverlay(overlay);
 }

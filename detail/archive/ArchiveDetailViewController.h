@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/history/ArchiveFlight.h"
-#include "core/history/KVRouteMap.h"
+#include "detail/tabs/history/KVRouteMapDrawing.h"
 #include "platform/geo/Location.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
@@ -16,11 +16,6 @@
 #include <vector>
 
 class KVFlightLookups;
-namespace platform {
-class HttpOperation;
-class MapPolyline;
-class OperationQueue;
-}
 
 // The older route map of one archived flight: above the map, the full names of the route's
 // airports joined by " to " and the approximate distance between the first and the last; on
@@ -57,13 +52,13 @@ public:
     void setAdshex(const QString &adshex) { m_adshex = adshex; }
     const ArchiveFlight &flight() const { return m_flight; }
     void setFlight(const ArchiveFlight &flight) { m_flight = flight; }
-    const std::optional<QString> &firstAirport() const { return m_firstAirport; }
-    const std::vector<platform::Coordinate> &points() const { return m_points; }
-    const std::vector<platform::Location> &airportLocations() const { return m_airportLocations; }
+    std::optional<QString> firstAirport() const { return m_drawing.firstAirport(); }
+    const std::vector<platform::Coordinate> &points() const { return m_drawing.points(); }
+    const std::vector<platform::Location> &airportLocations() const { return m_drawing.airportLocations(); }
     // The drawn line; null until the track has been drawn.
-    std::shared_ptr<platform::MapPolyline> trackLine() const { return m_line; }
+    std::shared_ptr<platform::MapPolyline> trackLine() const { return m_drawing.trackLine(); }
     // True while the track request runs and has not been cancelled.
-    bool isLoadingTrack() const;
+    bool isLoadingTrack() const { return m_drawing.isLoadingTrack(); }
 
     platform::Label *detailTextView() const { return m_detailTextView; }
     platform::MapView *mapView() const { return m_mapView; }
@@ -85,19 +80,12 @@ private:
     void layoutContent();
     // Names the route's airports, fills the texts and places the airport pins; once.
     void placeRoute();
-    void cancelTrackRequest();
 
     QString m_adshex;
-    std::vector<platform::Coordinate> m_points;
-    std::vector<platform::Location> m_airportLocations;
     ArchiveFlight m_flight;
     QPointer<platform::Label> m_detailTextView;
     QPointer<platform::MapView> m_mapView;
     QPointer<platform::Label> m_infoBottom;
-    std::optional<QString> m_firstAirport;
-    std::optional<KVRouteMap> m_route;
-    std::shared_ptr<platform::MapPolyline> m_line;
     const KVFlightLookups *m_lookups = nullptr;
-    std::shared_ptr<platform::OperationQueue> m_queue;
-    std::weak_ptr<platform::HttpOperation> m_trackRequest;
+    KVRouteMapDrawing m_drawing;
 };

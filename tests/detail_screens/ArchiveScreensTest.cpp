@@ -13,9 +13,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "tests/detail_screens/ArchiveTestSupport.h"
 #include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
-#include "tools/feedsim/src/Archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,30 +30,10 @@
 
 namespace {
 
+using korvane::test::faultWith;
+using korvane::test::rowsOfRecords;
 using korvane::test::spinUntil;
 using platform::MapPinAnnotationView;
-
-feedsim::FaultSpec archiveFault(const std::function<void(feedsim::FaultSpec &)> &set)
-{
-    feedsim::FaultSpec spec;
-    set(spec);
-    return spec;
-}
-
-// The rows the archive's records make: one per run of equal flight numbers, leaving out the
-// empty numbers at the start.
-QStringList rowsOfRecords(const std::vector<feedsim::ArchiveRecord> &records)
-{
-    QStringList rows;
-    std::string previous;
-    for (const feedsim::ArchiveRecord &r : records) {
-        if (r.flightNo == previous)
-            continue;
-        rows << QString::fromStdString(r.flightNo);
-        previous = r.flightNo;
-    }
-    return rows;
-}
 
 const KVFlightLookups &lookups()
 {
@@ -206,7 +186,7 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
         const qsizetype rows = rowsOfRecords(records).size();
         return rows >= 4 && rows + 2 <= qsizetype(records.size());
     });
-    (*sim)->setFault(feedsim::Endpoint::ArchiveFlights, archiveFault([](feedsim::FaultSpec &s) { s.delayMs = 400; }));
+    (*sim)->setFault(feedsim::Endpoint::ArchiveFlights, faultWith([](feedsim::FaultSpec &s) { s.delayMs = 400; }));
     ArchiveRootViewController *list = openList(aircraft.hex, aircraft.reg);
     EXPECT_EQ(list->title(), "Flights for " + aircraft.reg);
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
@@ -250,7 +230,9 @@ TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)
 {
     ArchiveRootViewController *list = openList(QStringLiteral("4CA 7&querytype=2#x"), QStringLiteral("EI-DCL"));
     ASSERT_TRUE(spinUntil([&] { return !list->isLoading(); }, 10000));
-    EXPECT_TRUE(requested("/APPAPI/archiving/jsonserv.php?querytype=1&adshex=4CA%207%26querytype%3D2%23x"));
+    const auto asked = (*sim)->recentRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().target, "/APPAPI/archiving/jsonserv.php?querytype=1&adshex=4CA%207%26querytype%3D2%23x");
     // The archive refuses a code that is not one; the list keeps waiting.
     EXPECT_FALSE(list->flightArray());
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
@@ -259,10 +241,10 @@ TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)
 TEST_F(ArchiveScreensTest, AFailedListKeepsLoadingAndIsAskedForAgainOnTheNextAppearance)
 {
     const Aircraft aircraft = archivedWhere([](const auto &records) { return rowsOfRecords(records).size() >= 2; });
-    for (const auto &fault : {archiveFault([](feedsim::FaultSpec &s) { s.status = 503; }),
-                              archiveFault([](feedsim::FaultSpec &s) { s.nonJson = true; }),
-                              archiveFault([](feedsim::FaultSpec &s) { s.truncate = true; }),
-                              archiveFault([](feedsim::FaultSpec &s) { s.close = true; })}) {
+    for (const auto &fault : {faultWith([](feedsim::FaultSpec &s) { s.status = 503; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.nonJson = true; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.truncate = true; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.close = true; })}) {
         (*sim)->setFault(feedsim::Endpoint::ArchiveFlights, fault);
         ArchiveRootViewController *list = openLoadedList(aircraft);
         EXPECT_FALSE(list->flightArray());
@@ -381,7 +363,7 @@ TEST_F(ArchiveScreensTest, TrackFaultsLeaveTheAirportsAndDrawOnlyUsablePositions
     const feedsim::ArchiveRecord &record = aircraft.records[1];
     ArchiveRootViewController *list = openLoadedList(aircraft);
 
-    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, archiveFault([](feedsim::FaultSpec &s) { s.status = 500; }));
+    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.status = 500; }));
     ArchiveDetailViewController *map = openRecord(list, record);
     ASSERT_TRUE(map);
     ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
@@ -392,7 +374,7 @@ TEST_F(ArchiveScreensTest, TrackFaultsLeaveTheAirportsAndDrawOnlyUsablePositions
 
     // One position in six is usable: the others are spoilt by the fault and neither drawn nor
     // pinned.
-    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, archiveFault([](feedsim::FaultSpec &s) { s.badRows = true; }));
+    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.badRows = true; }));
     map = openRecord(list, record);
     ASSERT_TRUE(map);
     ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
@@ -453,8 +435,8 @@ TEST_F(ArchiveScreensTest, TheMapFitsAcrossTheAntimeridianAndIgnoresAirportsWith
 TEST_F(ArchiveScreensTest, AClosedScreenGetsNoReply)
 {
     const Aircraft aircraft = archivedWhere([](const auto &records) { return rowsOfRecords(records).size() >= 2; });
-    (*sim)->setFault(feedsim::Endpoint::ArchiveFlights, archiveFault([](feedsim::FaultSpec &s) { s.delayMs = 1200; }));
-    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, archiveFault([](feedsim::FaultSpec &s) { s.delayMs = 1200; }));
+    (*sim)->setFault(feedsim::Endpoint::ArchiveFlights, faultWith([](feedsim::FaultSpec &s) { s.delayMs = 1200; }));
+    (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.delayMs = 1200; }));
 
     // The list, popped while its request runs.
     QPointer<ArchiveRootViewController> list = openList(aircraft.hex, aircraft.reg);
