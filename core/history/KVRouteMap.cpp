@@ -57,6 +57,12 @@ KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &looku
     }
 }
 
+std::pair<double, double> KVRouteMap::distanceFigures() const
+{
+    // Each figure is rounded to single precision before it is shown.
+    return {double(float(m_distance.value_or(0.0) * kMilesPerMetre)), double(float(m_distance.value_or(0.0) * 0.001))};
+}
+
 QString KVRouteMap::infoText() const
 {
     return platform::localized(m_accurate ? QStringLiteral("Actual route taken")
@@ -67,8 +73,7 @@ std::optional<QString> KVRouteMap::distanceText() const
 {
     if (!m_distance)
         return std::nullopt;
-    const double miles = double(float(*m_distance * kMilesPerMetre));
-    const double km = double(float(*m_distance * 0.001));
+    const auto [miles, km] = distanceFigures();
     return platform::format(platform::localized(QStringLiteral("Approximately %.1f miles/%.1f km")), miles, km);
 }
 
@@ -86,8 +91,7 @@ QString KVRouteMap::detailText() const
     }
     if (!m_distance)
         return text;
-    const double miles = double(float(*m_distance * kMilesPerMetre));
-    const double km = double(float(*m_distance * 0.001));
+    const auto [miles, km] = distanceFigures();
     return platform::format(platform::localized(QStringLiteral("%@\napprox %.1f miles/ %.1f km")), text, miles, km);
 }
 

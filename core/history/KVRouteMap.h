@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ArchiveFlight;
@@ -88,6 +89,9 @@ public:
     static std::optional<platform::CoordinateRegion> regionToFit(const std::vector<platform::Coordinate> &coordinates);
 
 private:
+    // Miles and kilometres of the distance.
+    std::pair<double, double> distanceFigures() const;
+
     std::vector<std::shared_ptr<Airport>> m_pins;
     std::vector<platform::Location> m_airportLocations;
     QStringList m_names;
