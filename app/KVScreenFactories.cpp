@@ -6,6 +6,7 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/archive/ArchiveRootViewController.h"
 #include "detail/v2/planeDetailViewControllerV2.h"
 #include "screens/account/kvAuthMenuView.h"
 #include "screens/alerts/AlertCreator.h"
@@ -121,6 +122,15 @@ void registerScreenFactories(KVScreenRouter &router)
     // The account menu, without handlers (the settings screen's account row).
     router.setFactory(Screen::Account, [](const Request &request) -> platform::ViewController * {
         return withContext(new kvAuthMenuView({}, {}), request);
+    });
+    // The aircraft's earlier flights, by its hex code, titled with its registration.
+    router.setFactory(Screen::OlderHistory, [](const Request &request) -> platform::ViewController * {
+        if (!request.plane)
+            return nullptr;
+        auto *list = new ArchiveRootViewController;
+        list->setAdshex(request.plane->adsHex());
+        list->setReg(request.plane->planeReg());
+        return list;
     });
     router.setFactory(Screen::PlaneDetail, [](const Request &request) -> platform::ViewController * {
         if (!request.plane)

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &lookups)
+KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &lookups, CodeNames codeNames)
 {
     static const QRegularExpression separators(QStringLiteral("[->,.]"));
     const QString route = flight.route();
@@ -22,11 +22,13 @@ KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &looku
     int reached = 0;
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const QString &piece = pieces[k];
-        const std::optional<QString> name = lookups.getAirportFullName(piece);
+        const std::optional<QString> name = codeNames == CodeNames::KnownOnly ? lookups.getKnownAirportFullName(piece)
+                                                                              : lookups.getAirportFullName(piece);
         if (!name) {
             m_accurate = false;
             break;
         }
+        m_names.append(*name);
         if (k == 0) {
             m_firstAirport = piece;
             m_fromName = name;
@@ -55,6 +57,12 @@ KVRouteMap::KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &looku
     }
 }
 
+std::pair<double, double> KVRouteMap::distanceFigures() const
+{
+    // Each figure is rounded to single precision before it is shown.
+    return {double(float(m_distance.value_or(0.0) * kMilesPerMetre)), double(float(m_distance.value_or(0.0) * 0.001))};
+}
+
 QString KVRouteMap::infoText() const
 {
     return platform::localized(m_accurate ? QStringLiteral("Actual route taken")
@@ -65,9 +73,26 @@ std::optional<QString> KVRouteMap::distanceText() const
 {
     if (!m_distance)
         return std::nullopt;
-    const double miles = double(float(*m_distance * kMilesPerMetre));
-    const double km = double(float(*m_distance * 0.001));
+    const auto [miles, km] = distanceFigures();
     return platform::format(platform::localized(QStringLiteral("Approximately %.1f miles/%.1f km")), miles, km);
+}
+
+QString KVRouteMap::detailText() const
+{
+    QString text;
+    if (!m_accurate) {
+        text = platform::localized(QStringLiteral("Cannot determine route information"));
+    } else {
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            text += m_names[i];
+            if (i + 1 < m_names.size())
+                text = platform::format(platform::localized(QStringLiteral("%@ to \n")), text);
+        }
+    }
+    if (!m_distance)
+        return text;
+    const auto [miles, km] = distanceFigures();
+    return platform::format(platform::localized(QStringLiteral("%@\napprox %.1f miles/ %.1f km")), text, miles, km);
 }
 
 bool KVRouteMap::isOrigin(const platform::MapAnnotation &annotation) const
@@ -106,15 +131,31 @@ KVRouteMap::regionToFit(const std::vector<platform::Coordinate> &coordinates)
 {
     if (coordinates.empty())
         return std::nullopt;
-    double top = -90.0, bottom = 90.0, left = 180.0, right = -180.0;
+    double top = -90.0, bottom = 90.0;
+    std::vector<double> longitudes;
+    longitudes.reserve(coordinates.size());
     for (const platform::Coordinate &c : coordinates) {
         top = std::max(top, c.latitude);
         bottom = std::min(bottom, c.latitude);
-        left = std::min(left, c.longitude);
-        right = std::max(right, c.longitude);
+        longitudes.push_back(platform::wrapLongitude(c.longitude));
+    }
+    std::sort(longitudes.begin(), longitudes.end());
+    // The arc that holds every longitude is the circle less its widest empty gap; the gap from
+    // the easternmost back round to the westernmost is the one that does not cross the 180th
+    // meridian.
+    double left = longitudes.front();
+    double right = longitudes.back();
+    double widestGap = 360.0 - (right - left);
+    for (std::size_t i = 1; i < longitudes.size(); ++i) {
+        const double gap = longitudes[i] - longitudes[i - 1];
+        if (gap > widestGap) {
+            widestGap = gap;
+            left = longitudes[i];
+            right = longitudes[i - 1] + 360.0;
+        }
     }
     platform::CoordinateRegion region;
-    region.center = {top - (top - bottom) * 0.5, left + (right - left) * 0.5};
-    region.span = {std::abs(top - bottom) * 1.2, std::abs(right - left) * 1.2};
+    region.center = {top - (top - bottom) * 0.5, platform::wrapLongitude(left + (right - left) * 0.5)};
+    region.span = {std::abs(top - bottom) * 1.2, std::min(std::abs(right - left) * 1.2, 360.0)};
     return region;
 }

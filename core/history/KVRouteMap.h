@@ -5,9 +5,11 @@
 #include "platform/geo/Location.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ArchiveFlight;
@@ -21,17 +23,22 @@ class KVFlightLookups;
 // not known (an empty piece, a code of 2 or more than 4 characters, or an unknown one), which
 // ends the walk and marks the route as maybe inaccurate. "*", "????" and one-letter codes are
 // named "Unknown" and have no place: they take part in the labels but get no pin, so that no
-// pin ever stands at latitude 0, longitude 0.
+// pin ever stands at latitude 0, longitude 0. With CodeNames::KnownOnly (the older route map)
+// such codes have no name either and end the walk like an unknown one.
 class KVRouteMap
 {
 public:
+    // How codes without an airport of their own ("*", "????", one letter) are named.
+    enum class CodeNames { UnknownNamed, KnownOnly };
+
     // Miles per metre.
     static constexpr double kMilesPerMetre = 0.000621371192237334;
     // Most pins a track gets when the route has fewer than two known airports: longer tracks
     // get a pin at evenly spaced positions (the first and the last among them).
     static constexpr std::size_t kMaxTrackPins = 100;
 
-    KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &lookups);
+    KVRouteMap(const ArchiveFlight &flight, const KVFlightLookups &lookups,
+               CodeNames codeNames = CodeNames::UnknownNamed);
 
     // The pins of the route's airports that have a place, in route order.
     const std::vector<std::shared_ptr<Airport>> &airportPins() const { return m_pins; }
@@ -39,6 +46,8 @@ public:
     const std::vector<platform::Location> &airportLocations() const { return m_airportLocations; }
     // The first code of the route (absent when the route gave none).
     const std::optional<QString> &firstAirport() const { return m_firstAirport; }
+    // Full names of the airports the walk reached, in route order.
+    const QStringList &airportNames() const { return m_names; }
     // Full names of the first and (when the walk reached it) the last airport.
     const std::optional<QString> &fromName() const { return m_fromName; }
     const std::optional<QString> &toName() const { return m_toName; }
@@ -55,6 +64,11 @@ public:
     // single precision first; absent without a distance.
     std::optional<QString> distanceText() const;
 
+    // The text above the older route map: the full names of the route's airports joined by
+    // " to " and a line break, or the localized "Cannot determine route information" when the
+    // walk ended early; then, with a distance, "approx %.1f miles/ %.1f km" on a line of its own.
+    QString detailText() const;
+
     // True for the pin of the route's first airport (shown green and selected).
     bool isOrigin(const platform::MapAnnotation &annotation) const;
 
@@ -69,12 +83,18 @@ public:
     Track trackFor(const std::vector<platform::Coordinate> &positions) const;
 
     // The region that shows every coordinate with a margin of a tenth of the span on each side;
-    // absent for no coordinates.
+    // absent for no coordinates. East-west it spans the shorter way round: coordinates on both
+    // sides of the 180th meridian give a region across it (its centre longitude wrapped into
+    // -180..180, its span up to 360 degrees).
     static std::optional<platform::CoordinateRegion> regionToFit(const std::vector<platform::Coordinate> &coordinates);
 
 private:
+    // Miles and kilometres of the distance.
+    std::pair<double, double> distanceFigures() const;
+
     std::vector<std::shared_ptr<Airport>> m_pins;
     std::vector<platform::Location> m_airportLocations;
+    QStringList m_names;
     std::optional<QString> m_firstAirport;
     std::optional<QString> m_fromName;
     std::optional<QString> m_toName;

@@ -164,6 +164,13 @@ KVFlightLookups::Text KVFlightLookups::getAirportFullName(const Text &code) cons
     });
 }
 
+KVFlightLookups::Text KVFlightLookups::getKnownAirportFullName(const Text &code) const
+{
+    if (classifyAirportCode(code) == AirportCode::Unknown)
+        return std::nullopt;
+    return getAirportFullName(code);
+}
+
 std::optional<platform::Coordinate> KVFlightLookups::getAirportLocation(const Text &code) const
 {
     const AirportCode kind = classifyAirportCode(code);

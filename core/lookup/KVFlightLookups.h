@@ -51,6 +51,9 @@ public:
     // "name, city, country" by IATA (3 characters) or ICAO (4 characters) code; "Unknown" for a
     // missing code, "*", "????" or one character; nothing for other lengths or unknown codes.
     Text getAirportFullName(const Text &code) const;
+    // The same name, but nothing where getAirportFullName() says "Unknown": only an airport
+    // that the database holds has a name here.
+    Text getKnownAirportFullName(const Text &code) const;
     // The airport's position (single-precision degrees) by the same code rules; nothing where
     // getAirportFullName() says "Unknown".
     std::optional<platform::Coordinate> getAirportLocation(const Text &code) const;

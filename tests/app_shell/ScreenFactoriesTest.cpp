@@ -6,6 +6,7 @@
 #include "core/push/APNSManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "detail/archive/ArchiveRootViewController.h"
 #include "screens/alerts/AlertCreator.h"
 #include "screens/alerts/AlertTableView.h"
 #include "screens/grid/QUILGridViewController.h"
@@ -99,6 +100,18 @@ TEST_F(ScreenFactories, PlaneListAndOlderSearchGetTheMapScreenAndItsBounds)
     ASSERT_TRUE(older);
     EXPECT_EQ(older->boundsArray(), r.bounds);
     EXPECT_EQ(older->context().push, &push);
+}
+
+TEST_F(ScreenFactories, TheOlderHistoryListIsMadeForTheAircraft)
+{
+    KVScreenRouter::Request withPlane = request(Screen::OlderHistory);
+    withPlane.plane = plane("BAW123", "BA123");
+    std::unique_ptr<platform::ViewController> made(router.make(withPlane));
+    auto *list = qobject_cast<ArchiveRootViewController *>(made.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->adshex(), "400A0B");
+    EXPECT_EQ(list->reg(), "G-EUPT");
+    EXPECT_EQ(router.make(request(Screen::OlderHistory)), nullptr);
 }
 
 } // namespace

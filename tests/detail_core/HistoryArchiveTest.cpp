@@ -352,3 +352,109 @@ TEST(RouteMap, TheRegionHoldsEveryPinWithAMargin)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the older route map -----------------------------------------------------------------------
+
+TEST(OlderRouteMap, OnlyAirportsTheDatabaseHoldsAreNamed)
+{
+    const KVFlightLookups &db = referenceDb();
+    EXPECT_EQ(db.getKnownAirportFullName(QStringLiteral("LHR")), db.getAirportFullName(QStringLiteral("LHR")));
+    EXPECT_EQ(db.getKnownAirportFullName(QStringLiteral("EGLL")), db.getAirportFullName(QStringLiteral("LHR")));
+    for (const KVFlightLookups::Text &code : {KVFlightLookups::Text(), KVFlightLookups::Text("*"),
+                                              KVFlightLookups::Text("????"), KVFlightLookups::Text("X"),
+                                              KVFlightLookups::Text("LH"), KVFlightLookups::Text("QQQ"),
+                                              KVFlightLookups::Text("L' OR 1=1")})
+        EXPECT_FALSE(db.getKnownAirportFullName(code)) << code.value_or("(none)").toStdString();
+}
+
+struct OlderTextCase {
+    const char *name;
+    QString route;
+    bool named;          // the route text names the airports
+    std::size_t pins;    // airport pins
+    bool distance;
+};
+
+class OlderRouteText : public ::testing::TestWithParam<OlderTextCase> {};
+
+TEST_P(OlderRouteText, NamesJoinedByToOrTheRouteIsUnknown)
+{
+    const OlderTextCase &c = GetParam();
+    const KVRouteMap map(flightWithRoute(c.route), referenceDb(), KVRouteMap::CodeNames::KnownOnly);
+    const QString text = map.detailText();
+    const QStringList lines = text.split('\n');
+    if (c.named) {
+        QStringList names;
+        for (const QString &code : c.route.split('-'))
+            names << *referenceDb().getAirportFullName(code);
+        EXPECT_TRUE(text.startsWith(names.join(" to \n"))) << text.toStdString();
+        EXPECT_EQ(map.infoText(), "Actual route taken");
+    } else {
+        EXPECT_EQ(lines.front(), "Cannot determine route information");
+        EXPECT_EQ(map.infoText(), "Route above may not be accurate");
+    }
+    EXPECT_EQ(map.airportPins().size(), c.pins);
+    const QRegularExpression approx(QStringLiteral("^approx \\d+\\.\\d miles/ \\d+\\.\\d km$"));
+    EXPECT_EQ(approx.match(lines.back()).hasMatch(), c.distance) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, OlderRouteText,
+    ::testing::Values(OlderTextCase{"TwoKnown", "LHR-JFK", true, 2, true},
+                      OlderTextCase{"ThreeKnown", "LHR-JFK-LAX", true, 3, true},
+                      OlderTextCase{"OneKnown", "LHR", true, 1, false},
+                      OlderTextCase{"UnknownSecond", "LHR-XYZ", false, 1, false},
+                      OlderTextCase{"StarEndsTheWalk", "LHR-*", false, 1, false},
+                      OlderTextCase{"QuestionMarksFirst", "????-JFK", false, 0, false},
+                      OlderTextCase{"OneLetter", "X-JFK", false, 0, false},
+                      OlderTextCase{"UnknownAfterTwoKeepsTheDistance", "LHR-JFK-XYZ", false, 2, true},
+                      OlderTextCase{"NoRoute", "", false, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(OlderRouteMap, TheDistanceLineGivesMilesAndKilometres)
+{
+    const KVRouteMap map(flightWithRoute(QStringLiteral("LHR-JFK")), referenceDb(), KVRouteMap::CodeNames::KnownOnly);
+    ASSERT_TRUE(map.distance());
+    const QRegularExpression figures(QStringLiteral("\\napprox (\\d+\\.\\d) miles/ (\\d+\\.\\d) km$"));
+    const auto match = figures.match(map.detailText());
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_NEAR(match.captured(1).toDouble(), *map.distance() * KVRouteMap::kMilesPerMetre, 0.051);
+    EXPECT_NEAR(match.captured(2).toDouble(), *map.distance() / 1000.0, 0.051);
+}
+
+struct RegionCase {
+    const char *name;
+    std::vector<double> longitudes;
+    double centre;
+    double span;
+};
+
+class RegionAcrossTheAntimeridian : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(RegionAcrossTheAntimeridian, TheShorterWayRound)
+{
+    std::vector<platform::Coordinate> coordinates;
+    for (double lon : GetParam().longitudes)
+        coordinates.push_back({-18.0, lon});
+    const auto region = KVRouteMap::regionToFit(coordinates);
+    ASSERT_TRUE(region);
+    // 180 and -180 are the same meridian.
+    EXPECT_NEAR(platform::wrapLongitude(region->center.longitude - GetParam().centre), 0.0, 1e-9);
+    EXPECT_GE(region->center.longitude, -180.0);
+    EXPECT_LT(region->center.longitude, 180.0);
+    EXPECT_NEAR(region->span.longitudeDelta, GetParam().span, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, RegionAcrossTheAntimeridian,
+    ::testing::Values(RegionCase{"FijiToTonga", {177.4, -175.2}, -178.9, 7.4 * 1.2},
+                      RegionCase{"ThreeAcross", {170.0, -170.0, 175.0}, 180.0, 20.0 * 1.2},
+                      RegionCase{"NotAcross", {-10.0, 10.0}, 0.0, 20.0 * 1.2},
+                      RegionCase{"Spread", {-170.0, 0.0, 170.0}, 95.0, 190.0 * 1.2},
+                      RegionCase{"AtMostTheWholeWorld", {-180.0, -135.0, -90.0, -45.0, 0.0, 45.0, 90.0, 135.0}, -22.5, 360.0},
+                      RegionCase{"OnePoint", {120.0}, 120.0, 0.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

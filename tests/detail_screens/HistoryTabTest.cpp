@@ -12,7 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
-#include "tools/feedsim/src/Archive.h"
+#include "tests/detail_screens/ArchiveTestSupport.h"
 
 #include <QRegularExpression>
 
@@ -21,28 +21,6 @@ using namespace korvane::test;
 namespace {
 
 constexpr int kHistoryTab = 3;
-
-feedsim::FaultSpec feedsimFault(const std::function<void(feedsim::FaultSpec &)> &set)
-{
-    feedsim::FaultSpec spec;
-    set(spec);
-    return spec;
-}
-
-// The rows the archive's records make: one per run of equal flight numbers, leaving out the
-// empty numbers at the start.
-QStringList expectedRows(const std::vector<feedsim::ArchiveRecord> &records)
-{
-    QStringList rows;
-    std::string previous;
-    for (const feedsim::ArchiveRecord &r : records) {
-        if (r.flightNo == previous)
-            continue;
-        rows << QString::fromStdString(r.flightNo);
-        previous = r.flightNo;
-    }
-    return rows;
-}
 
 class HistoryTabTest : public DetailScreenHarness
 {
@@ -135,14 +113,14 @@ protected:
 TEST_F(HistoryTabTest, TheListShowsOneRowPerRunOfTheArchive)
 {
     const FeedRow row = findArchived([](const auto &records) {
-        const qsizetype rows = expectedRows(records).size();
+        const qsizetype rows = rowsOfRecords(records).size();
         return rows >= 4 && rows + 2 <= qsizetype(records.size());
     });
     const std::vector<feedsim::ArchiveRecord> records = recordsOf(row);
     KVPlaneHistoryViewController *tab = showHistory(row);
     ASSERT_TRUE(tab);
     ASSERT_TRUE(tab->flightArray());
-    const QStringList rows = expectedRows(records);
+    const QStringList rows = rowsOfRecords(records);
     ASSERT_GE(rows.size(), 4);
     ASSERT_EQ(tab->tableView()->numberOfRowsInSection(0), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -248,7 +226,7 @@ TEST_F(HistoryTabTest, PoppingTheRouteMapDropsItsTrackRequest)
     const FeedRow row = findArchived([](const auto &records) { return records.size() > 2 && !records[1].flightNo.empty(); });
     KVPlaneHistoryViewController *tab = showHistory(row);
     ASSERT_TRUE(tab && tab->flightArray() && !tab->flightArray()->isEmpty());
-    server->setFault(feedsim::Endpoint::ArchiveTrack, feedsimFault([](feedsim::FaultSpec &s) { s.delayMs = 1500; }));
+    server->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.delayMs = 1500; }));
     QPointer<KVPlaneHistoryDetailViewController> map = openRow(tab, 0);
     ASSERT_TRUE(map);
     ASSERT_TRUE(spinUntil([&] {
@@ -276,7 +254,7 @@ TEST_F(HistoryTabTest, AFailedTrackLeavesThePinsWithoutALine)
     });
     KVPlaneHistoryViewController *tab = showHistory(row);
     ASSERT_TRUE(tab && tab->flightArray() && !tab->flightArray()->isEmpty());
-    server->setFault(feedsim::Endpoint::ArchiveTrack, feedsimFault([](feedsim::FaultSpec &s) { s.status = 500; }));
+    server->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.status = 500; }));
     KVPlaneHistoryDetailViewController *map = openRow(tab, 0);
     ASSERT_TRUE(map);
     ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
@@ -293,7 +271,7 @@ TEST_F(HistoryTabTest, UnusableTrackPositionsAreNotDrawn)
     ASSERT_TRUE(tab && tab->flightArray());
     const int index = rowOfFlight(tab, records[1].flightNo);
     ASSERT_GE(index, 0);
-    server->setFault(feedsim::Endpoint::ArchiveTrack, feedsimFault([](feedsim::FaultSpec &s) { s.badRows = true; }));
+    server->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.badRows = true; }));
     KVPlaneHistoryDetailViewController *map = openRow(tab, index);
     ASSERT_TRUE(map);
     ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
@@ -309,10 +287,10 @@ TEST_F(HistoryTabTest, UnusableTrackPositionsAreNotDrawn)
 TEST_F(HistoryTabTest, ListFaultsLeaveAnEmptyListAndNoOverlay)
 {
     const FeedRow row = findArchived([](const auto &records) { return records.size() > 2; });
-    for (const auto &fault : {feedsimFault([](feedsim::FaultSpec &s) { s.nonJson = true; }),
-                              feedsimFault([](feedsim::FaultSpec &s) { s.status = 503; }),
-                              feedsimFault([](feedsim::FaultSpec &s) { s.empty = true; }),
-                              feedsimFault([](feedsim::FaultSpec &s) { s.close = true; })}) {
+    for (const auto &fault : {faultWith([](feedsim::FaultSpec &s) { s.nonJson = true; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.status = 503; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.empty = true; }),
+                              faultWith([](feedsim::FaultSpec &s) { s.close = true; })}) {
         server->setFault(feedsim::Endpoint::ArchiveFlights, fault);
         KVPlaneHistoryViewController *tab = showHistory(row);
         ASSERT_TRUE(tab);

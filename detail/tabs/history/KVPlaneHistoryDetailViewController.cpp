@@ -1,29 +1,18 @@
 #include "detail/tabs/history/KVPlaneHistoryDetailViewController.h"
 
-#include "core/history/KVFlightArchive.h"
 #include "core/lookup/KVFlightDataManager.h"
 #include "detail/tabs/history/KVPlaneHistoryDetailViewCell.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/foundation/HttpOperation.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/geo/MapPolyline.h"
-#include "platform/map/MapPinAnnotationView.h"
-#include "platform/map/MapPolylineView.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <QGridLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kPinIdentifier = QStringLiteral("Pin");
 
 platform::Label *routeMapLabel(qreal size, const QColor &color)
 {
@@ -47,7 +36,6 @@ KVPlaneHistoryDetailViewController::KVPlaneHistoryDetailViewController(QObject *
 
 KVPlaneHistoryDetailViewController::~KVPlaneHistoryDetailViewController()
 {
-    cancelTrackRequest();
     if (m_mapView)
         m_mapView->setDelegate(nullptr);
 }
@@ -129,57 +117,35 @@ void KVPlaneHistoryDetailViewController::viewDidDisappear(bool animated)
     KVPlaneDetailBaseViewController::viewDidDisappear(animated);
     // Popped: the track is of no use any more.
     if (!navigationController())
-        cancelTrackRequest();
-}
-
-void KVPlaneHistoryDetailViewController::cancelTrackRequest()
-{
-    if (m_queue)
-        m_queue->cancelAllOperations();
-}
-
-bool KVPlaneHistoryDetailViewController::isLoadingTrack() const
-{
-    const std::shared_ptr<platform::HttpOperation> request = m_trackRequest.lock();
-    return request && !request->isFinished() && !request->isCancelled();
+        m_drawing.cancelTrackRequest();
 }
 
 void KVPlaneHistoryDetailViewController::placeRoute()
 {
-    if (m_route || !m_mapView)
+    if (!m_mapView)
         return;
     const KVFlightLookups &lookups = m_lookups ? *m_lookups : KVFlightDataManager::sharedInstance().lookups();
-    m_route.emplace(m_flight, lookups);
-    m_infoBottom->setText(m_route->infoText());
-    m_firstAirport = m_route->firstAirport();
-    if (m_route->fromName())
-        m_fromLabel->setText(*m_route->fromName());
-    if (m_route->toName())
-        m_toLabel->setText(*m_route->toName());
-    if (const std::optional<QString> distance = m_route->distanceText())
+    if (!m_drawing.placeRoute(*m_mapView, m_flight, lookups, KVRouteMap::CodeNames::UnknownNamed))
+        return;
+    const KVRouteMap &route = *m_drawing.route();
+    m_infoBottom->setText(route.infoText());
+    if (route.fromName())
+        m_fromLabel->setText(*route.fromName());
+    if (route.toName())
+        m_toLabel->setText(*route.toName());
+    if (const std::optional<QString> distance = route.distanceText())
         m_distanceLabel->setText(*distance);
     m_flightNoLabel->setText(m_flight.flightno());
     m_routeLabel->setText(m_flight.route());
-    std::vector<std::shared_ptr<platform::MapAnnotation>> pins(m_route->airportPins().begin(),
-                                                               m_route->airportPins().end());
-    m_mapView->addAnnotations(pins);
-    m_airportLocations = m_route->airportLocations();
 }
 
 void KVPlaneHistoryDetailViewController::grabURLInBackground(const QString &flightID)
 {
-    if (!m_queue)
-        m_queue = platform::OperationQueue::create(QStringLiteral("flight track"));
-    platform::HttpClient client(platform::Service::AppApi);
     QPointer<KVPlaneHistoryDetailViewController> self(this);
-    auto request = client.operation(client.get(KVFlightArchive::flightTrackPath(flightID)), platform::HttpReplyKind::Json,
-                                    [self](const platform::HttpResult &result) {
-                                        if (!self || !result.success || !result.json.isObject())
-                                            return;
-                                        self->parseJSON(QJsonValue(result.json.object()));
-                                    });
-    m_trackRequest = request;
-    m_queue->addOperation(request);
+    m_drawing.requestTrack(flightID, [self](const QJsonValue &reply) {
+        if (self)
+            self->parseJSON(reply);
+    });
 }
 
 void KVPlaneHistoryDetailViewController::parseJSON(const QJsonValue &reply)
@@ -188,69 +154,31 @@ void KVPlaneHistoryDetailViewController::parseJSON(const QJsonValue &reply)
         return;
     // The airports must be in place before the line can run between them.
     placeRoute();
-    const KVRouteMap::Track track = m_route->trackFor(KVFlightArchive::trackFromReply(reply));
-    if (!track.pins.empty()) {
-        std::vector<std::shared_ptr<platform::MapAnnotation>> pins(track.pins.begin(), track.pins.end());
-        m_mapView->addAnnotations(pins);
-    }
-    if (m_line)
-        m_mapView->removeOverlay(m_line);
-    m_line = std::make_shared<platform::MapPolyline>(platform::MapPolyline::fromCoordinates(track.points));
-    m_mapView->addOverlay(m_line);
-    m_points = track.points;
-    zoomToFitMapAnnotations(m_mapView);
+    m_drawing.drawTrack(*m_mapView, reply);
 }
 
 void KVPlaneHistoryDetailViewController::zoomToFitMapAnnotations(platform::MapView *mapView)
 {
-    if (!mapView)
-        return;
-    std::vector<platform::Coordinate> coordinates;
-    for (const auto &annotation : mapView->annotations())
-        coordinates.push_back(annotation->coordinate());
-    const std::optional<platform::CoordinateRegion> region = KVRouteMap::regionToFit(coordinates);
-    if (!region)
-        return;
-    mapView->setRegion(mapView->regionThatFits(*region), true);
+    if (mapView)
+        KVRouteMapDrawing::zoomToFit(*mapView);
 }
 
 std::shared_ptr<platform::MapAnnotationView>
 KVPlaneHistoryDetailViewController::viewForAnnotation(platform::MapView &mapView,
                                                       const std::shared_ptr<platform::MapAnnotation> &annotation)
 {
-    auto pin = std::dynamic_pointer_cast<platform::MapPinAnnotationView>(
-        mapView.dequeueReusableAnnotationView(kPinIdentifier));
-    if (!pin) {
-        pin = std::make_shared<platform::MapPinAnnotationView>(annotation, kPinIdentifier);
-        pin->setAnimatesDrop(true);
-        pin->setCanShowCallout(true);
-    }
-    // A reused pin is coloured for its new annotation too.
-    const bool origin = m_route && m_route->isOrigin(*annotation);
-    pin->setPinColor(origin ? platform::MapPinAnnotationView::PinColor::Green
-                            : platform::MapPinAnnotationView::PinColor::Red);
-    return pin;
+    return m_drawing.viewForAnnotation(mapView, annotation);
 }
 
 void KVPlaneHistoryDetailViewController::didAddAnnotationViews(
     platform::MapView &mapView, const std::vector<std::shared_ptr<platform::MapAnnotationView>> &)
 {
-    if (!m_route)
-        return;
-    for (const auto &annotation : mapView.annotations())
-        if (m_route->isOrigin(*annotation))
-            mapView.selectAnnotation(annotation, false);
+    m_drawing.selectOrigin(mapView);
 }
 
 std::shared_ptr<platform::MapOverlayView>
 KVPlaneHistoryDetailViewController::viewForOverlay(platform::MapView &,
                                                    const std::shared_ptr<platform::MapOverlay> &overlay)
 {
-    auto line = std::dynamic_pointer_cast<platform::MapPolyline>(overlay);
-    if (!line)
-        return nullptr;
-    auto view = std::make_shared<platform::MapPolylineView>(line);
-    view->setStrokeColor(QColor(0, 0, 255));
-    view->setLineWidth(kLineWidth);
-    return view;
+    return KVRouteMapDrawing::viewForOverlay(overlay);
 }

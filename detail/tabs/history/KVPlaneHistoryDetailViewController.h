@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/history/ArchiveFlight.h"
-#include "core/history/KVRouteMap.h"
 #include "detail/KVPlaneDetailBaseViewController.h"
+#include "detail/tabs/history/KVRouteMapDrawing.h"
 #include "platform/geo/Location.h"
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
@@ -17,10 +17,7 @@
 class KVFlightLookups;
 class KVPlaneHistoryDetailViewCell;
 namespace platform {
-class HttpOperation;
 class Label;
-class MapPolyline;
-class OperationQueue;
 }
 
 // The route map of one archived flight: the airports of its route as pins (the first one green
@@ -33,8 +30,6 @@ class KVPlaneHistoryDetailViewController : public KVPlaneDetailBaseViewControlle
     Q_OBJECT
 
 public:
-    static constexpr double kLineWidth = 2.0;
-
     explicit KVPlaneHistoryDetailViewController(QObject *parent = nullptr);
     ~KVPlaneHistoryDetailViewController() override;
 
@@ -56,13 +51,13 @@ public:
     void setAdshex(const QString &adshex) { m_adshex = adshex; }
     const ArchiveFlight &flight() const { return m_flight; }
     void setFlight(const ArchiveFlight &flight) { m_flight = flight; }
-    const std::optional<QString> &firstAirport() const { return m_firstAirport; }
-    const std::vector<platform::Coordinate> &points() const { return m_points; }
-    const std::vector<platform::Location> &airportLocations() const { return m_airportLocations; }
+    std::optional<QString> firstAirport() const { return m_drawing.firstAirport(); }
+    const std::vector<platform::Coordinate> &points() const { return m_drawing.points(); }
+    const std::vector<platform::Location> &airportLocations() const { return m_drawing.airportLocations(); }
     // The drawn line; null until the track has been drawn.
-    std::shared_ptr<platform::MapPolyline> trackLine() const { return m_line; }
+    std::shared_ptr<platform::MapPolyline> trackLine() const { return m_drawing.trackLine(); }
     // True while the track request runs and has not been cancelled.
-    bool isLoadingTrack() const;
+    bool isLoadingTrack() const { return m_drawing.isLoadingTrack(); }
 
     platform::MapView *mapView() const { return m_mapView; }
     platform::Label *infoBottom() const { return m_infoBottom; }
@@ -87,7 +82,6 @@ private:
     void buildView();
     // Names the route's airports, fills the labels and places the airport pins; once.
     void placeRoute();
-    void cancelTrackRequest();
 
     QPointer<platform::MapView> m_mapView;
     platform::Label *m_infoBottom = nullptr;
@@ -101,13 +95,7 @@ private:
     platform::Label *m_fromLabel = nullptr;
     platform::Label *m_toLabel = nullptr;
     QString m_adshex;
-    std::vector<platform::Coordinate> m_points;
-    std::vector<platform::Location> m_airportLocations;
     ArchiveFlight m_flight;
-    std::optional<QString> m_firstAirport;
-    std::optional<KVRouteMap> m_route;
-    std::shared_ptr<platform::MapPolyline> m_line;
     const KVFlightLookups *m_lookups = nullptr;
-    std::shared_ptr<platform::OperationQueue> m_queue;
-    std::weak_ptr<platform::HttpOperation> m_trackRequest;
+    KVRouteMapDrawing m_drawing;
 };
