@@ -7,11 +7,22 @@
 //   the Overview photo cell and drawn; only the main thread's CPU time from the request to the
 //   drawn cell is counted (the decode runs on the thread pool). Target: under 4 ms.
 //
+// - BM_SingleTableLiveRefresh: the single-table detail design open on an aircraft of the live
+//   store, shown and drawn once, reference lookups and drawing cached; one feed update: the
+//   notification, the store check, the table's texts rebuilt and reloaded and the screen drawn.
+//   Main-thread CPU time. Target: under 2 ms.
+//
 //   build/bench/bench_detail
 #include "core/lookup/KVFlightDataManager.h"
 #include "core/model/QUILPlane.h"
 #include "detail/KVPlaneDetailViewController.h"
+#include "core/feed/kvLiveDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
+#include "detail/v2/planeDetailViewControllerV2.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/graphics/ImageLoader.h"
 #include "tools/feedsim/src/FeedSimServer.h"
@@ -168,6 +179,65 @@ void BM_PhotoReplyToDisplay2000x1500(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PhotoReplyToDisplay2000x1500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SingleTableLiveRefresh(benchmark::State &state)
+{
+    feedsim::FeedSimServer &sim = simulator();
+    for (auto service : {platform::Service::AppApi, platform::Service::Web})
+        platform::ServiceAddresses::setBaseUrl(service, QString::fromStdString(sim.baseUrl()));
+    kvSettingsManager::sharedInstance().setICAOType(1);
+    kvLiveDataManager feed;
+    feed.updateLiveDataFromServer();
+    QElapsedTimer waited;
+    waited.start();
+    while (feed.getPlaneArray().isEmpty() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::shared_ptr<QUILPlane> plane;
+    for (const auto &candidate : feed.getPlaneArray())
+        if (candidate->planeRoute().contains('-') && candidate->planeFlightNo().size() >= 5)
+            plane = candidate;
+    if (!plane) {
+        state.SkipWithError("no airline flight in the simulated world");
+        return;
+    }
+    auto *screen = new planeDetailViewControllerV2;
+    KVScreenContext context = screen->context();
+    context.feed = &feed;
+    screen->setContext(context);
+    screen->setDetailPlane(plane);
+    platform::NavigationController navigation(screen);
+    QWidget *view = navigation.view();
+    view->resize(390, 844);
+    view->show();
+    navigation.viewWillAppear(false);
+    navigation.viewDidAppear(false);
+    // Both replies handled, the drawing loaded: the caches are warm.
+    waited.restart();
+    while ((screen->pendingRequests() > 0 || waited.elapsed() < 500) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QImage image(QSize(390, 844) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    const int before = screen->tableReloads();
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        platform::NotificationCenter::defaultCenter().post(kvLiveDataManager::kJsonUpdatedNotification);
+        QCoreApplication::processEvents();
+        if (state.range(0) == 1) {
+            QPainter painter(&image);
+            view->render(&painter);
+        } else if (state.range(0) == 2) {
+            QPainter painter(&image);
+            screen->detailTableView()->render(&painter);
+        }
+        state.SetIterationTime(threadCpuSeconds() - start);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    if (screen->tableReloads() - before < int(state.iterations()))
+        state.SkipWithError("the table did not follow every update");
+    navigation.viewWillDisappear(false);
+    navigation.viewDidDisappear(false);
+}
+BENCHMARK(BM_SingleTableLiveRefresh)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@ planeDetailFlagCell::planeDetailFlagCell(QWidget *parent)
 {
     m_countryTitle = planeDetailCellStyle::makeCaption(contentView());
     m_flag = new platform::ImageView(contentView());
+    m_flag->setContentMode(platform::ContentMode::ScaleAspectFit);
     m_countryName = planeDetailCellStyle::makeValue(contentView());
 }
 

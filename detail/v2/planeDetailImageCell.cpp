@@ -11,6 +11,7 @@ planeDetailImageCell::planeDetailImageCell(QWidget *parent)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier, parent)
 {
     m_planeImage = new platform::ImageView(contentView());
+    m_planeImage->setContentMode(platform::ContentMode::ScaleAspectFit);
     m_planeTypeTitle = planeDetailCellStyle::makeCaption(contentView());
     m_planeType = planeDetailCellStyle::makeValue(contentView());
 }

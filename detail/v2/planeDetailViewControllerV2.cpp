@@ -155,6 +155,7 @@ void planeDetailViewControllerV2::buildHeader(QWidget *root)
     framePalette.setColor(QPalette::Window, QColor(8, 38, 70));
     m_planeImageViewFrame->setPalette(framePalette);
     m_planeImageView = new platform::ImageView(m_planeImageViewFrame);
+    m_planeImageView->setContentMode(platform::ContentMode::ScaleAspectFit);
     m_planeImageView->setGeometry(m_planeImageViewFrame->rect().adjusted(2, 2, -2, -2));
     m_activityIndicator = new platform::ActivityIndicatorView(m_planeImageViewFrame);
     m_activityIndicator->setColor(Qt::white);
