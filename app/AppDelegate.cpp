@@ -11,6 +11,7 @@
 #include "core/push/KVPushPayload.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
+#include "map/KVGMapViewController.h"
 #include "map/KVMapBaseViewController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -118,6 +119,15 @@ platform::BookmarkEvent bookmark(const char *name, double lat, double lon, doubl
     return event;
 }
 
+// The launch's map screen for the setting MapImplementationType: 0 the platform map, any other
+// value the second engine.
+KVMapBaseViewController *makeLaunchMapScreen(int engine)
+{
+    if (engine == 0)
+        return new KVAppleMapViewController;
+    return new KVGMapViewController;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -181,12 +191,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     m_viewController = std::make_unique<KVContainerViewController>();
     m_window->setRootViewController(m_viewController.get());
 
-    // 11. The map screen of the chosen engine, with the bookmark store. The second engine's
-    // screen is not part of this build yet: every engine setting opens the platform map.
-    const int engine = kvSettingsManager::sharedInstance().MapImplementationType();
-    if (engine != 0)
-        platform::log(QStringLiteral("Map engine %1 is not available: showing the platform map").arg(engine));
-    auto *mapScreen = new KVAppleMapViewController;
+    // 11. The map screen of the chosen engine, with the bookmark store.
+    auto *mapScreen = makeLaunchMapScreen(kvSettingsManager::sharedInstance().MapImplementationType());
     mapScreen->setManagedObjectContext(managedObjectContext());
     m_viewController->setVisibleMapController(mapScreen);
 

@@ -7,9 +7,12 @@
 #include "core/model/QUILAnnotation.h"
 #include "core/model/QUILPlane.h"
 #include "core/path/kvFlightPathDataManager.h"
+#include "core/push/APNSManager.h"
+#include "core/push/KVPushAlertMessage.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVMapController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
@@ -284,6 +287,8 @@ void KVMapBaseViewController::openMoreMenu(QWidget *anchor)
 {
     if (m_popover)
         return;
+    if (!anchor && m_toolbar && !m_toolbar->items().isEmpty())
+        anchor = m_toolbar->items().last();
     if (m_toolbar && !m_toolbar->items().isEmpty())
         if (KVToolbarItem *more = m_toolbar->items().last())
             more->setSelected(true);
@@ -635,6 +640,157 @@ void KVMapBaseViewController::showBookmarkNotSavedAlert()
               platform::localized(
                   QStringLiteral("This bookmark could not be saved on this device and will be lost when the app closes.")),
               platform::localized(QStringLiteral("OK")), {}, 0);
+}
+
+// --- live data diff --------------------------------------------------------------------------
+
+void KVMapBaseViewController::liveDataUpdated()
+{
+    if (m_cleanedUp || !m_mapController)
+        return;
+    // The backing index is a main-thread object: its copy is taken here. The feed's list is
+    // read on the global queue (its reader takes the store's snapshot on the feed's queue).
+    const KVLiveDataDiff::Generation::Ticket ticket = m_diffGeneration.begin();
+    std::vector<std::shared_ptr<QUILPlane>> backing = m_mapController->backingMapView().snapshot();
+    kvLiveDataManager *feed = &liveData();
+    QPointer<KVMapBaseViewController> self(this);
+    std::weak_ptr<bool> alive = m_alive;
+    platform::DispatchQueue::global()->async([self, alive, ticket, feed, backing = std::move(backing)] {
+        {
+            const auto flag = alive.lock();
+            if (!flag || !*flag)
+                return; // the screen went while the diff waited: the feed may be gone too
+        }
+        const QList<std::shared_ptr<QUILPlane>> list = feed->getPlaneArray();
+        const std::vector<std::shared_ptr<QUILPlane>> planes(list.begin(), list.end());
+        auto diff = std::make_shared<KVLiveDataDiff::Result>(KVLiveDataDiff::compute(planes, backing));
+        platform::DispatchQueue::main()->async([self, alive, ticket, diff] {
+            const auto flag = alive.lock();
+            if (self && flag && *flag)
+                self->applyLiveDataDiff(ticket, *diff);
+        });
+    });
+}
+
+bool KVMapBaseViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &,
+                                                const KVLiveDataDiff::Result &)
+{
+    return false;
+}
+
+bool KVMapBaseViewController::admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket)
+{
+    if (!m_diffGeneration.canApply(ticket)) {
+        // Its lists describe an index that has changed since. When nothing newer is on its
+        // way, a fresh diff brings the latest feed state.
+        if (m_diffGeneration.isNewest(ticket))
+            liveDataUpdated();
+        return false;
+    }
+    m_diffGeneration.markApplied();
+    return true;
+}
+
+// --- notifications -----------------------------------------------------------------------------
+
+platform::ObserverToken KVMapBaseViewController::observeOnMain(const QString &name, std::function<void()> handler)
+{
+    QPointer<KVMapBaseViewController> self(this);
+    std::weak_ptr<bool> alive = m_alive;
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        name, platform::DispatchQueue::main(),
+        [self, alive, handler = std::move(handler)](const platform::Notification &) {
+            const auto flag = alive.lock();
+            if (self && flag && *flag)
+                handler();
+        },
+        this);
+}
+
+void KVMapBaseViewController::pushAlertProcessed()
+{
+    APNSManager *push = context().push;
+    if (!push || !push->needsLoading()) {
+        // An alert aircraft that has left the store is null: nothing is selected.
+        if (auto plane = liveData().getAlertObject())
+            selectPlane(plane);
+        return;
+    }
+    const QVariantMap aps = push->lastCustom();
+    const std::optional<QString> message = KVPushAlertMessage::message(aps.value(QStringLiteral("alert")));
+    if (!message)
+        return; // a plain-text alert shows nothing; needsLoading stays set
+    showAlert(platform::localized(QStringLiteral("Alert")), *message, platform::localized(QStringLiteral("Cancel")),
+              {platform::localized(QStringLiteral("View"))}, kPushAlertTag);
+    playBong();
+    push->setNeedsLoading(false);
+}
+
+void KVMapBaseViewController::pushAlertNotPresent()
+{
+    showInformationPanel(platform::localized(QStringLiteral("Alert!")),
+                         platform::localized(QStringLiteral("This aircraft is no longer visible.")));
+}
+
+void KVMapBaseViewController::showInformationPanel(const QString &title, const QString &subtitle)
+{
+    if (!isViewLoaded())
+        return;
+    m_informationPanel = platform::InformationPanel::showPanelInView(
+        view(), platform::InformationPanelType::Notice, title, subtitle, kInformationPanelSeconds,
+        kInformationPanelTop);
+}
+
+void KVMapBaseViewController::launchProcessed()
+{
+    if (auto plane = liveData().getFlightnoObject())
+        selectPlane(plane);
+}
+
+// --- view set-up shared by the engine screens --------------------------------------------------------
+
+void KVMapBaseViewController::buildToolbar(QWidget *root)
+{
+    struct Item {
+        const char *title;
+        const char *image;
+        const char *highlighted;
+        void (KVMapBaseViewController::*action)(platform::Button *);
+    };
+    const Item items[] = {
+        {"Search", "search-icon.png", "search-icon-highlighted.png", &KVMapBaseViewController::searchPress},
+        {"Settings", "settings-icon.png", "settings-icon-highlighted.png", &KVMapBaseViewController::settingsPress},
+        {"Bookmarks", "favourite-icon.png", "favourite-icon-highlighted.png", &KVMapBaseViewController::favPress},
+        {"Filters", "filter-icon.png", "filter-icon-highlighted.png", &KVMapBaseViewController::filterPress},
+        {"More", "more-icon.png", "more-icon-highlighted.png", &KVMapBaseViewController::morePress},
+    };
+    QList<KVToolbarItem *> toolbarItems;
+    for (const Item &item : items) {
+        const auto action = item.action;
+        QPointer<KVMapBaseViewController> self(this);
+        toolbarItems.append(new KVToolbarItem(
+            platform::localized(QString::fromLatin1(item.title)),
+            platform::Image::named(QString::fromLatin1(item.image)),
+            platform::Image::named(QString::fromLatin1(item.highlighted)), this,
+            [self, action](platform::Button *sender) {
+                if (self)
+                    (self.data()->*action)(sender);
+            }));
+    }
+    setToolbar(new KVToolbar(toolbarItems, QRect(0, 0, root->width(), kToolbarHeight), root));
+}
+
+void KVMapBaseViewController::layoutMapScreen(QWidget *mapView)
+{
+    QWidget *root = isViewLoaded() ? view() : nullptr;
+    if (!root)
+        return;
+    if (mapView)
+        mapView->setGeometry(root->rect());
+    if (KVToolbar *bar = toolbar()) {
+        bar->setGeometry(0, 0, root->width(), kToolbarHeight);
+        bar->raise();
+    }
 }
 
 // --- hooks -----------------------------------------------------------------------------------

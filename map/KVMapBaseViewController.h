@@ -2,12 +2,14 @@
 
 #include "core/feed/kvLiveDataManager.h"
 #include "core/path/KVPathRequest.h"
+#include "map/KVLiveDataDiff.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/geo/Geometry.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/InformationPanel.h"
 #include "ui/FavoritesViewDelegate.h"
 #include "ui/KVBaseViewController.h"
 #include "ui/KVMapLabelOverlay.h"
@@ -77,6 +79,11 @@ public:
 
     static inline const QString kMessagingNotification = QStringLiteral("com.quillmere.kvmessaging");
 
+    // Seconds the "no longer visible" panel stays, and where it drops from (under the toolbar).
+    static constexpr double kInformationPanelSeconds = 2.0;
+    static constexpr int kInformationPanelTop = 44;
+    static constexpr int kToolbarHeight = 44;
+
     // Hardware model strings of the devices that get the smaller marker-cycle figures.
     static const QStringList &slowDeviceModels();
     static bool isSlowDeviceModel(const QString &hardwareModel);
@@ -138,8 +145,9 @@ public:
     virtual void refreshPress(platform::Button *sender = nullptr);
 
     // The More menu, as both engine screens build it: four items in four columns attached to
-    // `anchor` ("Current Alerts", "Bookmark Location", "Aviation Charts", "Refresh Map"); the
-    // toolbar's last item shows selected while it is open. Does nothing while a menu is open.
+    // `anchor` ("Current Alerts", "Bookmark Location", "Aviation Charts", "Refresh Map"; the
+    // toolbar's More item when null); the toolbar's last item shows selected while it is open.
+    // Does nothing while a menu is open.
     void openMoreMenu(QWidget *anchor);
     void popoverDidClose(KVPopover *popover) override;
 
@@ -216,6 +224,33 @@ public:
     bool saveBookmark(const QString &name, platform::Coordinate centre, platform::CoordinateSpan span);
     void showBookmarkNotSavedAlert();
 
+    // --- live data diff (both engines) ---------------------------------------------------------------
+    // The feed merged a reply: the backing index is copied here, on the main thread; the feed's
+    // list is read and compared with the copy on the global queue; applyLiveDataDiff() runs on
+    // the main queue with the result. Nothing once the screen is cleaned up.
+    void liveDataUpdated();
+    // The engine's main-thread step of a diff; false when it came too late and was dropped.
+    // Empty here (answers false).
+    virtual bool applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket,
+                                   const KVLiveDataDiff::Result &diff);
+    // Diffs and rebuilds applied so far (tests).
+    quint64 appliedDiffCount() const { return m_diffGeneration.appliedCount(); }
+    // The order of this screen's diffs (a caller that runs the diff's steps itself takes its
+    // ticket here).
+    KVLiveDataDiff::Generation &diffGeneration() { return m_diffGeneration; }
+
+    // --- notifications both engines answer the same way ------------------------------------------
+    // "com.quillmere.apns.processed": outside the foreground push, the pushed aircraft is
+    // selected (selectPlane); in front, a dictionary alert shows its formatted message (tag 99,
+    // "Cancel" / "View") with the alert sound; a plain-text alert shows nothing.
+    void pushAlertProcessed();
+    // "com.quillmere.apns.processed.notpresent": the panel "This aircraft is no longer visible."
+    void pushAlertNotPresent();
+    // "com.quillmere.launch.processed": the launch flight is selected when it still exists.
+    void launchProcessed();
+    // The information panel while it is shown, else null.
+    platform::InformationPanel *informationPanel() const { return m_informationPanel; }
+
     // --- hooks of the engine screens -------------------------------------------------------------
     virtual void updateScreen(bool relocate);
     virtual void addEventWithString(const QString &name);
@@ -266,6 +301,21 @@ public:
     void setExtraToolbar(QWidget *toolbar) { m_extraToolbar = toolbar; }
 
 protected:
+    // The generation check of a diff's apply: true when the diff may change the backing index
+    // (counted as applied); otherwise false, and a fresh diff starts when it was the newest.
+    bool admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket);
+    // A rebuild changed the backing index: diffs still on their way are dropped.
+    void markBackingIndexRebuilt() { m_diffGeneration.markApplied(); }
+    // Observes `name` on the main queue; `handler` runs while the screen exists and is not
+    // cleaned up.
+    platform::ObserverToken observeOnMain(const QString &name, std::function<void()> handler);
+    // The five toolbar items (Search, Settings, Bookmarks, Filters, More) in a toolbar along
+    // the top of `root`, which becomes this screen's toolbar.
+    void buildToolbar(QWidget *root);
+    // The map view fills the screen's view; the toolbar stays on top along its top edge.
+    void layoutMapScreen(QWidget *mapView);
+    void showInformationPanel(const QString &title, const QString &subtitle);
+
     // A request from this screen, with the bookmark store and the map's visible bounds.
     KVScreenRouter::Request requestFor(KVScreenRouter::Screen screen) const override;
     // Makes and shows an alert with this screen as delegate; remembered as lastAlertView().
@@ -299,6 +349,8 @@ private:
     QPointer<QWidget> m_extraToolbar;
 
     QPointer<platform::AlertView> m_lastAlert;
+    KVLiveDataDiff::Generation m_diffGeneration;
+    QPointer<platform::InformationPanel> m_informationPanel;
     bool m_locationAlertShown = false;
     bool m_cleanedUp = false;
     int m_bongCount = 0;

@@ -55,6 +55,7 @@ public:
         const KVScreenContext *context = nullptr;
         platform::BookmarkStore *managedObjectContext = nullptr;
         std::optional<platform::GeoBounds> bounds; // search screens, plane list, alert creator
+        std::optional<platform::Coordinate> centerCoord; // settings: the map's centre, for an engine swap
         QString urlString;                         // web page
         std::shared_ptr<QUILPlane> plane;          // detail screens
         std::shared_ptr<QUILAirport> airport;      // airport board
