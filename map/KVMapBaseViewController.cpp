@@ -777,7 +777,11 @@ void KVMapBaseViewController::buildToolbar(QWidget *root)
                     (self.data()->*action)(sender);
             }));
     }
-    setToolbar(new KVToolbar(toolbarItems, QRect(0, 0, root->width(), kToolbarHeight), root));
+    auto *bar = new KVToolbar(toolbarItems, QRect(0, 0, root->width(), kToolbarHeight), root);
+    // layoutMapScreen() places it at every resize of the screen's view; resizing it with its
+    // superview as well would widen it twice.
+    platform::setAutoresizingMask(bar, 0);
+    setToolbar(bar);
 }
 
 void KVMapBaseViewController::layoutMapScreen(QWidget *mapView)

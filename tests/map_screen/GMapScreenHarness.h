@@ -5,6 +5,8 @@
 #include "map/KVGMapViewController.h"
 #include "map/KVMarkerCycleRules.h"
 
+#include "core/markers/kvPlaneMarkerManager.h"
+
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/geo/GCameraPosition.h"
 #include "platform/geo/GMarker.h"
@@ -25,6 +27,8 @@ public:
     {
         if (slowDevice)
             platform::DeviceInfo::setHardwareModel(QStringLiteral("iPod4,1"));
+        // The marker icons, as the start-up sets them up.
+        kvPlaneMarkerManager::sharedInstance();
         screen = new KVGMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
         present(screen, viewSize, [this] { return screen->gMapView()->canvas(); });
         settleCamera();
