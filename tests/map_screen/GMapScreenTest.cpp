@@ -82,8 +82,9 @@ TEST_F(GMapScreen, APurgeRacingADiffDoesNotBringFilteredAircraftBack)
 
     kvFilterManager::sharedInstance().setKvMinHeight(QStringLiteral("10000"));
     kvFilterManager::sharedInstance().setKvFilterSet(true);
-    platform::NotificationCenter::defaultCenter().post(kvLiveDataManager::kPurgePlanesNotification);
-    executor->runAll();
+    screen->purgeOldPlanes();
+    EXPECT_FALSE(inIndex("b2"));
+    executor->runAll(); // the late diff is dropped; a fresh one runs in its place
     EXPECT_FALSE(inIndex("b2")) << "a filtered aircraft came back through a late diff";
     EXPECT_TRUE(inIndex("a1"));
     EXPECT_EQ(screen->appliedDiffCount(), appliedBefore + 2); // the purge and the fresh diff
@@ -104,7 +105,9 @@ TEST_F(GMapScreen, PurgeClearsEveryMarkerAndTheNextTickShowsTheNewList)
     screen->selectPlane(a1);
     settleCamera();
 
-    screen->purgeOldPlanes();
+    // The filter screen's close.
+    platform::NotificationCenter::defaultCenter().post(kvLiveDataManager::kPurgePlanesNotification);
+    executor->runAll();
     EXPECT_TRUE(map()->markers().empty());
     EXPECT_EQ(airportsOnMap(), 0u);
     EXPECT_EQ(screen->selectedMarker(), nullptr);
