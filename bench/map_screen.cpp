@@ -8,8 +8,19 @@
 // - BM_MovePlanes100: one dead-reckoning move of the 100 aircraft shown in view (animated);
 // - BM_PlaneCountLabel: the count label update.
 //
+// The same cycle on the second engine (KVGMapViewController), 15,000 aircraft in the store:
+// - BM_GSyncApply: the main-thread step of a feed update's diff (300 left, 300 new);
+// - BM_GFillTick: one fill tick over a view holding 400 aircraft with nothing shown yet (300
+//   markers added with their icons);
+// - BM_GFillTickAirportsHidden: a tick with the cap reached and the airports hidden;
+// - BM_GRelocation5000: the relocation scan over 5,000 aircraft near the view and its one
+//   main-queue batch;
+// - BM_GMovePlanes100: one dead-reckoning move of the 100 aircraft in view;
+// - BM_GPurge: the rebuild after a filter change, 300 markers on the map.
+//
 //   build-apple/bench/bench_map_screen
 #include "map/KVAppleMapViewController.h"
+#include "map/KVGMapViewController.h"
 #include "map/KVLiveDataDiff.h"
 #include "map/KVMapController.h"
 #include "map/kvMapView.h"
@@ -17,11 +28,14 @@
 #include "core/clock/kvTimeManager.h"
 #include "core/feed/FeedReply.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/TimerScheduler.h"
+#include "platform/geo/GCameraPosition.h"
+#include "platform/map/GMapView.h"
 #include "platform/map/MapCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -74,15 +88,15 @@ std::vector<FeedRow> world(int inView, int total, int firstId = 0)
     return rows;
 }
 
-struct Bench {
+// The feed, the queues and the clock of one benchmark.
+struct BenchWorld {
     std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
     platform::ScopedExecutor scopedExecutor{executor};
     std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
     platform::ScopedTimerScheduler scopedClock{clock};
     kvLiveDataManager feed;
-    KVAppleMapViewController *screen = nullptr;
 
-    explicit Bench(int inView)
+    BenchWorld()
     {
         auto &settings = kvSettingsManager::sharedInstance();
         settings.setMoveShips(1);
@@ -91,12 +105,44 @@ struct Bench {
             return platform::OperationPtr();
         });
         feed.setMainBoundsArray(platform::GeoBounds{51.0, 49.0, 11.5, 8.5});
-        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+    }
+    void show(KVMapBaseViewController *screen)
+    {
         KVScreenContext context = KVScreenContext::shared();
         context.feed = &feed;
         screen->setContext(context);
         screen->view()->resize(390, 844);
         screen->view()->show();
+    }
+    void merge(const std::vector<FeedRow> &rows)
+    {
+        auto reply = std::make_shared<FeedReply>();
+        reply->rows = rows;
+        feed.setMainDictionary(reply);
+        feed.parseLiveData(false, true);
+        executor->runAll();
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock->advance(0.1);
+            executor->runAll();
+        }
+    }
+    std::vector<std::shared_ptr<QUILPlane>> list() const
+    {
+        const auto l = feed.getPlaneArray();
+        return {l.begin(), l.end()};
+    }
+};
+
+struct Bench : BenchWorld {
+    KVAppleMapViewController *screen = nullptr;
+
+    explicit Bench(int inView)
+    {
+        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        show(screen);
         screen->mapView()->setRegion({{50.0, 10.0}, {2.0, 3.0}}, false);
         screen->mapView()->canvas()->finishAnimation();
         screen->viewDidAppear(false);
@@ -108,18 +154,38 @@ struct Bench {
         delete screen;
         executor->runAll();
     }
-    void merge(const std::vector<FeedRow> &rows)
+};
+
+// The second engine's screen with its camera over the benchmarks' view (zoom 7.4 shows about
+// 2 x 3 degrees on the 390 x 844 view), settled.
+struct GBench : BenchWorld {
+    KVGMapViewController *screen = nullptr;
+
+    explicit GBench(int inView)
     {
-        auto reply = std::make_shared<FeedReply>();
-        reply->rows = rows;
-        feed.setMainDictionary(reply);
-        feed.parseLiveData(false, true);
+        kvPlaneMarkerManager::sharedInstance(); // the marker icons, as the start-up sets them up
+        screen = new KVGMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        show(screen);
+        screen->gMapView()->setCamera(platform::GCameraPosition::camera(50.0, 10.0, 7.4f));
+        screen->gMapView()->canvas()->finishAnimation();
+        screen->viewDidAppear(false);
+        clock->advance(1.0); // the camera settles
+        executor->runAll();
+        merge(world(inView, kStoreSize));
+    }
+    ~GBench()
+    {
+        screen->cleanup();
+        delete screen;
         executor->runAll();
     }
-    std::vector<std::shared_ptr<QUILPlane>> list() const
+    KVMapController::Annotations shownPlanes() const
     {
-        const auto l = feed.getPlaneArray();
-        return {l.begin(), l.end()};
+        KVMapController::Annotations all;
+        for (const auto &a : screen->mapController()->annotations())
+            if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
+                all.push_back(p);
+        return all;
     }
 };
 
@@ -144,10 +210,7 @@ BENCHMARK(BM_LiveDataDiff)->Unit(benchmark::kMillisecond);
 void BM_LiveDataDiffApply(benchmark::State &state)
 {
     Bench bench(100);
-    for (int i = 0; i < 5; ++i) {
-        bench.clock->advance(0.1);
-        bench.executor->runAll();
-    }
+    bench.ticks(5);
     // Two lists that differ in 300 aircraft; each apply turns the index into the other.
     const auto full = bench.list();
     const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
@@ -192,10 +255,7 @@ BENCHMARK(BM_FillTick)->Unit(benchmark::kMillisecond);
 void BM_MovePlanes100(benchmark::State &state)
 {
     Bench bench(100);
-    for (int i = 0; i < 5; ++i) {
-        bench.clock->advance(0.1);
-        bench.executor->runAll();
-    }
+    bench.ticks(5);
     bench.screen->updatePlaneCountLabel();
     state.counters["inView"] = bench.screen->visiblePlaneCount();
     for (auto _ : state)
@@ -211,6 +271,114 @@ void BM_PlaneCountLabel(benchmark::State &state)
         bench.screen->updatePlaneCountLabel();
 }
 BENCHMARK(BM_PlaneCountLabel)->Unit(benchmark::kMicrosecond);
+
+// --- the second engine ------------------------------------------------------------------------------
+
+void BM_GSyncApply(benchmark::State &state)
+{
+    GBench bench(100);
+    bench.ticks(5);
+    const auto full = bench.list();
+    const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
+    bool toLess = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto &target = toLess ? less : full;
+        const auto diff = KVLiveDataDiff::compute(target, bench.screen->mapController()->backingMapView().snapshot());
+        const auto ticket = bench.screen->diffGeneration().begin();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(bench.screen->applyLiveDataDiff(ticket, diff));
+        state.PauseTiming();
+        bench.executor->clear(); // the queued relocation batch is measured on its own
+        toLess = !toLess;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GSyncApply)->Unit(benchmark::kMillisecond);
+
+void BM_GFillTick(benchmark::State &state)
+{
+    GBench bench(400);
+    auto *mc = bench.screen->mapController();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mc->removeAnnotations(bench.shownPlanes());
+        bench.executor->clear();
+        state.ResumeTiming();
+        bench.screen->addAdditionalAnnotations();
+    }
+    state.counters["added"] = double(bench.shownPlanes().size());
+}
+BENCHMARK(BM_GFillTick)->Unit(benchmark::kMillisecond);
+
+void BM_GFillTickAirportsHidden(benchmark::State &state)
+{
+    GBench bench(400);
+    bench.screen->addAdditionalAnnotations();
+    bench.executor->clear();
+    for (auto _ : state)
+        bench.screen->addAdditionalAnnotations();
+    state.counters["shown"] = double(bench.shownPlanes().size());
+}
+BENCHMARK(BM_GFillTickAirportsHidden)->Unit(benchmark::kMicrosecond);
+
+// The main thread's share: the rect query and the batch's apply (the positions are worked out
+// on the global queue in between, measured by BM_GRelocation5000Estimates).
+void BM_GRelocation5000(benchmark::State &state)
+{
+    GBench bench(5000);
+    const QString main = QStringLiteral("com.apple.main-thread");
+    const QString global = QStringLiteral("com.apple.root.default-qos");
+    for (auto _ : state) {
+        bench.screen->updatePlaneLocationsUsingThreadedCoord(false);
+        state.PauseTiming();
+        bench.executor->runAll(global);
+        state.ResumeTiming();
+        bench.executor->runAll(main);
+    }
+    bench.screen->updatePlaneCountLabel();
+    state.counters["inView"] = bench.screen->visiblePlaneCount();
+}
+BENCHMARK(BM_GRelocation5000)->Unit(benchmark::kMillisecond);
+
+void BM_GRelocation5000Estimates(benchmark::State &state)
+{
+    GBench bench(5000);
+    std::vector<std::weak_ptr<QUILPlane>> planes;
+    for (const auto &p : bench.list())
+        planes.push_back(p);
+    planes.resize(5000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KVGMapViewController::relocationsFor(planes, true, kvTimeManager::localTime(), 0.0));
+}
+BENCHMARK(BM_GRelocation5000Estimates)->Unit(benchmark::kMillisecond);
+
+void BM_GMovePlanes100(benchmark::State &state)
+{
+    GBench bench(100);
+    bench.ticks(5);
+    bench.screen->updatePlaneCountLabel();
+    state.counters["inView"] = bench.screen->visiblePlaneCount();
+    state.counters["shown"] = double(bench.shownPlanes().size());
+    for (auto _ : state) {
+        bench.screen->movePlanes();
+        bench.executor->runAll(); // the markers follow
+    }
+}
+BENCHMARK(BM_GMovePlanes100)->Unit(benchmark::kMillisecond);
+
+void BM_GPurge(benchmark::State &state)
+{
+    GBench bench(400);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.screen->addAdditionalAnnotations();
+        bench.executor->clear();
+        state.ResumeTiming();
+        bench.screen->purgeOldPlanes();
+    }
+}
+BENCHMARK(BM_GPurge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

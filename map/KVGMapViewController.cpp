@@ -427,36 +427,62 @@ void KVGMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force)
         return;
     const MapRect pad = mc->mapRectForRect(QRectF(0.0, 0.0, Rules::kMarginPoints, Rules::kMarginPoints));
     const MapRect scan = Rules::grownRect(mc->visibleMapRect(), pad.size);
-    // The index answers the rect query from its grid; the moves run as one later main-queue
-    // task, which holds the aircraft weakly and skips those that left the index meanwhile.
+    // The index answers the rect query from its grid. The batch holds the aircraft weakly: one
+    // that leaves the store meanwhile is let go and skipped.
     std::vector<std::weak_ptr<QUILPlane>> planes;
     mc->backingMapView().forEachInMapRect(scan, [&](const PlanePtr &plane) { planes.push_back(plane); });
     if (planes.empty())
         return;
     ++m_pendingRelocations;
+    const bool move = kvSettingsManager::sharedInstance().MoveShips() == 1;
     QPointer<KVGMapViewController> self(this);
-    dispatchOnMain([self, planes = std::move(planes), force] {
-        if (!self)
-            return;
-        --self->m_pendingRelocations;
-        self->relocatePlanes(planes, force);
+    DispatchQueue::global()->async([self, planes = std::move(planes), force, move] {
+        auto batch = std::make_shared<std::vector<Relocation>>(relocationsFor(
+            planes, move, kvTimeManager::localTime(), kvTimeManager::sharedInstance().getTime()));
+        DispatchQueue::main()->async([self, batch, force, move] {
+            if (!self)
+                return;
+            --self->m_pendingRelocations;
+            self->relocatePlanes(*batch, force, move);
+        });
     });
 }
 
-void KVGMapViewController::relocatePlanes(const std::vector<std::weak_ptr<QUILPlane>> &planes, bool force)
+std::vector<KVGMapViewController::Relocation> KVGMapViewController::relocationsFor(
+    const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move, double localNow, double offset)
+{
+    std::vector<Relocation> batch;
+    batch.reserve(planes.size());
+    for (const auto &weak : planes) {
+        const PlanePtr plane = weak.lock();
+        if (!plane)
+            continue;
+        Relocation r;
+        r.plane = plane;
+        r.fromMtime = plane->mtime();
+        r.fromCoordinate = plane->actualCoord();
+        r.to = move ? plane->estimateCoordAt(localNow, offset) : r.fromCoordinate;
+        batch.push_back(r);
+    }
+    return batch;
+}
+
+void KVGMapViewController::relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move)
 {
     KVMapController *mc = mapController();
     if (m_cleanupDone || !mc)
         return;
     const auto &backing = mc->backingMapView();
-    const bool move = kvSettingsManager::sharedInstance().MoveShips() == 1;
-    for (const auto &weak : planes) {
-        const PlanePtr plane = weak.lock();
+    for (const Relocation &r : batch) {
+        const PlanePtr plane = r.plane.lock();
         if (!plane || !backing.contains(plane.get()))
             continue;
         if (plane->addedAsAnnotation() && !force)
             continue;
-        plane->updateLocation(move ? plane->estimateCoord() : plane->actualCoord());
+        Coordinate to = r.to;
+        if (plane->mtime() != r.fromMtime || plane->actualCoord() != r.fromCoordinate)
+            to = move ? plane->estimateCoord() : plane->actualCoord(); // a merge came in between
+        plane->updateLocation(to);
     }
 }
 

@@ -74,8 +74,26 @@ public:
     // The bounds check after a settled move (queued by mapDidMove).
     void checkBounds();
     // The relocation scan: the aircraft of the backing index in and near the view move to their
-    // present position, in one main-queue task; with `force` also those already shown.
+    // present position; with `force` also those already shown. The rect query runs here, the
+    // positions (dead reckoning) are worked out on the global queue, and one main-queue task
+    // moves the whole batch.
     void updatePlaneLocationsUsingThreadedCoord(bool force);
+
+    // One aircraft of a relocation batch: where it goes, worked out from the feed values it
+    // had then (`fromMtime`, `fromCoordinate`).
+    struct Relocation {
+        std::weak_ptr<QUILPlane> plane;
+        platform::Coordinate to;
+        double fromMtime = 0.0;
+        platform::Coordinate fromCoordinate;
+    };
+    // The positions of a batch (any thread): the estimate at `localNow` with the server clock's
+    // `offset` when `move`, else the feed position.
+    static std::vector<Relocation> relocationsFor(const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move,
+                                                  double localNow, double offset);
+    // The batch's main-queue step: every aircraft still in the backing index moves (those shown
+    // only when `force`); one whose feed values changed meanwhile is worked out again here.
+    void relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move);
     // The rebuild after a filter change.
     void purgeOldPlanes();
 
@@ -134,7 +152,6 @@ private:
     void setCamera(platform::Coordinate target, float zoom);
     void removeFlightPath();
     void removeAirportMarkers();
-    void relocatePlanes(const std::vector<std::weak_ptr<QUILPlane>> &planes, bool force);
     // The map size of the view's rect grown by the margin on every side.
     platform::MapRect marginRect() const;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -355,7 +355,8 @@ TEST_F(GMapScreen, SettleRelocatesTheShownAircraftOnlyBelowFiveHundredInView)
 
 // --- relocation --------------------------------------------------------------------------------------
 
-// The scan queues one main-queue task for all the aircraft in and near the view; unforced it
+// The scan queues one task for all the aircraft in and near the view (positions worked out
+// off the main thread, then one main-queue task moves them); unforced it
 // moves the aircraft not shown, forced every one; an aircraft that left the index before the
 // task ran, or lies far away, stays where it is.
 TEST_F(GMapScreen, RelocationIsOneBatchAndSkipsAircraftThatLeftTheIndex)
@@ -380,7 +381,9 @@ TEST_F(GMapScreen, RelocationIsOneBatchAndSkipsAircraftThatLeftTheIndex)
             p->setThreadedCoordinate({p->coordinate().latitude + 0.01, p->coordinate().longitude});
         screen->updatePlaneLocationsUsingThreadedCoord(tc.force);
         EXPECT_EQ(screen->pendingRelocations(), 1);
-        EXPECT_EQ(executor->pending(kMainQueueLabel), 1u) << "one task for the whole batch";
+        EXPECT_EQ(executor->pending(), 1u) << "one background task for the whole batch";
+        executor->runAll(kGlobalQueueLabel);
+        EXPECT_EQ(executor->pending(kMainQueueLabel), 1u) << "one main-queue task for the whole batch";
         mc()->backingMapView().removeObject(c3); // c3 leaves meanwhile
         executor->runAll();
         EXPECT_EQ(screen->pendingRelocations(), 0);
