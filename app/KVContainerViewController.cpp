@@ -46,6 +46,33 @@ void KVContainerViewController::setVisibleMapController(KVMapBaseViewController 
     screenView->setParent(container);
     screenView->show();
     m_mapController = screen;
+    if (m_appeared) {
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+    }
+}
+
+void KVContainerViewController::viewWillAppear(bool animated)
+{
+    platform::ViewController::viewWillAppear(animated);
+    if (m_mapController)
+        m_mapController->viewWillAppear(animated);
+}
+
+void KVContainerViewController::viewDidAppear(bool animated)
+{
+    platform::ViewController::viewDidAppear(animated);
+    m_appeared = true;
+    if (m_mapController)
+        m_mapController->viewDidAppear(animated);
+}
+
+void KVContainerViewController::viewDidDisappear(bool animated)
+{
+    platform::ViewController::viewDidDisappear(animated);
+    m_appeared = false;
+    if (m_mapController)
+        m_mapController->viewDidDisappear(animated);
 }
 
 void KVContainerViewController::teardownVisibleMapController()

@@ -29,10 +29,17 @@ public:
     // The visible map screen, null between a teardown and the next embedding.
     KVMapBaseViewController *mapController() const { return m_mapController; }
 
+    // The held map screen appears and disappears with the container (a screen embedded while
+    // the container is shown appears at once).
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
 
 private:
     QPointer<KVMapBaseViewController> m_mapController;
+    bool m_appeared = false;
 };

@@ -354,6 +354,10 @@ TEST_F(AppDelegateTest, BecomingActiveStartsNothingOnADeviceThatCannotMultitask)
     platform::DeviceInfo::setMultitaskingSupported(false);
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
+    // The map screen started the feed as it appeared; it is stopped here to see what becoming
+    // active does on its own.
+    EXPECT_TRUE(feedRunning());
+    kvLiveDataManager::sharedInstance().stopTimer();
     delegate.applicationDidBecomeActive();
     EXPECT_FALSE(feedRunning());
     delegate.applicationWillEnterForeground();
