@@ -106,8 +106,18 @@ struct BenchWorld {
         });
         feed.setMainBoundsArray(platform::GeoBounds{51.0, 49.0, 11.5, 8.5});
     }
+    ~BenchWorld()
+    {
+        if (!shown)
+            return;
+        shown->cleanup();
+        delete shown;
+        executor->runAll();
+    }
+    // Hands the screen the benchmark's feed and shows it; the screen goes with the benchmark.
     void show(KVMapBaseViewController *screen)
     {
+        shown = screen;
         KVScreenContext context = KVScreenContext::shared();
         context.feed = &feed;
         screen->setContext(context);
@@ -134,6 +144,8 @@ struct BenchWorld {
         const auto l = feed.getPlaneArray();
         return {l.begin(), l.end()};
     }
+
+    KVMapBaseViewController *shown = nullptr;
 };
 
 struct Bench : BenchWorld {
@@ -147,12 +159,6 @@ struct Bench : BenchWorld {
         screen->mapView()->canvas()->finishAnimation();
         screen->viewDidAppear(false);
         merge(world(inView, kStoreSize));
-    }
-    ~Bench()
-    {
-        screen->cleanup();
-        delete screen;
-        executor->runAll();
     }
 };
 
@@ -172,12 +178,6 @@ struct GBench : BenchWorld {
         clock->advance(1.0); // the camera settles
         executor->runAll();
         merge(world(inView, kStoreSize));
-    }
-    ~GBench()
-    {
-        screen->cleanup();
-        delete screen;
-        executor->runAll();
     }
     KVMapController::Annotations shownPlanes() const
     {

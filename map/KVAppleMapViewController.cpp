@@ -15,7 +15,6 @@
 #include "core/charts/kvChartManager.h"
 #include "core/charts/kvChartObject.h"
 #include "core/charts/kvImageCache.h"
-#include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/model/KVSantaPlane.h"
 #include "core/model/QUILAirport.h"
@@ -38,7 +37,6 @@
 #include "ui/KVToolbar.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QWidget>
 
 #include <mutex>
@@ -123,29 +121,7 @@ void KVAppleMapViewController::loadView()
     map->setDelegate(this);
     m_mapView = map;
 
-    buildToolbar(root);
-    root->installEventFilter(this);
-    setView(root);
-
-    auto controller = std::make_shared<KVMapController>();
-    controller->setMapView(map);
-    controller->setController(this);
-    setMapController(controller);
-
-    parseAirportList();
-    layoutRootView();
-}
-
-void KVAppleMapViewController::layoutRootView()
-{
-    layoutMapScreen(m_mapView);
-}
-
-bool KVAppleMapViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
-        layoutRootView();
-    return KVMapBaseViewController::eventFilter(watched, event);
+    setUpMapScreenView(root, map, this);
 }
 
 void KVAppleMapViewController::setRegionFitted(const CoordinateRegion &region, bool animated)
@@ -213,23 +189,15 @@ void KVAppleMapViewController::startObservers()
 
 void KVAppleMapViewController::startTimers()
 {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer = platform::Timer::scheduledTimer(KVMarkerCycleRules::kMoveInterval, true, this,
-                                              [this](platform::Timer &) { movePlanes(); });
-    if (m_annotationTimer)
-        m_annotationTimer->invalidate();
-    m_annotationTimer = platform::Timer::scheduledTimer(KVMarkerCycleRules::figures(slowDevice()).fillInterval,
-                                                        true, this,
-                                                        [this](platform::Timer &) { addAdditionalAnnotations(); });
+    armRepeatingTimer(m_timer, KVMarkerCycleRules::kMoveInterval, [this] { movePlanes(); });
+    armRepeatingTimer(m_annotationTimer, KVMarkerCycleRules::figures(slowDevice()).fillInterval,
+                      [this] { addAdditionalAnnotations(); });
 }
 
 void KVAppleMapViewController::viewDidAppear(bool animated)
 {
     KVMapBaseViewController::viewDidAppear(animated);
-    liveData().startTimer();
-    kvTimeManager::sharedInstance().getAndSetOffset();
-    updateScreen(false);
+    startFeedAndRefresh();
 }
 
 // --- live data diff --------------------------------------------------------------------------------
@@ -243,10 +211,7 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
     if (!admitLiveDataDiff(ticket))
         return false;
 
-    auto &backing = mc->backingMapView();
-    backing.removeObjects(diff.toRemove);
-    backing.addObjects(diff.toAdd);
-    backing.positionsChanged();
+    applyDiffToBackingIndex(diff);
 
     const auto selectedBefore = selectedMarker();
     // Icons of aircraft that left the list, found on the map as it is now.
@@ -466,18 +431,7 @@ void KVAppleMapViewController::regionChangeHandler()
         return;
 
     // a. Bounds check.
-    kvLiveDataManager &feed = liveData();
-    switch (KVMarkerCycleRules::boundsAction(feed.mainBoundsArray(), mc->centerCoordinate())) {
-    case KVMarkerCycleRules::BoundsAction::None:
-        break;
-    case KVMarkerCycleRules::BoundsAction::Store:
-        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
-        break;
-    case KVMarkerCycleRules::BoundsAction::StoreAndPoll:
-        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
-        feed.updateLiveDataFromServerWithCurrentBounds();
-        break;
-    }
+    checkFeedBounds([this]() -> std::optional<platform::GeoBounds> { return m_mapView->getCurrentMapBounds(true); });
 
     // b. Relocation of the aircraft in view.
     const MapRect visible = m_mapView->visibleMapRect();
@@ -959,13 +913,8 @@ void KVAppleMapViewController::cleanup()
     }
     m_cleanupDone = true;
     DispatchQueue::cancelAfter(this);
-    auto &center = platform::NotificationCenter::defaultCenter();
-    for (platform::ObserverToken *token : {&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier,
-                                           &m_purgeNotifier, &m_volcanoNotifier, &m_apnsNotPresentNotifier,
-                                           &m_launchProcessedNotifier}) {
-        center.removeObserver(*token);
-        *token = {};
-    }
+    removeObservers({&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier, &m_purgeNotifier,
+                     &m_volcanoNotifier, &m_apnsNotPresentNotifier, &m_launchProcessedNotifier});
     QObject::disconnect(m_activeNotifier);
     m_activeNotifier = {};
     if (platform::LocationManager *manager = locationManager()) {

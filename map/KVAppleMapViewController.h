@@ -175,8 +175,6 @@ private:
     void removeFlightPath();
     void dropSelectionIfGone(const std::shared_ptr<QUILAnnotation> &selectedBefore,
                              const std::unordered_set<const platform::MapAnnotation *> &listed);
-    void layoutRootView();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 
     std::shared_ptr<QUILOverlayLine> m_flightPathLine;

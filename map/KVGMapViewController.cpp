@@ -23,7 +23,6 @@
 #include "platform/services/LocationManager.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QRectF>
 #include <QWidget>
 
@@ -106,24 +105,7 @@ void KVGMapViewController::loadView()
     map->setRotateGestures(false);
     m_gMapView = map;
 
-    buildToolbar(root);
-    root->installEventFilter(this);
-    setView(root);
-
-    auto controller = std::make_shared<KVMapController>();
-    controller->setMapView(map);
-    controller->setController(this);
-    setMapController(controller);
-
-    parseAirportList();
-    layoutMapScreen(map);
-}
-
-bool KVGMapViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
-        layoutMapScreen(m_gMapView);
-    return KVMapBaseViewController::eventFilter(watched, event);
+    setUpMapScreenView(root, map, this);
 }
 
 void KVGMapViewController::setCamera(Coordinate target, float zoom)
@@ -186,22 +168,15 @@ void KVGMapViewController::startObservers()
 
 void KVGMapViewController::startTimers()
 {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer = platform::Timer::scheduledTimer(Rules::kMoveInterval, true, this,
-                                              [this](platform::Timer &) { movePlanes(); });
-    if (m_annotationTimer)
-        m_annotationTimer->invalidate();
-    m_annotationTimer = platform::Timer::scheduledTimer(Rules::gFigures(slowDevice()).fillInterval, true, this,
-                                                        [this](platform::Timer &) { addAdditionalAnnotations(); });
+    armRepeatingTimer(m_timer, Rules::kMoveInterval, [this] { movePlanes(); });
+    armRepeatingTimer(m_annotationTimer, Rules::gFigures(slowDevice()).fillInterval,
+                      [this] { addAdditionalAnnotations(); });
 }
 
 void KVGMapViewController::viewDidAppear(bool animated)
 {
     KVMapBaseViewController::viewDidAppear(animated);
-    liveData().startTimer();
-    kvTimeManager::sharedInstance().getAndSetOffset();
-    updateScreen(false);
+    startFeedAndRefresh();
 }
 
 // --- marker sync -------------------------------------------------------------------------------------
@@ -215,10 +190,7 @@ bool KVGMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::T
     if (!admitLiveDataDiff(ticket))
         return false;
 
-    auto &backing = mc->backingMapView();
-    backing.removeObjects(diff.toRemove);
-    backing.addObjects(diff.toAdd);
-    backing.positionsChanged();
+    applyDiffToBackingIndex(diff);
 
     // Markers of aircraft that left the list, found on the map as it is now. Removing the
     // selected aircraft's marker deselects it and takes its path line away (the adapter).
@@ -404,18 +376,7 @@ void KVGMapViewController::checkBounds()
     KVMapController *mc = mapController();
     if (m_cleanupDone || !mc)
         return;
-    kvLiveDataManager &feed = liveData();
-    switch (Rules::boundsAction(feed.mainBoundsArray(), mc->centerCoordinate())) {
-    case Rules::BoundsAction::None:
-        break;
-    case Rules::BoundsAction::Store:
-        feed.setMainBoundsArray(mc->currentMapBounds(true));
-        break;
-    case Rules::BoundsAction::StoreAndPoll:
-        feed.setMainBoundsArray(mc->currentMapBounds(true));
-        feed.updateLiveDataFromServerWithCurrentBounds();
-        break;
-    }
+    checkFeedBounds([mc] { return mc->currentMapBounds(true); });
 }
 
 // --- relocation ------------------------------------------------------------------------------------------
@@ -749,13 +710,8 @@ void KVGMapViewController::cleanup()
     m_airportMarkersShown = false;
     m_flightPathPolyLine.reset();
     DispatchQueue::cancelAfter(this);
-    auto &center = platform::NotificationCenter::defaultCenter();
-    for (platform::ObserverToken *token : {&m_jsonUpdateNotifier, &m_pathUpdateNotifier, &m_pathRemoveNotifier,
-                                           &m_purgeNotifier, &m_apnsNotifier, &m_launchProcessedNotifier,
-                                           &m_apnsNotPresentNotifier}) {
-        center.removeObserver(*token);
-        *token = {};
-    }
+    removeObservers({&m_jsonUpdateNotifier, &m_pathUpdateNotifier, &m_pathRemoveNotifier, &m_purgeNotifier,
+                     &m_apnsNotifier, &m_launchProcessedNotifier, &m_apnsNotPresentNotifier});
     QObject::disconnect(m_activeNotifier);
     m_activeNotifier = {};
     for (const platform::TimerPtr &t : {m_annotationTimer, m_timer, m_moveTimer})

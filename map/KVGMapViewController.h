@@ -154,7 +154,6 @@ private:
     void removeAirportMarkers();
     // The map size of the view's rect grown by the margin on every side.
     platform::MapRect marginRect() const;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<platform::GMapView> m_gMapView;
     std::weak_ptr<platform::GPolyline> m_flightPathPolyLine;

@@ -11,6 +11,7 @@
 #include "core/push/KVPushAlertMessage.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVMapController.h"
+#include "map/KVMarkerCycleRules.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -31,6 +32,7 @@
 #include "ui/KVToolbarItem.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -784,16 +786,93 @@ void KVMapBaseViewController::buildToolbar(QWidget *root)
     setToolbar(bar);
 }
 
-void KVMapBaseViewController::layoutMapScreen(QWidget *mapView)
+void KVMapBaseViewController::setUpMapScreenView(QWidget *root, QWidget *mapView, KVMapControllerOwner *owner)
+{
+    m_layoutMapView = mapView;
+    buildToolbar(root);
+    root->installEventFilter(this);
+    setView(root);
+
+    auto controller = std::make_shared<KVMapController>();
+    controller->setMapView(mapView);
+    controller->setController(owner);
+    setMapController(controller);
+
+    parseAirportList();
+    layoutMapScreen();
+}
+
+void KVMapBaseViewController::layoutMapScreen()
 {
     QWidget *root = isViewLoaded() ? view() : nullptr;
     if (!root)
         return;
-    if (mapView)
-        mapView->setGeometry(root->rect());
+    if (m_layoutMapView)
+        m_layoutMapView->setGeometry(root->rect());
     if (KVToolbar *bar = toolbar()) {
         bar->setGeometry(0, 0, root->width(), kToolbarHeight);
         bar->raise();
+    }
+}
+
+bool KVMapBaseViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutMapScreen();
+    return KVBaseViewController::eventFilter(watched, event);
+}
+
+void KVMapBaseViewController::armRepeatingTimer(platform::TimerPtr &timer, double interval,
+                                                std::function<void()> action)
+{
+    if (timer)
+        timer->invalidate();
+    timer = platform::Timer::scheduledTimer(interval, true, this, [action = std::move(action)](platform::Timer &) {
+        action();
+    });
+}
+
+void KVMapBaseViewController::startFeedAndRefresh()
+{
+    liveData().startTimer();
+    kvTimeManager::sharedInstance().getAndSetOffset();
+    updateScreen(false);
+}
+
+void KVMapBaseViewController::applyDiffToBackingIndex(const KVLiveDataDiff::Result &diff)
+{
+    if (!m_mapController)
+        return;
+    auto &backing = m_mapController->backingMapView();
+    backing.removeObjects(diff.toRemove);
+    backing.addObjects(diff.toAdd);
+    backing.positionsChanged();
+}
+
+void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds)
+{
+    if (!m_mapController)
+        return;
+    kvLiveDataManager &feed = liveData();
+    switch (KVMarkerCycleRules::boundsAction(feed.mainBoundsArray(), m_mapController->centerCoordinate())) {
+    case KVMarkerCycleRules::BoundsAction::None:
+        break;
+    case KVMarkerCycleRules::BoundsAction::Store:
+        feed.setMainBoundsArray(viewBounds());
+        break;
+    case KVMarkerCycleRules::BoundsAction::StoreAndPoll:
+        feed.setMainBoundsArray(viewBounds());
+        feed.updateLiveDataFromServerWithCurrentBounds();
+        break;
+    }
+}
+
+void KVMapBaseViewController::removeObservers(std::initializer_list<platform::ObserverToken *> tokens)
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    for (platform::ObserverToken *token : tokens) {
+        center.removeObserver(*token);
+        *token = {};
     }
 }
 

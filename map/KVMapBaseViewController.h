@@ -5,6 +5,7 @@
 #include "map/KVLiveDataDiff.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/geo/Geometry.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/LocationManager.h"
@@ -32,6 +33,7 @@
 #include <optional>
 
 class KVMapController;
+class KVMapControllerOwner;
 class kvFlightPathDataManager;
 class QUILAirport;
 class QUILAnnotation;
@@ -309,11 +311,27 @@ protected:
     // Observes `name` on the main queue; `handler` runs while the screen exists and is not
     // cleaned up.
     platform::ObserverToken observeOnMain(const QString &name, std::function<void()> handler);
-    // The five toolbar items (Search, Settings, Bookmarks, Filters, More) in a toolbar along
-    // the top of `root`, which becomes this screen's toolbar.
-    void buildToolbar(QWidget *root);
+    // The engine screen's view: `mapView` in `root` with the five toolbar items (Search,
+    // Settings, Bookmarks, Filters, More) along the top; `root` becomes the screen's view and
+    // lays both out at every resize. The adapter is made on `mapView`, with `owner` (the engine
+    // screen) as its controller, and the airport list is read.
+    void setUpMapScreenView(QWidget *root, QWidget *mapView, KVMapControllerOwner *owner);
     // The map view fills the screen's view; the toolbar stays on top along its top edge.
-    void layoutMapScreen(QWidget *mapView);
+    void layoutMapScreen();
+    // Arms a repeating timer tied to this screen, after invalidating the one held.
+    void armRepeatingTimer(platform::TimerPtr &timer, double interval, std::function<void()> action);
+    // What both engines do when the map appears: the feed and the server clock start and the
+    // screen refreshes (updateScreen without relocation).
+    void startFeedAndRefresh();
+    // A diff's change of the backing index (main thread).
+    void applyDiffToBackingIndex(const KVLiveDataDiff::Result &diff);
+    // The bounds check after a settled move: with no bounds stored, the view's bounds are stored
+    // (`viewBounds` gives them, widened as the engine widens them); when the centre has left the
+    // stored bounds they are stored and a bounds poll goes out at once.
+    void checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds);
+    // Removes these observers and clears their tokens.
+    static void removeObservers(std::initializer_list<platform::ObserverToken *> tokens);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showInformationPanel(const QString &title, const QString &subtitle);
 
     // A request from this screen, with the bookmark store and the map's visible bounds.
@@ -327,7 +345,10 @@ private:
     void commonInit();
     void openWebPage(const QVariant &object);
 
+    void buildToolbar(QWidget *root);
+
     platform::ObserverToken m_kvMessagingNotifier;
+    QPointer<QWidget> m_layoutMapView;
     QPointer<platform::LocationManager> m_locationManager;
     platform::BookmarkStore *m_managedObjectContext = nullptr;
     std::shared_ptr<QUILAnnotation> m_markerToSelect;
