@@ -10,8 +10,8 @@
 //
 // The same cycle on the second engine (KVGMapViewController), 15,000 aircraft in the store:
 // - BM_GSyncApply: the main-thread step of a feed update's diff (300 left, 300 new);
-// - BM_GFillTick: one fill tick over a view holding 400 aircraft with nothing shown yet (300
-//   markers added with their icons);
+// - BM_GFillTick: one fill tick over a view holding 400 aircraft with nothing shown yet (the
+//   tick's 40 markers added with their icons, drawn before and held by the icon cache);
 // - BM_GFillTickAirportsHidden: a tick with the cap reached and the airports hidden;
 // - BM_GRelocation5000: the relocation scan over 5,000 aircraft near the view and its one
 //   main-queue batch;

@@ -261,8 +261,8 @@ void KVGMapViewController::addAdditionalAnnotations()
     m_previousMapZoom = zoom;
 
     // One pass over the aircraft in view: the shown ones are counted, the others are kept in
-    // the index's order, no more than the fill could take.
-    const int cap = Rules::gFigures(slow).fillCap;
+    // the index's order, no more than one tick could take.
+    const int cap = Rules::gFigures(slow).fillPerTick;
     int inView = 0;
     std::vector<const PlanePtr *> unshown;
     unshown.reserve(std::size_t(cap));

@@ -31,8 +31,8 @@ class GPolyline;
 //   the apply updates the index, removes the markers of aircraft that left the list at once,
 //   repositions the aircraft near the view and follows the selection;
 // - the fill timer (0.1 s; 0.25 s on a slow device) adds markers for the aircraft in view not
-//   shown yet, in the index's order, until 300 (150) are shown there, and the airports in view
-//   from camera zoom 5;
+//   shown yet, in the index's order, until 300 (150) are shown there, at most 40 (20) a tick
+//   because every new marker draws its icon, and the airports in view from camera zoom 5;
 // - the move timer (1.0 s) dead-reckons every aircraft in and near the view, without
 //   animation, while the map is still and at most 100 (50) aircraft are in view;
 // - a camera change restarts one settle timer; 1.0 s after the last change the move ends: the

@@ -19,8 +19,8 @@ KVMarkerCycleRules::Figures KVMarkerCycleRules::figures(bool slowDevice)
 KVMarkerCycleRules::GFigures KVMarkerCycleRules::gFigures(bool slowDevice)
 {
     if (slowDevice)
-        return GFigures{0.25, 150, 50, 300};
-    return GFigures{0.1, 300, 100, 500};
+        return GFigures{0.25, 150, 20, 50, 300};
+    return GFigures{0.1, 300, 40, 100, 500};
 }
 
 KVMarkerCycleRules::AirportAction KVMarkerCycleRules::gAirportAction(float zoom, float previousZoom,
@@ -35,7 +35,8 @@ KVMarkerCycleRules::AirportAction KVMarkerCycleRules::gAirportAction(float zoom,
 
 int KVMarkerCycleRules::gFillTake(int shownInView, bool slowDevice)
 {
-    return std::max(0, gFigures(slowDevice).fillCap - shownInView);
+    const GFigures f = gFigures(slowDevice);
+    return std::clamp(f.fillCap - shownInView, 0, f.fillPerTick);
 }
 
 bool KVMarkerCycleRules::gRelocatesAfterMove(int shownInView, bool slowDevice)

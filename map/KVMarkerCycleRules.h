@@ -35,6 +35,7 @@ public:
     struct GFigures {
         double fillInterval;    // seconds between fill ticks
         int fillCap;            // shown aircraft in view at which the fill stops
+        int fillPerTick;        // new aircraft markers one fill tick adds at most
         int moveCap;            // most aircraft in view for dead-reckoning moves
         int relocationLimit;    // a settled camera relocates the shown aircraft below this many
     };
@@ -55,7 +56,8 @@ public:
         None,
     };
     static AirportAction gAirportAction(float zoom, float previousZoom, bool hideAirports);
-    // How many aircraft not shown yet one fill tick takes, with `shownInView` shown in view.
+    // How many aircraft not shown yet one fill tick takes, with `shownInView` shown in view:
+    // up to the cap, and no more than fillPerTick (each new marker draws its icon).
     static int gFillTake(int shownInView, bool slowDevice);
     // Whether a settled camera relocates the shown aircraft in view.
     static bool gRelocatesAfterMove(int shownInView, bool slowDevice);

@@ -123,7 +123,8 @@ TEST_F(GMapScreen, PurgeClearsEveryMarkerAndTheNextTickShowsTheNewList)
 // --- fill ------------------------------------------------------------------------------------------
 
 // The fill takes aircraft not shown yet until the shown aircraft in view reach the cap, even in
-// the middle of the index's list; airports never count and are added at the cap too.
+// the middle of the index's list, and at most 40 (20) a tick; airports never count and are
+// added at the cap too.
 TEST(GMapScreenFill, StopsAtTheCapOfShownAircraftInView)
 {
     struct Case {
@@ -135,6 +136,9 @@ TEST(GMapScreenFill, StopsAtTheCapOfShownAircraftInView)
     };
     const Case cases[] = {
         {"below the cap, all taken", false, 0, 25, 25},
+        {"100 waiting: 40 a tick", false, 0, 100, 40},
+        {"260 shown, 60 waiting: 40", false, 260, 60, 40},
+        {"slow: 100 waiting: 20 a tick", true, 0, 100, 20},
         {"290 shown, 40 waiting: 10", false, 290, 40, 10},
         {"exactly at the cap", false, 300, 20, 0},
         {"slow: 140 shown, 30 waiting: 10", true, 140, 30, 10},

@@ -344,12 +344,14 @@ TEST(MarkerCycleRules, SecondEngineFiguresAirportsFillAndRelocation)
     struct FigureCase {
         bool slow;
         double interval;
-        int fillCap, moveCap, relocationLimit;
+        int fillCap, perTick, moveCap, relocationLimit;
     };
-    for (const FigureCase &tc : {FigureCase{false, 0.1, 300, 100, 500}, FigureCase{true, 0.25, 150, 50, 300}}) {
+    for (const FigureCase &tc :
+         {FigureCase{false, 0.1, 300, 40, 100, 500}, FigureCase{true, 0.25, 150, 20, 50, 300}}) {
         const R::GFigures f = R::gFigures(tc.slow);
         EXPECT_DOUBLE_EQ(f.fillInterval, tc.interval);
         EXPECT_EQ(f.fillCap, tc.fillCap);
+        EXPECT_EQ(f.fillPerTick, tc.perTick);
         EXPECT_EQ(f.moveCap, tc.moveCap);
         EXPECT_EQ(f.relocationLimit, tc.relocationLimit);
     }
@@ -375,9 +377,10 @@ TEST(MarkerCycleRules, SecondEngineFiguresAirportsFillAndRelocation)
         int take;
         bool relocates;
     };
-    for (const CountCase &tc : {CountCase{0, false, 300, true}, CountCase{290, false, 10, true},
-                                CountCase{300, false, 0, true}, CountCase{320, false, 0, true},
-                                CountCase{499, false, 0, true}, CountCase{500, false, 0, false},
+    for (const CountCase &tc : {CountCase{0, false, 40, true}, CountCase{270, false, 30, true},
+                                CountCase{290, false, 10, true}, CountCase{300, false, 0, true},
+                                CountCase{320, false, 0, true}, CountCase{499, false, 0, true},
+                                CountCase{500, false, 0, false}, CountCase{0, true, 20, true},
                                 CountCase{140, true, 10, true}, CountCase{299, true, 0, true},
                                 CountCase{300, true, 0, false}}) {
         EXPECT_EQ(R::gFillTake(tc.shown, tc.slow), tc.take) << tc.shown << " " << tc.slow;
