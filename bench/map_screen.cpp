@@ -179,6 +179,13 @@ struct GBench : BenchWorld {
         executor->runAll();
         merge(world(inView, kStoreSize));
     }
+    // Fill ticks until the cap of markers in view is reached.
+    void fillToTheCap()
+    {
+        for (int i = 0; i < 10; ++i)
+            screen->addAdditionalAnnotations();
+        executor->clear();
+    }
     KVMapController::Annotations shownPlanes() const
     {
         KVMapController::Annotations all;
@@ -314,8 +321,7 @@ BENCHMARK(BM_GFillTick)->Unit(benchmark::kMillisecond);
 void BM_GFillTickAirportsHidden(benchmark::State &state)
 {
     GBench bench(400);
-    bench.screen->addAdditionalAnnotations();
-    bench.executor->clear();
+    bench.fillToTheCap();
     for (auto _ : state)
         bench.screen->addAdditionalAnnotations();
     state.counters["shown"] = double(bench.shownPlanes().size());
@@ -372,8 +378,7 @@ void BM_GPurge(benchmark::State &state)
     GBench bench(400);
     for (auto _ : state) {
         state.PauseTiming();
-        bench.screen->addAdditionalAnnotations();
-        bench.executor->clear();
+        bench.fillToTheCap();
         state.ResumeTiming();
         bench.screen->purgeOldPlanes();
     }
