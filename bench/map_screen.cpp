@@ -214,11 +214,13 @@ void BM_LiveDataDiff(benchmark::State &state)
 }
 BENCHMARK(BM_LiveDataDiff)->Unit(benchmark::kMillisecond);
 
-void BM_LiveDataDiffApply(benchmark::State &state)
+// The main-thread step of a feed update's diff on either engine's screen: two lists that differ
+// in 300 aircraft, each apply turns the index into the other.
+template <class ScreenBench>
+void benchDiffApply(benchmark::State &state)
 {
-    Bench bench(100);
+    ScreenBench bench(100);
     bench.ticks(5);
-    // Two lists that differ in 300 aircraft; each apply turns the index into the other.
     const auto full = bench.list();
     const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
     bool toLess = true;
@@ -234,6 +236,11 @@ void BM_LiveDataDiffApply(benchmark::State &state)
         toLess = !toLess;
         state.ResumeTiming();
     }
+}
+
+void BM_LiveDataDiffApply(benchmark::State &state)
+{
+    benchDiffApply<Bench>(state);
 }
 BENCHMARK(BM_LiveDataDiffApply)->Unit(benchmark::kMillisecond);
 
@@ -283,23 +290,7 @@ BENCHMARK(BM_PlaneCountLabel)->Unit(benchmark::kMicrosecond);
 
 void BM_GSyncApply(benchmark::State &state)
 {
-    GBench bench(100);
-    bench.ticks(5);
-    const auto full = bench.list();
-    const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
-    bool toLess = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto &target = toLess ? less : full;
-        const auto diff = KVLiveDataDiff::compute(target, bench.screen->mapController()->backingMapView().snapshot());
-        const auto ticket = bench.screen->diffGeneration().begin();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(bench.screen->applyLiveDataDiff(ticket, diff));
-        state.PauseTiming();
-        bench.executor->clear(); // the queued relocation batch is measured on its own
-        toLess = !toLess;
-        state.ResumeTiming();
-    }
+    benchDiffApply<GBench>(state);
 }
 BENCHMARK(BM_GSyncApply)->Unit(benchmark::kMillisecond);
 

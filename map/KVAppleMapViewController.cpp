@@ -23,7 +23,6 @@
 #include "core/settings/kvSettingsManager.h"
 #include "core/volcano/VolcanoOverlayManager.h"
 
-#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -87,7 +86,6 @@ void KVAppleMapViewController::commonInit() {}
 KVAppleMapViewController::~KVAppleMapViewController()
 {
     platform::NotificationCenter::defaultCenter().removeAllObservers(this);
-    QObject::disconnect(m_activeNotifier);
     if (m_timer)
         m_timer->invalidate();
     if (m_annotationTimer)
@@ -179,12 +177,7 @@ void KVAppleMapViewController::startObservers()
         observe(kvLiveDataManager::kAPNSNotPresentNotification, &KVAppleMapViewController::pushAlertNotPresent);
     m_launchProcessedNotifier =
         observe(kvLiveDataManager::kLaunchProcessedNotification, &KVAppleMapViewController::launchProcessed);
-    // The application's become-active signal is delivered on the main thread, where it is sent.
-    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
-                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
-                                            if (!m_cleanupDone)
-                                                updateScreen(true);
-                                        });
+    observeBecomeActive();
 }
 
 void KVAppleMapViewController::startTimers()
@@ -915,8 +908,6 @@ void KVAppleMapViewController::cleanup()
     DispatchQueue::cancelAfter(this);
     removeObservers({&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier, &m_purgeNotifier,
                      &m_volcanoNotifier, &m_apnsNotPresentNotifier, &m_launchProcessedNotifier});
-    QObject::disconnect(m_activeNotifier);
-    m_activeNotifier = {};
     if (platform::LocationManager *manager = locationManager()) {
         manager->stopUpdatingLocation();
         manager->stopUpdatingHeading();

@@ -189,7 +189,6 @@ private:
     platform::ObserverToken m_volcanoNotifier;
     platform::ObserverToken m_apnsNotPresentNotifier;
     platform::ObserverToken m_launchProcessedNotifier;
-    QMetaObject::Connection m_activeNotifier;
 
     QPointer<kvMapView> m_mapView;
     platform::TimerPtr m_timer;

@@ -11,7 +11,6 @@
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 
-#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/geo/GCameraPosition.h"
@@ -78,7 +77,6 @@ void KVGMapViewController::commonInit()
 KVGMapViewController::~KVGMapViewController()
 {
     platform::NotificationCenter::defaultCenter().removeAllObservers(this);
-    QObject::disconnect(m_activeNotifier);
     for (const platform::TimerPtr &t : {m_timer, m_annotationTimer, m_moveTimer})
         if (t)
             t->invalidate();
@@ -158,12 +156,7 @@ void KVGMapViewController::startObservers()
     m_apnsNotPresentNotifier =
         observe(kvLiveDataManager::kAPNSNotPresentNotification, &KVGMapViewController::pushAlertNotPresent);
     m_purgeNotifier = observe(kvLiveDataManager::kPurgePlanesNotification, &KVGMapViewController::purgeOldPlanes);
-    // The application's become-active signal is delivered on the main thread, where it is sent.
-    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
-                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
-                                            if (!m_cleanupDone)
-                                                updateScreen(true);
-                                        });
+    observeBecomeActive();
 }
 
 void KVGMapViewController::startTimers()
@@ -712,8 +705,6 @@ void KVGMapViewController::cleanup()
     DispatchQueue::cancelAfter(this);
     removeObservers({&m_jsonUpdateNotifier, &m_pathUpdateNotifier, &m_pathRemoveNotifier, &m_purgeNotifier,
                      &m_apnsNotifier, &m_launchProcessedNotifier, &m_apnsNotPresentNotifier});
-    QObject::disconnect(m_activeNotifier);
-    m_activeNotifier = {};
     for (const platform::TimerPtr &t : {m_annotationTimer, m_timer, m_moveTimer})
         if (t)
             t->invalidate();

@@ -170,7 +170,6 @@ private:
     platform::ObserverToken m_apnsNotifier;
     platform::ObserverToken m_launchProcessedNotifier;
     platform::ObserverToken m_apnsNotPresentNotifier;
-    QMetaObject::Connection m_activeNotifier;
 
     platform::TimerPtr m_annotationTimer;
     platform::TimerPtr m_moveTimer;

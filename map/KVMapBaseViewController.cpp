@@ -12,6 +12,7 @@
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVMapController.h"
 #include "map/KVMarkerCycleRules.h"
+#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -97,6 +98,7 @@ KVMapBaseViewController::~KVMapBaseViewController()
 {
     *m_alive = false;
     platform::DispatchQueue::cancelAfter(this);
+    QObject::disconnect(m_activeNotifier);
     if (m_kvMessagingNotifier.isValid())
         platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
     if (m_locationManager) {
@@ -131,6 +133,8 @@ void KVMapBaseViewController::cleanup()
         platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
         m_kvMessagingNotifier = {};
     }
+    QObject::disconnect(m_activeNotifier);
+    m_activeNotifier = {};
     if (m_locationManager) {
         m_locationManager->stopUpdatingLocation();
         m_locationManager->stopUpdatingHeading();
@@ -865,6 +869,17 @@ void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<
         feed.updateLiveDataFromServerWithCurrentBounds();
         break;
     }
+}
+
+void KVMapBaseViewController::observeBecomeActive()
+{
+    QObject::disconnect(m_activeNotifier);
+    // The signal is delivered on the main thread, where it is sent.
+    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
+                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
+                                            if (!m_cleanedUp)
+                                                updateScreen(true);
+                                        });
 }
 
 void KVMapBaseViewController::removeObservers(std::initializer_list<platform::ObserverToken *> tokens)

@@ -329,6 +329,9 @@ protected:
     // (`viewBounds` gives them, widened as the engine widens them); when the centre has left the
     // stored bounds they are stored and a bounds poll goes out at once.
     void checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds);
+    // The application becoming active refreshes the screen with a relocation (updateScreen(true))
+    // until cleanup.
+    void observeBecomeActive();
     // Removes these observers and clears their tokens.
     static void removeObservers(std::initializer_list<platform::ObserverToken *> tokens);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -349,6 +352,7 @@ private:
 
     platform::ObserverToken m_kvMessagingNotifier;
     QPointer<QWidget> m_layoutMapView;
+    QMetaObject::Connection m_activeNotifier;
     QPointer<platform::LocationManager> m_locationManager;
     platform::BookmarkStore *m_managedObjectContext = nullptr;
     std::shared_ptr<QUILAnnotation> m_markerToSelect;
