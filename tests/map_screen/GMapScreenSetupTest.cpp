@@ -5,6 +5,7 @@
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/map/GPolyline.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/ui/AlertView.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,67 @@ TEST(GMapScreenSwap, TheSwapScreenOpensAtTheHandedCentreAndZoomWithNothingSelect
     swapped->cleanup();
     delete swapped;
     h.presented = h.screen;
+}
+
+// A first launch with a home location opens at the home region's centre at zoom 8 (its spans
+// are not read) and asks for the map's bounds 5.0 s later.
+TEST(GMapScreenLaunch, FirstLaunchWithAHomeLocationOpensThereAndFastStartsAfterFiveSeconds)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, QStringLiteral("kvHomeLocation"));
+    defaults.setFloat(47.25f, QStringLiteral("kvHomeLat"));
+    defaults.setFloat(11.5f, QStringLiteral("kvHomeLon"));
+    defaults.setFloat(2.0f, QStringLiteral("kvHomeLatSpan"));
+    defaults.setFloat(2.0f, QStringLiteral("kvHomeLonSpan"));
+    {
+        GMapScreenHarness h(false, QSize(800, 600), false);
+        auto *home = new KVGMapViewController;
+        h.present(home, QSize(800, 600), [home] { return home->gMapView()->canvas(); });
+        const platform::GCameraPosition camera = home->gMapView()->camera();
+        EXPECT_TRUE(nearCoordinate(camera.target, {47.25, 11.5}));
+        EXPECT_FLOAT_EQ(camera.zoom, 8.0f);
+        EXPECT_TRUE(home->isFirstLoad());
+        h.requests.clear();
+        h.clock->advance(4.9);
+        h.executor->runAll();
+        // Requests for bounds around the home centre (the harness's own screen fast-starts too,
+        // around (50, 10)).
+        const auto boundsRequests = [&] {
+            return std::count_if(h.requests.begin(), h.requests.end(), [](const QString &r) {
+                const qsizetype at = r.indexOf(QStringLiteral("bounds="));
+                if (at < 0)
+                    return false;
+                const QStringList values = r.mid(at + 7).section(QLatin1Char('&'), 0, 0).split(QLatin1Char(','));
+                return values.size() == 4 && values[0].toDouble() > 47.25 && values[1].toDouble() < 47.25
+                    && values[0].toDouble() < 49.0;
+            });
+        };
+        EXPECT_EQ(boundsRequests(), 0);
+        h.clock->advance(0.2);
+        h.executor->runAll();
+        EXPECT_EQ(boundsRequests(), 1) << h.requests.join(QLatin1Char('\n')).toStdString();
+        home->cleanup();
+        delete home;
+        h.presented = h.screen;
+    }
+    for (const char *key : {"kvHomeLocation", "kvHomeLat", "kvHomeLon", "kvHomeLatSpan", "kvHomeLonSpan"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+// The first location fix puts the camera on it at zoom 8 and the fast start follows 5.0 s later.
+TEST_F(GMapScreenSetup, FirstLocationFixPutsTheCameraThereAtZoomEight)
+{
+    platform::Location fix;
+    fix.coordinate = {52.37, 4.89};
+    screen->locationManagerDidUpdateToLocation(nullptr, fix, fix);
+    expectCamera({52.37, 4.89}, 8.0f);
+    settle();
+    requests.clear();
+    clock->advance(5.0);
+    executor->runAll();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const QString &r) { return r.contains(QStringLiteral("bounds=")); }))
+        << requests.join(QLatin1Char('\n')).toStdString();
 }
 
 // --- updateScreen ------------------------------------------------------------------------------------
