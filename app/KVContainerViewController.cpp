@@ -60,6 +60,33 @@ void KVContainerViewController::setVisibleMapController(KVMapBaseViewController 
     screenView->setParent(container);
     screenView->show();
     m_mapController = screen;
+    if (m_appeared) {
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+    }
+}
+
+void KVContainerViewController::viewWillAppear(bool animated)
+{
+    platform::ViewController::viewWillAppear(animated);
+    if (m_mapController)
+        m_mapController->viewWillAppear(animated);
+}
+
+void KVContainerViewController::viewDidAppear(bool animated)
+{
+    platform::ViewController::viewDidAppear(animated);
+    m_appeared = true;
+    if (m_mapController)
+        m_mapController->viewDidAppear(animated);
+}
+
+void KVContainerViewController::viewDidDisappear(bool animated)
+{
+    platform::ViewController::viewDidDisappear(animated);
+    m_appeared = false;
+    if (m_mapController)
+        m_mapController->viewDidDisappear(animated);
 }
 
 void KVContainerViewController::teardownVisibleMapController()
@@ -125,7 +152,11 @@ void KVContainerViewController::performMapEngineSwap()
     }
     screen->setManagedObjectContext(store);
     setVisibleMapController(screen);
-    // The new screen starts the feed when it appears; one that does not appear now starts it here.
+    // The new screen starts the feed when it appears: a container that has appeared made it
+    // appear just now; a shown one that was never told it appeared makes it appear here; one
+    // that is not shown starts the feed itself.
+    if (m_appeared)
+        return;
     if (isViewLoaded() && view()->isVisible()) {
         screen->viewWillAppear(false);
         screen->viewDidAppear(false);

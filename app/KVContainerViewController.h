@@ -47,6 +47,12 @@ public:
     void performMapEngineSwap() override;
     bool hasPendingMapEngineSwap() const { return m_pendingSwap.has_value(); }
 
+    // The held map screen appears and disappears with the container (a screen embedded while
+    // the container is shown appears at once).
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
@@ -55,4 +61,5 @@ private:
     QPointer<KVMapBaseViewController> m_mapController;
     std::optional<Handover> m_pendingSwap;
     QTimer m_swapFallback;
+    bool m_appeared = false;
 };

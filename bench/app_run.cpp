@@ -3,18 +3,23 @@
 // posts a stamped event to the main thread every 5 ms; the delay until the main thread runs it
 // is how long the main thread was unavailable. At the end it prints the longest stall, the
 // percentiles, the stalls over 50 ms, the aircraft in the store and on the map, and the resident
-// memory.
+// memory. It also records when the map is painted: the intervals between painted frames while
+// the scripted user drags the map.
 //
-// Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1] [--grab FILE.png]
-// (--grab saves the window as it is at the end)
+// Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1] [--engine 0|1]
+//                                [--grab FILE.png]
+// (--engine picks the map engine, the setting MapImplementationType: 0 the platform map, 1 the
+// second engine; --grab saves the window as it is at the end)
 // (offscreen unless a display is set; with a display the window is shown while it runs)
 #include "app/AppDelegate.h"
 
 #include "core/feed/kvLiveDataManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/CommandLine.h"
 #include "platform/foundation/ServiceAddresses.h"
+#include "platform/map/GMapView.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/Window.h"
@@ -134,6 +139,9 @@ public:
         ++m_frame;
     }
 
+    // True while the current cycle's drag is under way.
+    bool panning() const { return m_frame % kCycleFrames < 40; }
+
 private:
     void send(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
     {
@@ -145,6 +153,37 @@ private:
     static constexpr int kCycleFrames = 180;
     platform::MapCanvas *m_canvas;
     int m_frame = 0;
+};
+
+// Records the interval between consecutive paints of the map canvas while the user drags.
+class FrameClock : public QObject
+{
+public:
+    FrameClock(platform::MapCanvas *canvas, const Driver &driver) : m_driver(driver)
+    {
+        if (canvas)
+            canvas->installEventFilter(this);
+    }
+    const std::vector<double> &intervals() const { return m_intervals; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto now = Clock::now();
+        if (m_driver.panning() && m_hasLast)
+            m_intervals.push_back(std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+        m_hasLast = m_driver.panning();
+        return false;
+    }
+
+private:
+    const Driver &m_driver;
+    std::vector<double> m_intervals;
+    Clock::time_point m_last;
+    bool m_hasLast = false;
 };
 
 double percentile(std::vector<double> values, double p)
@@ -172,6 +211,7 @@ int main(int argc, char *argv[])
     const int seconds = platform::optionValue(arguments, QStringLiteral("--seconds")).value_or(QString()).toInt();
     const int aircraft = platform::optionValue(arguments, QStringLiteral("--aircraft")).value_or(QString()).toInt();
     const int seed = platform::optionValue(arguments, QStringLiteral("--seed")).value_or(QString()).toInt();
+    const int engine = platform::optionValue(arguments, QStringLiteral("--engine")).value_or(QString()).toInt();
 
     feedsim::ServerOptions options;
     options.aircraft = aircraft > 0 ? aircraft : 15000;
@@ -184,6 +224,7 @@ int main(int argc, char *argv[])
     }
     platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi, QString::fromStdString(server.baseUrl()));
 
+    kvSettingsManager::sharedInstance().setMapImplementationType(engine);
     AppDelegate delegate;
     if (!delegate.didFinishLaunchingWithOptions())
         return 1;
@@ -199,9 +240,14 @@ int main(int argc, char *argv[])
                 static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()));
 
     platform::MapView *mapView = delegate.window() ? delegate.window()->findChild<platform::MapView *>() : nullptr;
-    if (!mapView)
+    platform::GMapView *gMapView =
+        delegate.window() ? delegate.window()->findChild<platform::GMapView *>() : nullptr;
+    platform::MapCanvas *canvas = mapView ? mapView->canvas() : (gMapView ? gMapView->canvas() : nullptr);
+    if (!canvas)
         std::printf("no map view in the window: measuring an idle main thread\n");
-    Driver driver(mapView ? mapView->canvas() : nullptr);
+    std::printf("map engine: %s\n", gMapView ? "second engine (GMapView)" : "platform map (MapView)");
+    Driver driver(canvas);
+    FrameClock frameClock(canvas, driver);
     QTimer frames;
     QObject::connect(&frames, &QTimer::timeout, &app, [&driver] { driver.step(); });
     frames.start(16);
@@ -213,6 +259,8 @@ int main(int argc, char *argv[])
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         if (mapView)
             mostShown = std::max(mostShown, mapView->annotations().size());
+        else if (gMapView)
+            mostShown = std::max(mostShown, gMapView->markers().size());
     });
     sampler.start(1000);
     QTimer::singleShot((seconds > 0 ? seconds : 60) * 1000, &app, &QCoreApplication::quit);
@@ -229,7 +277,13 @@ int main(int argc, char *argv[])
                 "stalls over 50 ms: %lld\n",
                 delays.size(), percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 0.999),
                 longest, static_cast<long long>(over50));
-    std::printf("aircraft: %lld in the store, at most %zu annotations on the map\n",
+    const std::vector<double> &frameIntervals = frameClock.intervals();
+    const double longestFrame =
+        frameIntervals.empty() ? 0 : *std::max_element(frameIntervals.begin(), frameIntervals.end());
+    std::printf("map frames while panning: %zu intervals, median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
+                frameIntervals.size(), percentile(frameIntervals, 0.5), percentile(frameIntervals, 0.99),
+                longestFrame);
+    std::printf("aircraft: %lld in the store, at most %zu annotations or markers on the map\n",
                 static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()), mostShown);
     std::printf("resident memory: %.1f MiB\n", double(residentKiB()) / 1024.0);
     platform::AppLifecycle::sharedInstance().terminate();

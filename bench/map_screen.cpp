@@ -8,8 +8,19 @@
 // - BM_MovePlanes100: one dead-reckoning move of the 100 aircraft shown in view (animated);
 // - BM_PlaneCountLabel: the count label update.
 //
+// The same cycle on the second engine (KVGMapViewController), 15,000 aircraft in the store:
+// - BM_GSyncApply: the main-thread step of a feed update's diff (300 left, 300 new);
+// - BM_GFillTick: one fill tick over a view holding 400 aircraft with nothing shown yet (the
+//   tick's 40 markers added with their icons, drawn before and held by the icon cache);
+// - BM_GFillTickAirportsHidden: a tick with the cap reached and the airports hidden;
+// - BM_GRelocation5000: the relocation scan over 5,000 aircraft near the view and its one
+//   main-queue batch;
+// - BM_GMovePlanes100: one dead-reckoning move of the 100 aircraft in view;
+// - BM_GPurge: the rebuild after a filter change, 300 markers on the map.
+//
 //   build-apple/bench/bench_map_screen
 #include "map/KVAppleMapViewController.h"
+#include "map/KVGMapViewController.h"
 #include "map/KVLiveDataDiff.h"
 #include "map/KVMapController.h"
 #include "map/kvMapView.h"
@@ -17,11 +28,14 @@
 #include "core/clock/kvTimeManager.h"
 #include "core/feed/FeedReply.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DispatchExecutor.h"
 #include "platform/foundation/TimerScheduler.h"
+#include "platform/geo/GCameraPosition.h"
+#include "platform/map/GMapView.h"
 #include "platform/map/MapCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -74,15 +88,15 @@ std::vector<FeedRow> world(int inView, int total, int firstId = 0)
     return rows;
 }
 
-struct Bench {
+// The feed, the queues and the clock of one benchmark.
+struct BenchWorld {
     std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
     platform::ScopedExecutor scopedExecutor{executor};
     std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
     platform::ScopedTimerScheduler scopedClock{clock};
     kvLiveDataManager feed;
-    KVAppleMapViewController *screen = nullptr;
 
-    explicit Bench(int inView)
+    BenchWorld()
     {
         auto &settings = kvSettingsManager::sharedInstance();
         settings.setMoveShips(1);
@@ -91,22 +105,24 @@ struct Bench {
             return platform::OperationPtr();
         });
         feed.setMainBoundsArray(platform::GeoBounds{51.0, 49.0, 11.5, 8.5});
-        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+    }
+    ~BenchWorld()
+    {
+        if (!shown)
+            return;
+        shown->cleanup();
+        delete shown;
+        executor->runAll();
+    }
+    // Hands the screen the benchmark's feed and shows it; the screen goes with the benchmark.
+    void show(KVMapBaseViewController *screen)
+    {
+        shown = screen;
         KVScreenContext context = KVScreenContext::shared();
         context.feed = &feed;
         screen->setContext(context);
         screen->view()->resize(390, 844);
         screen->view()->show();
-        screen->mapView()->setRegion({{50.0, 10.0}, {2.0, 3.0}}, false);
-        screen->mapView()->canvas()->finishAnimation();
-        screen->viewDidAppear(false);
-        merge(world(inView, kStoreSize));
-    }
-    ~Bench()
-    {
-        screen->cleanup();
-        delete screen;
-        executor->runAll();
     }
     void merge(const std::vector<FeedRow> &rows)
     {
@@ -116,10 +132,67 @@ struct Bench {
         feed.parseLiveData(false, true);
         executor->runAll();
     }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock->advance(0.1);
+            executor->runAll();
+        }
+    }
     std::vector<std::shared_ptr<QUILPlane>> list() const
     {
         const auto l = feed.getPlaneArray();
         return {l.begin(), l.end()};
+    }
+
+    KVMapBaseViewController *shown = nullptr;
+};
+
+struct Bench : BenchWorld {
+    KVAppleMapViewController *screen = nullptr;
+
+    explicit Bench(int inView)
+    {
+        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        show(screen);
+        screen->mapView()->setRegion({{50.0, 10.0}, {2.0, 3.0}}, false);
+        screen->mapView()->canvas()->finishAnimation();
+        screen->viewDidAppear(false);
+        merge(world(inView, kStoreSize));
+    }
+};
+
+// The second engine's screen with its camera over the benchmarks' view (zoom 7.4 shows about
+// 2 x 3 degrees on the 390 x 844 view), settled.
+struct GBench : BenchWorld {
+    KVGMapViewController *screen = nullptr;
+
+    explicit GBench(int inView)
+    {
+        kvPlaneMarkerManager::sharedInstance(); // the marker icons, as the start-up sets them up
+        screen = new KVGMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        show(screen);
+        screen->gMapView()->setCamera(platform::GCameraPosition::camera(50.0, 10.0, 7.4f));
+        screen->gMapView()->canvas()->finishAnimation();
+        screen->viewDidAppear(false);
+        clock->advance(1.0); // the camera settles
+        executor->runAll();
+        merge(world(inView, kStoreSize));
+    }
+    // Fill ticks until the cap of markers in view is reached.
+    void fillToTheCap()
+    {
+        for (int i = 0; i < 10; ++i)
+            screen->addAdditionalAnnotations();
+        executor->clear();
+    }
+    KVMapController::Annotations shownPlanes() const
+    {
+        KVMapController::Annotations all;
+        for (const auto &a : screen->mapController()->annotations())
+            if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
+                all.push_back(p);
+        return all;
     }
 };
 
@@ -141,14 +214,13 @@ void BM_LiveDataDiff(benchmark::State &state)
 }
 BENCHMARK(BM_LiveDataDiff)->Unit(benchmark::kMillisecond);
 
-void BM_LiveDataDiffApply(benchmark::State &state)
+// The main-thread step of a feed update's diff on either engine's screen: two lists that differ
+// in 300 aircraft, each apply turns the index into the other.
+template <class ScreenBench>
+void benchDiffApply(benchmark::State &state)
 {
-    Bench bench(100);
-    for (int i = 0; i < 5; ++i) {
-        bench.clock->advance(0.1);
-        bench.executor->runAll();
-    }
-    // Two lists that differ in 300 aircraft; each apply turns the index into the other.
+    ScreenBench bench(100);
+    bench.ticks(5);
     const auto full = bench.list();
     const std::vector<std::shared_ptr<QUILPlane>> less(full.begin() + 300, full.end());
     bool toLess = true;
@@ -164,6 +236,11 @@ void BM_LiveDataDiffApply(benchmark::State &state)
         toLess = !toLess;
         state.ResumeTiming();
     }
+}
+
+void BM_LiveDataDiffApply(benchmark::State &state)
+{
+    benchDiffApply<Bench>(state);
 }
 BENCHMARK(BM_LiveDataDiffApply)->Unit(benchmark::kMillisecond);
 
@@ -192,10 +269,7 @@ BENCHMARK(BM_FillTick)->Unit(benchmark::kMillisecond);
 void BM_MovePlanes100(benchmark::State &state)
 {
     Bench bench(100);
-    for (int i = 0; i < 5; ++i) {
-        bench.clock->advance(0.1);
-        bench.executor->runAll();
-    }
+    bench.ticks(5);
     bench.screen->updatePlaneCountLabel();
     state.counters["inView"] = bench.screen->visiblePlaneCount();
     for (auto _ : state)
@@ -211,6 +285,96 @@ void BM_PlaneCountLabel(benchmark::State &state)
         bench.screen->updatePlaneCountLabel();
 }
 BENCHMARK(BM_PlaneCountLabel)->Unit(benchmark::kMicrosecond);
+
+// --- the second engine ------------------------------------------------------------------------------
+
+void BM_GSyncApply(benchmark::State &state)
+{
+    benchDiffApply<GBench>(state);
+}
+BENCHMARK(BM_GSyncApply)->Unit(benchmark::kMillisecond);
+
+void BM_GFillTick(benchmark::State &state)
+{
+    GBench bench(400);
+    auto *mc = bench.screen->mapController();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mc->removeAnnotations(bench.shownPlanes());
+        bench.executor->clear();
+        state.ResumeTiming();
+        bench.screen->addAdditionalAnnotations();
+    }
+    state.counters["added"] = double(bench.shownPlanes().size());
+}
+BENCHMARK(BM_GFillTick)->Unit(benchmark::kMillisecond);
+
+void BM_GFillTickAirportsHidden(benchmark::State &state)
+{
+    GBench bench(400);
+    bench.fillToTheCap();
+    for (auto _ : state)
+        bench.screen->addAdditionalAnnotations();
+    state.counters["shown"] = double(bench.shownPlanes().size());
+}
+BENCHMARK(BM_GFillTickAirportsHidden)->Unit(benchmark::kMicrosecond);
+
+// The main thread's share: the rect query and the batch's apply (the positions are worked out
+// on the global queue in between, measured by BM_GRelocation5000Estimates).
+void BM_GRelocation5000(benchmark::State &state)
+{
+    GBench bench(5000);
+    const QString main = QStringLiteral("com.apple.main-thread");
+    const QString global = QStringLiteral("com.apple.root.default-qos");
+    for (auto _ : state) {
+        bench.screen->updatePlaneLocationsUsingThreadedCoord(false);
+        state.PauseTiming();
+        bench.executor->runAll(global);
+        state.ResumeTiming();
+        bench.executor->runAll(main);
+    }
+    bench.screen->updatePlaneCountLabel();
+    state.counters["inView"] = bench.screen->visiblePlaneCount();
+}
+BENCHMARK(BM_GRelocation5000)->Unit(benchmark::kMillisecond);
+
+void BM_GRelocation5000Estimates(benchmark::State &state)
+{
+    GBench bench(5000);
+    std::vector<std::weak_ptr<QUILPlane>> planes;
+    for (const auto &p : bench.list())
+        planes.push_back(p);
+    planes.resize(5000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KVGMapViewController::relocationsFor(planes, true, kvTimeManager::localTime(), 0.0));
+}
+BENCHMARK(BM_GRelocation5000Estimates)->Unit(benchmark::kMillisecond);
+
+void BM_GMovePlanes100(benchmark::State &state)
+{
+    GBench bench(100);
+    bench.ticks(5);
+    bench.screen->updatePlaneCountLabel();
+    state.counters["inView"] = bench.screen->visiblePlaneCount();
+    state.counters["shown"] = double(bench.shownPlanes().size());
+    for (auto _ : state) {
+        bench.screen->movePlanes();
+        bench.executor->runAll(); // the markers follow
+    }
+}
+BENCHMARK(BM_GMovePlanes100)->Unit(benchmark::kMillisecond);
+
+void BM_GPurge(benchmark::State &state)
+{
+    GBench bench(400);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.fillToTheCap();
+        state.ResumeTiming();
+        bench.screen->purgeOldPlanes();
+    }
+}
+BENCHMARK(BM_GPurge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "map/KVAppleMapViewController.h"
 
-#include "core/push/APNSManager.h"
-#include "core/push/KVPushAlertMessage.h"
 #include "map/ChartTileOverlayView.h"
 #include "map/KVMapController.h"
 #include "map/KVMarkerCull.h"
@@ -17,7 +15,6 @@
 #include "core/charts/kvChartManager.h"
 #include "core/charts/kvChartObject.h"
 #include "core/charts/kvImageCache.h"
-#include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/model/KVSantaPlane.h"
 #include "core/model/QUILAirport.h"
@@ -26,7 +23,6 @@
 #include "core/settings/kvSettingsManager.h"
 #include "core/volcano/VolcanoOverlayManager.h"
 
-#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -38,10 +34,8 @@
 #include "platform/ui/Button.h"
 
 #include "ui/KVToolbar.h"
-#include "ui/KVToolbarItem.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QWidget>
 
 #include <mutex>
@@ -92,7 +86,6 @@ void KVAppleMapViewController::commonInit() {}
 KVAppleMapViewController::~KVAppleMapViewController()
 {
     platform::NotificationCenter::defaultCenter().removeAllObservers(this);
-    QObject::disconnect(m_activeNotifier);
     if (m_timer)
         m_timer->invalidate();
     if (m_annotationTimer)
@@ -126,64 +119,7 @@ void KVAppleMapViewController::loadView()
     map->setDelegate(this);
     m_mapView = map;
 
-    struct Item {
-        const char *title;
-        const char *image;
-        const char *highlighted;
-        void (KVAppleMapViewController::*action)(platform::Button *);
-    };
-    const Item items[] = {
-        {"Search", "search-icon.png", "search-icon-highlighted.png", &KVAppleMapViewController::searchPress},
-        {"Settings", "settings-icon.png", "settings-icon-highlighted.png", &KVAppleMapViewController::settingsPress},
-        {"Bookmarks", "favourite-icon.png", "favourite-icon-highlighted.png", &KVAppleMapViewController::favPress},
-        {"Filters", "filter-icon.png", "filter-icon-highlighted.png", &KVAppleMapViewController::filterPress},
-        {"More", "more-icon.png", "more-icon-highlighted.png", &KVAppleMapViewController::morePress},
-    };
-    QList<KVToolbarItem *> toolbarItems;
-    for (const Item &item : items) {
-        const auto action = item.action;
-        QPointer<KVAppleMapViewController> self(this);
-        toolbarItems.append(new KVToolbarItem(
-            platform::localized(QString::fromLatin1(item.title)),
-            platform::Image::named(QString::fromLatin1(item.image)),
-            platform::Image::named(QString::fromLatin1(item.highlighted)), this,
-            [self, action](platform::Button *sender) {
-                if (self)
-                    (self.data()->*action)(sender);
-            }));
-    }
-    auto *bar = new KVToolbar(toolbarItems, QRect(0, 0, root->width(), 44), root);
-    setToolbar(bar);
-    root->installEventFilter(this);
-    setView(root);
-
-    auto controller = std::make_shared<KVMapController>();
-    controller->setMapView(map);
-    controller->setController(this);
-    setMapController(controller);
-
-    parseAirportList();
-    layoutRootView();
-}
-
-void KVAppleMapViewController::layoutRootView()
-{
-    QWidget *root = isViewLoaded() ? view() : nullptr;
-    if (!root)
-        return;
-    if (m_mapView)
-        m_mapView->setGeometry(root->rect());
-    if (KVToolbar *bar = toolbar()) {
-        bar->setGeometry(0, 0, root->width(), 44);
-        bar->raise();
-    }
-}
-
-bool KVAppleMapViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
-        layoutRootView();
-    return KVMapBaseViewController::eventFilter(watched, event);
+    setUpMapScreenView(root, map, this);
 }
 
 void KVAppleMapViewController::setRegionFitted(const CoordinateRegion &region, bool animated)
@@ -222,26 +158,16 @@ void KVAppleMapViewController::viewDidLoad()
 
 void KVAppleMapViewController::startObservers()
 {
-    auto &center = platform::NotificationCenter::defaultCenter();
-    const auto main = DispatchQueue::main();
-    QPointer<KVAppleMapViewController> self(this);
-    const auto observe = [&](const QString &name, void (KVAppleMapViewController::*handler)()) {
-        return center.addObserver(
-            name, main,
-            [self, handler](const platform::Notification &) {
-                if (self && !self->m_cleanupDone)
-                    (self.data()->*handler)();
-            },
-            this);
+    const auto observe = [this](const QString &name, void (KVAppleMapViewController::*handler)()) {
+        return observeOnMain(name, [this, handler] {
+            if (!m_cleanupDone)
+                (this->*handler)();
+        });
     };
-    const auto refreshFeed = [](KVAppleMapViewController *screen) { screen->liveData().updateLiveDataFromServer(); };
-    m_kvSettingsNotifier = center.addObserver(
-        kSettingsChangeNotification, main,
-        [self, refreshFeed](const platform::Notification &) {
-            if (self && !self->m_cleanupDone)
-                refreshFeed(self.data());
-        },
-        this);
+    m_kvSettingsNotifier = observeOnMain(kSettingsChangeNotification, [this] {
+        if (!m_cleanupDone)
+            liveData().updateLiveDataFromServer();
+    });
     m_jsonNotifier = observe(kvLiveDataManager::kJsonUpdatedNotification, &KVAppleMapViewController::liveDataUpdated);
     m_pathNotifier = observe(kvFlightPathDataManager::kPathUpdatedNotification, &KVAppleMapViewController::pathUpdated);
     m_apnsNotifier = observe(kvLiveDataManager::kAPNSProcessedNotification, &KVAppleMapViewController::pushAlertProcessed);
@@ -251,58 +177,23 @@ void KVAppleMapViewController::startObservers()
         observe(kvLiveDataManager::kAPNSNotPresentNotification, &KVAppleMapViewController::pushAlertNotPresent);
     m_launchProcessedNotifier =
         observe(kvLiveDataManager::kLaunchProcessedNotification, &KVAppleMapViewController::launchProcessed);
-    // The application's become-active signal is delivered on the main thread, where it is sent.
-    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
-                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
-                                            if (!m_cleanupDone)
-                                                updateScreen(true);
-                                        });
+    observeBecomeActive();
 }
 
 void KVAppleMapViewController::startTimers()
 {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer = platform::Timer::scheduledTimer(KVMarkerCycleRules::kMoveInterval, true, this,
-                                              [this](platform::Timer &) { movePlanes(); });
-    if (m_annotationTimer)
-        m_annotationTimer->invalidate();
-    m_annotationTimer = platform::Timer::scheduledTimer(KVMarkerCycleRules::figures(slowDevice()).fillInterval,
-                                                        true, this,
-                                                        [this](platform::Timer &) { addAdditionalAnnotations(); });
+    armRepeatingTimer(m_timer, KVMarkerCycleRules::kMoveInterval, [this] { movePlanes(); });
+    armRepeatingTimer(m_annotationTimer, KVMarkerCycleRules::figures(slowDevice()).fillInterval,
+                      [this] { addAdditionalAnnotations(); });
 }
 
 void KVAppleMapViewController::viewDidAppear(bool animated)
 {
     KVMapBaseViewController::viewDidAppear(animated);
-    liveData().startTimer();
-    kvTimeManager::sharedInstance().getAndSetOffset();
-    updateScreen(false);
+    startFeedAndRefresh();
 }
 
 // --- live data diff --------------------------------------------------------------------------------
-
-void KVAppleMapViewController::liveDataUpdated()
-{
-    KVMapController *mc = mapController();
-    if (m_cleanupDone || !mc)
-        return;
-    // The backing index is a main-thread object: its copy is taken here. The feed's list is
-    // read on the global queue (its reader takes the store's snapshot on the feed's queue).
-    const KVLiveDataDiff::Generation::Ticket ticket = m_diffGeneration.begin();
-    std::vector<PlanePtr> backing = mc->backingMapView().snapshot();
-    kvLiveDataManager *feed = &liveData();
-    QPointer<KVAppleMapViewController> self(this);
-    DispatchQueue::global()->async([self, ticket, feed, backing = std::move(backing)] {
-        const QList<PlanePtr> list = feed->getPlaneArray();
-        const std::vector<PlanePtr> planes(list.begin(), list.end());
-        auto diff = std::make_shared<KVLiveDataDiff::Result>(KVLiveDataDiff::compute(planes, backing));
-        DispatchQueue::main()->async([self, ticket, diff] {
-            if (self)
-                self->applyLiveDataDiff(ticket, *diff);
-        });
-    });
-}
 
 bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket,
                                                  const KVLiveDataDiff::Result &diff)
@@ -310,19 +201,10 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
     KVMapController *mc = mapController();
     if (m_cleanupDone || !mc || !m_mapView || !diff.listed)
         return false;
-    if (!m_diffGeneration.canApply(ticket)) {
-        // Its lists describe an index that has changed since. When nothing newer is on its
-        // way, a fresh diff brings the latest feed state.
-        if (m_diffGeneration.isNewest(ticket))
-            liveDataUpdated();
+    if (!admitLiveDataDiff(ticket))
         return false;
-    }
-    m_diffGeneration.markApplied();
 
-    auto &backing = mc->backingMapView();
-    backing.removeObjects(diff.toRemove);
-    backing.addObjects(diff.toAdd);
-    backing.positionsChanged();
+    applyDiffToBackingIndex(diff);
 
     const auto selectedBefore = selectedMarker();
     // Icons of aircraft that left the list, found on the map as it is now.
@@ -367,7 +249,7 @@ void KVAppleMapViewController::purgeOldPlanes()
     if (m_cleanupDone || !mc)
         return;
     // Any diff still on its way was computed against the index before this rebuild.
-    m_diffGeneration.markApplied();
+    markBackingIndexRebuilt();
     const QList<PlanePtr> list = liveData().getPlaneArray();
     std::unordered_set<const platform::MapAnnotation *> listed;
     listed.reserve(std::size_t(list.size()) * 2 + 1);
@@ -542,18 +424,7 @@ void KVAppleMapViewController::regionChangeHandler()
         return;
 
     // a. Bounds check.
-    kvLiveDataManager &feed = liveData();
-    switch (KVMarkerCycleRules::boundsAction(feed.mainBoundsArray(), mc->centerCoordinate())) {
-    case KVMarkerCycleRules::BoundsAction::None:
-        break;
-    case KVMarkerCycleRules::BoundsAction::Store:
-        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
-        break;
-    case KVMarkerCycleRules::BoundsAction::StoreAndPoll:
-        feed.setMainBoundsArray(m_mapView->getCurrentMapBounds(true));
-        feed.updateLiveDataFromServerWithCurrentBounds();
-        break;
-    }
+    checkFeedBounds([this]() -> std::optional<platform::GeoBounds> { return m_mapView->getCurrentMapBounds(true); });
 
     // b. Relocation of the aircraft in view.
     const MapRect visible = m_mapView->visibleMapRect();
@@ -784,45 +655,6 @@ void KVAppleMapViewController::pathUpdated()
     m_mapView->update();
 }
 
-// --- push alerts and launch --------------------------------------------------------------------------------
-
-void KVAppleMapViewController::pushAlertProcessed()
-{
-    APNSManager *push = context().push;
-    if (!push || !push->needsLoading()) {
-        selectPlane(liveData().getAlertObject());
-        return;
-    }
-    const QVariantMap aps = push->lastCustom();
-    const std::optional<QString> message = KVPushAlertMessage::message(aps.value(QStringLiteral("alert")));
-    if (!message)
-        return; // a plain-text alert shows nothing; needsLoading stays set
-    showAlert(platform::localized(QStringLiteral("Alert")), *message, platform::localized(QStringLiteral("Cancel")),
-              {platform::localized(QStringLiteral("View"))}, kPushAlertTag);
-    playBong();
-    push->setNeedsLoading(false);
-}
-
-void KVAppleMapViewController::pushAlertNotPresent()
-{
-    showInformationPanel(platform::localized(QStringLiteral("Alert!")),
-                         platform::localized(QStringLiteral("This aircraft is no longer visible.")));
-}
-
-void KVAppleMapViewController::showInformationPanel(const QString &title, const QString &subtitle)
-{
-    if (!isViewLoaded())
-        return;
-    m_informationPanel = platform::InformationPanel::showPanelInView(
-        view(), platform::InformationPanelType::Notice, title, subtitle, kInformationPanelSeconds,
-        kInformationPanelTop);
-}
-
-void KVAppleMapViewController::launchProcessed()
-{
-    selectPlane(liveData().getFlightnoObject());
-}
-
 // --- annotation views -----------------------------------------------------------------------------------------
 
 std::shared_ptr<platform::MapAnnotationView> KVAppleMapViewController::viewForAnnotation(
@@ -1021,10 +853,7 @@ void KVAppleMapViewController::locationManagerDidUpdateToLocation(platform::Loca
 
 void KVAppleMapViewController::morePress(platform::Button *sender)
 {
-    QWidget *anchor = sender;
-    if (!anchor && toolbar() && !toolbar()->items().isEmpty())
-        anchor = toolbar()->items().last();
-    openMoreMenu(anchor);
+    openMoreMenu(sender);
 }
 
 void KVAppleMapViewController::chartPress()
@@ -1077,15 +906,8 @@ void KVAppleMapViewController::cleanup()
     }
     m_cleanupDone = true;
     DispatchQueue::cancelAfter(this);
-    auto &center = platform::NotificationCenter::defaultCenter();
-    for (platform::ObserverToken *token : {&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier,
-                                           &m_purgeNotifier, &m_volcanoNotifier, &m_apnsNotPresentNotifier,
-                                           &m_launchProcessedNotifier}) {
-        center.removeObserver(*token);
-        *token = {};
-    }
-    QObject::disconnect(m_activeNotifier);
-    m_activeNotifier = {};
+    removeObservers({&m_kvSettingsNotifier, &m_jsonNotifier, &m_pathNotifier, &m_apnsNotifier, &m_purgeNotifier,
+                     &m_volcanoNotifier, &m_apnsNotPresentNotifier, &m_launchProcessedNotifier});
     if (platform::LocationManager *manager = locationManager()) {
         manager->stopUpdatingLocation();
         manager->stopUpdatingHeading();

@@ -68,11 +68,6 @@ public:
     static inline const QString kSantaPlanePinID = QStringLiteral("SantaPlanePinID");
     static inline const QString kAirportPinID = QStringLiteral("AirportPinID");
 
-    // Seconds the "no longer visible" panel stays.
-    static constexpr double kInformationPanelSeconds = 2.0;
-    // The panel drops from under the toolbar.
-    static constexpr int kInformationPanelTop = 44;
-
     explicit KVAppleMapViewController(QObject *parent = nullptr);
     // The screen made by an engine swap.
     KVAppleMapViewController(const QString &selectedPlaneADSHEX, int zoomLevel,
@@ -86,11 +81,10 @@ public:
     void cleanup() override;
 
     // --- live marker cycle ---------------------------------------------------------------------
-    // The feed merged a reply: starts the diff (its lists are copied here, on the main thread).
-    void liveDataUpdated();
-    // Main-thread step of the diff; false when it came too late and was dropped.
+    // Main-thread step of a feed update's diff (the base starts it); false when it came too late
+    // and was dropped.
     bool applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket,
-                           const KVLiveDataDiff::Result &diff);
+                           const KVLiveDataDiff::Result &diff) override;
     // The fill timer's action.
     void addAdditionalAnnotations();
     // The dead-reckoning timer's action.
@@ -125,9 +119,6 @@ public:
 
     // Notification handlers.
     void pathUpdated();
-    void pushAlertProcessed();
-    void pushAlertNotPresent();
-    void launchProcessed();
     void volcanoOverlayChanged();
     void purgeVolcanoOverlays();
     // The chart catalogue arrived: the active charts' overlays replace those on the map, the
@@ -169,13 +160,6 @@ public:
     std::shared_ptr<QUILOverlayLine> flightPathLine() const { return m_flightPathLine; }
     std::shared_ptr<QUILOverlayLineView> flightPathLineView() const { return m_flightPathLineView.lock(); }
     unsigned lastZoom() const { return m_lastZoom; }
-    // The information panel while it is shown, else null.
-    platform::InformationPanel *informationPanel() const { return m_informationPanel; }
-    // Diffs and rebuilds applied so far (tests).
-    quint64 appliedDiffCount() const { return m_diffGeneration.appliedCount(); }
-    // The order of this screen's diffs (a caller that runs the diff's steps itself takes its
-    // ticket here).
-    KVLiveDataDiff::Generation &diffGeneration() { return m_diffGeneration; }
     // The map size of a square of `points` view points at the current zoom.
     platform::MapSize mapSizeForPoints(double points) const;
 
@@ -191,9 +175,6 @@ private:
     void removeFlightPath();
     void dropSelectionIfGone(const std::shared_ptr<QUILAnnotation> &selectedBefore,
                              const std::unordered_set<const platform::MapAnnotation *> &listed);
-    void showInformationPanel(const QString &title, const QString &subtitle);
-    void layoutRootView();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 
     std::shared_ptr<QUILOverlayLine> m_flightPathLine;
@@ -208,13 +189,10 @@ private:
     platform::ObserverToken m_volcanoNotifier;
     platform::ObserverToken m_apnsNotPresentNotifier;
     platform::ObserverToken m_launchProcessedNotifier;
-    QMetaObject::Connection m_activeNotifier;
 
     QPointer<kvMapView> m_mapView;
     platform::TimerPtr m_timer;
     platform::TimerPtr m_annotationTimer;
 
-    KVLiveDataDiff::Generation m_diffGeneration;
-    QPointer<platform::InformationPanel> m_informationPanel;
     bool m_cleanupDone = false;
 };

@@ -7,9 +7,14 @@
 #include "core/model/QUILAnnotation.h"
 #include "core/model/QUILPlane.h"
 #include "core/path/kvFlightPathDataManager.h"
+#include "core/push/APNSManager.h"
+#include "core/push/KVPushAlertMessage.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVMapController.h"
+#include "map/KVMarkerCycleRules.h"
+#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
@@ -28,6 +33,7 @@
 #include "ui/KVToolbarItem.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +98,7 @@ KVMapBaseViewController::~KVMapBaseViewController()
 {
     *m_alive = false;
     platform::DispatchQueue::cancelAfter(this);
+    QObject::disconnect(m_activeNotifier);
     if (m_kvMessagingNotifier.isValid())
         platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
     if (m_locationManager) {
@@ -126,6 +133,8 @@ void KVMapBaseViewController::cleanup()
         platform::NotificationCenter::defaultCenter().removeObserver(m_kvMessagingNotifier);
         m_kvMessagingNotifier = {};
     }
+    QObject::disconnect(m_activeNotifier);
+    m_activeNotifier = {};
     if (m_locationManager) {
         m_locationManager->stopUpdatingLocation();
         m_locationManager->stopUpdatingHeading();
@@ -284,6 +293,8 @@ void KVMapBaseViewController::openMoreMenu(QWidget *anchor)
 {
     if (m_popover)
         return;
+    if (!anchor && m_toolbar && !m_toolbar->items().isEmpty())
+        anchor = m_toolbar->items().last();
     if (m_toolbar && !m_toolbar->items().isEmpty())
         if (KVToolbarItem *more = m_toolbar->items().last())
             more->setSelected(true);
@@ -635,6 +646,249 @@ void KVMapBaseViewController::showBookmarkNotSavedAlert()
               platform::localized(
                   QStringLiteral("This bookmark could not be saved on this device and will be lost when the app closes.")),
               platform::localized(QStringLiteral("OK")), {}, 0);
+}
+
+// --- live data diff --------------------------------------------------------------------------
+
+void KVMapBaseViewController::liveDataUpdated()
+{
+    if (m_cleanedUp || !m_mapController)
+        return;
+    // The backing index is a main-thread object: its copy is taken here. The feed's list is
+    // read on the global queue (its reader takes the store's snapshot on the feed's queue).
+    const KVLiveDataDiff::Generation::Ticket ticket = m_diffGeneration.begin();
+    std::vector<std::shared_ptr<QUILPlane>> backing = m_mapController->backingMapView().snapshot();
+    kvLiveDataManager *feed = &liveData();
+    QPointer<KVMapBaseViewController> self(this);
+    std::weak_ptr<bool> alive = m_alive;
+    platform::DispatchQueue::global()->async([self, alive, ticket, feed, backing = std::move(backing)] {
+        {
+            const auto flag = alive.lock();
+            if (!flag || !*flag)
+                return; // the screen went while the diff waited: the feed may be gone too
+        }
+        const QList<std::shared_ptr<QUILPlane>> list = feed->getPlaneArray();
+        const std::vector<std::shared_ptr<QUILPlane>> planes(list.begin(), list.end());
+        auto diff = std::make_shared<KVLiveDataDiff::Result>(KVLiveDataDiff::compute(planes, backing));
+        platform::DispatchQueue::main()->async([self, alive, ticket, diff] {
+            const auto flag = alive.lock();
+            if (self && flag && *flag)
+                self->applyLiveDataDiff(ticket, *diff);
+        });
+    });
+}
+
+bool KVMapBaseViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &,
+                                                const KVLiveDataDiff::Result &)
+{
+    return false;
+}
+
+bool KVMapBaseViewController::admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket)
+{
+    if (!m_diffGeneration.canApply(ticket)) {
+        // Its lists describe an index that has changed since. When nothing newer is on its
+        // way, a fresh diff brings the latest feed state.
+        if (m_diffGeneration.isNewest(ticket))
+            liveDataUpdated();
+        return false;
+    }
+    m_diffGeneration.markApplied();
+    return true;
+}
+
+// --- notifications -----------------------------------------------------------------------------
+
+platform::ObserverToken KVMapBaseViewController::observeOnMain(const QString &name, std::function<void()> handler)
+{
+    QPointer<KVMapBaseViewController> self(this);
+    std::weak_ptr<bool> alive = m_alive;
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        name, platform::DispatchQueue::main(),
+        [self, alive, handler = std::move(handler)](const platform::Notification &) {
+            const auto flag = alive.lock();
+            if (self && flag && *flag)
+                handler();
+        },
+        this);
+}
+
+void KVMapBaseViewController::pushAlertProcessed()
+{
+    APNSManager *push = context().push;
+    if (!push || !push->needsLoading()) {
+        // An alert aircraft that has left the store is null: nothing is selected.
+        if (auto plane = liveData().getAlertObject())
+            selectPlane(plane);
+        return;
+    }
+    const QVariantMap aps = push->lastCustom();
+    const std::optional<QString> message = KVPushAlertMessage::message(aps.value(QStringLiteral("alert")));
+    if (!message)
+        return; // a plain-text alert shows nothing; needsLoading stays set
+    showAlert(platform::localized(QStringLiteral("Alert")), *message, platform::localized(QStringLiteral("Cancel")),
+              {platform::localized(QStringLiteral("View"))}, kPushAlertTag);
+    playBong();
+    push->setNeedsLoading(false);
+}
+
+void KVMapBaseViewController::pushAlertNotPresent()
+{
+    showInformationPanel(platform::localized(QStringLiteral("Alert!")),
+                         platform::localized(QStringLiteral("This aircraft is no longer visible.")));
+}
+
+void KVMapBaseViewController::showInformationPanel(const QString &title, const QString &subtitle)
+{
+    if (!isViewLoaded())
+        return;
+    m_informationPanel = platform::InformationPanel::showPanelInView(
+        view(), platform::InformationPanelType::Notice, title, subtitle, kInformationPanelSeconds,
+        kInformationPanelTop);
+}
+
+void KVMapBaseViewController::launchProcessed()
+{
+    if (auto plane = liveData().getFlightnoObject())
+        selectPlane(plane);
+}
+
+// --- view set-up shared by the engine screens --------------------------------------------------------
+
+void KVMapBaseViewController::buildToolbar(QWidget *root)
+{
+    struct Item {
+        const char *title;
+        const char *image;
+        const char *highlighted;
+        void (KVMapBaseViewController::*action)(platform::Button *);
+    };
+    const Item items[] = {
+        {"Search", "search-icon.png", "search-icon-highlighted.png", &KVMapBaseViewController::searchPress},
+        {"Settings", "settings-icon.png", "settings-icon-highlighted.png", &KVMapBaseViewController::settingsPress},
+        {"Bookmarks", "favourite-icon.png", "favourite-icon-highlighted.png", &KVMapBaseViewController::favPress},
+        {"Filters", "filter-icon.png", "filter-icon-highlighted.png", &KVMapBaseViewController::filterPress},
+        {"More", "more-icon.png", "more-icon-highlighted.png", &KVMapBaseViewController::morePress},
+    };
+    QList<KVToolbarItem *> toolbarItems;
+    for (const Item &item : items) {
+        const auto action = item.action;
+        QPointer<KVMapBaseViewController> self(this);
+        toolbarItems.append(new KVToolbarItem(
+            platform::localized(QString::fromLatin1(item.title)),
+            platform::Image::named(QString::fromLatin1(item.image)),
+            platform::Image::named(QString::fromLatin1(item.highlighted)), this,
+            [self, action](platform::Button *sender) {
+                if (self)
+                    (self.data()->*action)(sender);
+            }));
+    }
+    auto *bar = new KVToolbar(toolbarItems, QRect(0, 0, root->width(), kToolbarHeight), root);
+    // layoutMapScreen() places it at every resize of the screen's view; resizing it with its
+    // superview as well would widen it twice.
+    platform::setAutoresizingMask(bar, 0);
+    setToolbar(bar);
+}
+
+void KVMapBaseViewController::setUpMapScreenView(QWidget *root, QWidget *mapView, KVMapControllerOwner *owner)
+{
+    m_layoutMapView = mapView;
+    buildToolbar(root);
+    root->installEventFilter(this);
+    setView(root);
+
+    auto controller = std::make_shared<KVMapController>();
+    controller->setMapView(mapView);
+    controller->setController(owner);
+    setMapController(controller);
+
+    parseAirportList();
+    layoutMapScreen();
+}
+
+void KVMapBaseViewController::layoutMapScreen()
+{
+    QWidget *root = isViewLoaded() ? view() : nullptr;
+    if (!root)
+        return;
+    if (m_layoutMapView)
+        m_layoutMapView->setGeometry(root->rect());
+    if (KVToolbar *bar = toolbar()) {
+        bar->setGeometry(0, 0, root->width(), kToolbarHeight);
+        bar->raise();
+    }
+}
+
+bool KVMapBaseViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutMapScreen();
+    return KVBaseViewController::eventFilter(watched, event);
+}
+
+void KVMapBaseViewController::armRepeatingTimer(platform::TimerPtr &timer, double interval,
+                                                std::function<void()> action)
+{
+    if (timer)
+        timer->invalidate();
+    timer = platform::Timer::scheduledTimer(interval, true, this, [action = std::move(action)](platform::Timer &) {
+        action();
+    });
+}
+
+void KVMapBaseViewController::startFeedAndRefresh()
+{
+    liveData().startTimer();
+    kvTimeManager::sharedInstance().getAndSetOffset();
+    updateScreen(false);
+}
+
+void KVMapBaseViewController::applyDiffToBackingIndex(const KVLiveDataDiff::Result &diff)
+{
+    if (!m_mapController)
+        return;
+    auto &backing = m_mapController->backingMapView();
+    backing.removeObjects(diff.toRemove);
+    backing.addObjects(diff.toAdd);
+    backing.positionsChanged();
+}
+
+void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds)
+{
+    if (!m_mapController)
+        return;
+    kvLiveDataManager &feed = liveData();
+    switch (KVMarkerCycleRules::boundsAction(feed.mainBoundsArray(), m_mapController->centerCoordinate())) {
+    case KVMarkerCycleRules::BoundsAction::None:
+        break;
+    case KVMarkerCycleRules::BoundsAction::Store:
+        feed.setMainBoundsArray(viewBounds());
+        break;
+    case KVMarkerCycleRules::BoundsAction::StoreAndPoll:
+        feed.setMainBoundsArray(viewBounds());
+        feed.updateLiveDataFromServerWithCurrentBounds();
+        break;
+    }
+}
+
+void KVMapBaseViewController::observeBecomeActive()
+{
+    QObject::disconnect(m_activeNotifier);
+    // The signal is delivered on the main thread, where it is sent.
+    m_activeNotifier = QObject::connect(&platform::AppLifecycle::sharedInstance(),
+                                        &platform::AppLifecycle::didBecomeActive, this, [this] {
+                                            if (!m_cleanedUp)
+                                                updateScreen(true);
+                                        });
+}
+
+void KVMapBaseViewController::removeObservers(std::initializer_list<platform::ObserverToken *> tokens)
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    for (platform::ObserverToken *token : tokens) {
+        center.removeObserver(*token);
+        *token = {};
+    }
 }
 
 // --- hooks -----------------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 
 #include "core/feed/kvLiveDataManager.h"
 #include "core/path/KVPathRequest.h"
+#include "map/KVLiveDataDiff.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/geo/Geometry.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/InformationPanel.h"
 #include "ui/FavoritesViewDelegate.h"
 #include "ui/KVBaseViewController.h"
 #include "ui/KVMapLabelOverlay.h"
@@ -30,6 +33,7 @@
 #include <optional>
 
 class KVMapController;
+class KVMapControllerOwner;
 class kvFlightPathDataManager;
 class QUILAirport;
 class QUILAnnotation;
@@ -76,6 +80,11 @@ public:
     static constexpr double kSlowFillInterval = 0.25;
 
     static inline const QString kMessagingNotification = QStringLiteral("com.quillmere.kvmessaging");
+
+    // Seconds the "no longer visible" panel stays, and where it drops from (under the toolbar).
+    static constexpr double kInformationPanelSeconds = 2.0;
+    static constexpr int kInformationPanelTop = 44;
+    static constexpr int kToolbarHeight = 44;
 
     // Hardware model strings of the devices that get the smaller marker-cycle figures.
     static const QStringList &slowDeviceModels();
@@ -138,8 +147,9 @@ public:
     virtual void refreshPress(platform::Button *sender = nullptr);
 
     // The More menu, as both engine screens build it: four items in four columns attached to
-    // `anchor` ("Current Alerts", "Bookmark Location", "Aviation Charts", "Refresh Map"); the
-    // toolbar's last item shows selected while it is open. Does nothing while a menu is open.
+    // `anchor` ("Current Alerts", "Bookmark Location", "Aviation Charts", "Refresh Map"; the
+    // toolbar's More item when null); the toolbar's last item shows selected while it is open.
+    // Does nothing while a menu is open.
     void openMoreMenu(QWidget *anchor);
     void popoverDidClose(KVPopover *popover) override;
 
@@ -216,6 +226,33 @@ public:
     bool saveBookmark(const QString &name, platform::Coordinate centre, platform::CoordinateSpan span);
     void showBookmarkNotSavedAlert();
 
+    // --- live data diff (both engines) ---------------------------------------------------------------
+    // The feed merged a reply: the backing index is copied here, on the main thread; the feed's
+    // list is read and compared with the copy on the global queue; applyLiveDataDiff() runs on
+    // the main queue with the result. Nothing once the screen is cleaned up.
+    void liveDataUpdated();
+    // The engine's main-thread step of a diff; false when it came too late and was dropped.
+    // Empty here (answers false).
+    virtual bool applyLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket,
+                                   const KVLiveDataDiff::Result &diff);
+    // Diffs and rebuilds applied so far (tests).
+    quint64 appliedDiffCount() const { return m_diffGeneration.appliedCount(); }
+    // The order of this screen's diffs (a caller that runs the diff's steps itself takes its
+    // ticket here).
+    KVLiveDataDiff::Generation &diffGeneration() { return m_diffGeneration; }
+
+    // --- notifications both engines answer the same way ------------------------------------------
+    // "com.quillmere.apns.processed": outside the foreground push, the pushed aircraft is
+    // selected (selectPlane); in front, a dictionary alert shows its formatted message (tag 99,
+    // "Cancel" / "View") with the alert sound; a plain-text alert shows nothing.
+    void pushAlertProcessed();
+    // "com.quillmere.apns.processed.notpresent": the panel "This aircraft is no longer visible."
+    void pushAlertNotPresent();
+    // "com.quillmere.launch.processed": the launch flight is selected when it still exists.
+    void launchProcessed();
+    // The information panel while it is shown, else null.
+    platform::InformationPanel *informationPanel() const { return m_informationPanel; }
+
     // --- hooks of the engine screens -------------------------------------------------------------
     virtual void updateScreen(bool relocate);
     virtual void addEventWithString(const QString &name);
@@ -266,6 +303,40 @@ public:
     void setExtraToolbar(QWidget *toolbar) { m_extraToolbar = toolbar; }
 
 protected:
+    // The generation check of a diff's apply: true when the diff may change the backing index
+    // (counted as applied); otherwise false, and a fresh diff starts when it was the newest.
+    bool admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket);
+    // A rebuild changed the backing index: diffs still on their way are dropped.
+    void markBackingIndexRebuilt() { m_diffGeneration.markApplied(); }
+    // Observes `name` on the main queue; `handler` runs while the screen exists and is not
+    // cleaned up.
+    platform::ObserverToken observeOnMain(const QString &name, std::function<void()> handler);
+    // The engine screen's view: `mapView` in `root` with the five toolbar items (Search,
+    // Settings, Bookmarks, Filters, More) along the top; `root` becomes the screen's view and
+    // lays both out at every resize. The adapter is made on `mapView`, with `owner` (the engine
+    // screen) as its controller, and the airport list is read.
+    void setUpMapScreenView(QWidget *root, QWidget *mapView, KVMapControllerOwner *owner);
+    // The map view fills the screen's view; the toolbar stays on top along its top edge.
+    void layoutMapScreen();
+    // Arms a repeating timer tied to this screen, after invalidating the one held.
+    void armRepeatingTimer(platform::TimerPtr &timer, double interval, std::function<void()> action);
+    // What both engines do when the map appears: the feed and the server clock start and the
+    // screen refreshes (updateScreen without relocation).
+    void startFeedAndRefresh();
+    // A diff's change of the backing index (main thread).
+    void applyDiffToBackingIndex(const KVLiveDataDiff::Result &diff);
+    // The bounds check after a settled move: with no bounds stored, the view's bounds are stored
+    // (`viewBounds` gives them, widened as the engine widens them); when the centre has left the
+    // stored bounds they are stored and a bounds poll goes out at once.
+    void checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds);
+    // The application becoming active refreshes the screen with a relocation (updateScreen(true))
+    // until cleanup.
+    void observeBecomeActive();
+    // Removes these observers and clears their tokens.
+    static void removeObservers(std::initializer_list<platform::ObserverToken *> tokens);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showInformationPanel(const QString &title, const QString &subtitle);
+
     // A request from this screen, with the bookmark store and the map's visible bounds.
     KVScreenRouter::Request requestFor(KVScreenRouter::Screen screen) const override;
     // Makes and shows an alert with this screen as delegate; remembered as lastAlertView().
@@ -277,7 +348,11 @@ private:
     void commonInit();
     void openWebPage(const QVariant &object);
 
+    void buildToolbar(QWidget *root);
+
     platform::ObserverToken m_kvMessagingNotifier;
+    QPointer<QWidget> m_layoutMapView;
+    QMetaObject::Connection m_activeNotifier;
     QPointer<platform::LocationManager> m_locationManager;
     platform::BookmarkStore *m_managedObjectContext = nullptr;
     std::shared_ptr<QUILAnnotation> m_markerToSelect;
@@ -299,6 +374,8 @@ private:
     QPointer<QWidget> m_extraToolbar;
 
     QPointer<platform::AlertView> m_lastAlert;
+    KVLiveDataDiff::Generation m_diffGeneration;
+    QPointer<platform::InformationPanel> m_informationPanel;
     bool m_locationAlertShown = false;
     bool m_cleanedUp = false;
     int m_bongCount = 0;

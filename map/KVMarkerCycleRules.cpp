@@ -16,6 +16,34 @@ KVMarkerCycleRules::Figures KVMarkerCycleRules::figures(bool slowDevice)
     return Figures{0.1, 300, 300 / 9, 10, 100, 500, 300};
 }
 
+KVMarkerCycleRules::GFigures KVMarkerCycleRules::gFigures(bool slowDevice)
+{
+    if (slowDevice)
+        return GFigures{0.25, 150, 20, 50, 300};
+    return GFigures{0.1, 300, 40, 100, 500};
+}
+
+KVMarkerCycleRules::AirportAction KVMarkerCycleRules::gAirportAction(float zoom, float previousZoom,
+                                                                     bool hideAirports)
+{
+    if (zoom >= kGAirportMinZoom && !hideAirports)
+        return AirportAction::Add;
+    if (hideAirports || zoom != previousZoom)
+        return AirportAction::RemoveAll;
+    return AirportAction::None;
+}
+
+int KVMarkerCycleRules::gFillTake(int shownInView, bool slowDevice)
+{
+    const GFigures f = gFigures(slowDevice);
+    return std::clamp(f.fillCap - shownInView, 0, f.fillPerTick);
+}
+
+bool KVMarkerCycleRules::gRelocatesAfterMove(int shownInView, bool slowDevice)
+{
+    return shownInView < gFigures(slowDevice).relocationLimit;
+}
+
 bool KVMarkerCycleRules::shouldMovePlanes(bool moveShips, bool mapIsMoving, bool isVisible,
                                           int visiblePlaneCount, bool slowDevice)
 {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// The figures and small decisions of the platform map's live marker cycle: caps, timer
+// The figures and small decisions of the live marker cycles of both map engines: caps, timer
 // intervals, margins, the bounds check after a map move and the fitting of regions to the world.
-// Plain values and functions, so the cycle's rules can be checked without a screen.
+// Plain values and functions, so the cycles' rules can be checked without a screen.
 class KVMarkerCycleRules
 {
 public:
@@ -29,6 +29,38 @@ public:
     static constexpr double kMarginPoints = 100.0;      // margin around the view, view points
     static constexpr unsigned kCullMaxZoom = 7;         // cull only at this zoom level or below
     static constexpr int kGridSize = 3;                 // fill grid: kGridSize x kGridSize cells
+
+    // --- the second engine (markers on GMapView) ---------------------------------------------
+    // Its own figures (normal or slow device).
+    struct GFigures {
+        double fillInterval;    // seconds between fill ticks
+        int fillCap;            // shown aircraft in view at which the fill stops
+        int fillPerTick;        // new aircraft markers one fill tick adds at most
+        int moveCap;            // most aircraft in view for dead-reckoning moves
+        int relocationLimit;    // a settled camera relocates the shown aircraft below this many
+    };
+    static GFigures gFigures(bool slowDevice);
+
+    static constexpr double kGSettleSeconds = 1.0;     // camera still this long: the move ends
+    static constexpr float kGAirportMinZoom = 5.0f;    // airports shown from this camera zoom
+    static constexpr float kGSelectionZoom = 8.0f;     // selection, bookmarks, first location fix
+    static constexpr double kGInitialLatitude = 51.5;  // the camera before any region is known
+    static constexpr double kGInitialLongitude = -0.127;
+    static constexpr float kGInitialZoom = 6.0f;
+    static constexpr double kGPathWidth = 3.0;         // the selected aircraft's path, points
+
+    // What one fill tick does with the airport markers.
+    enum class AirportAction {
+        Add,        // zoomed in far enough and not hidden: the airports in view go on the map
+        RemoveAll,  // hidden, or the zoom changed below the limit: every airport marker goes
+        None,
+    };
+    static AirportAction gAirportAction(float zoom, float previousZoom, bool hideAirports);
+    // How many aircraft not shown yet one fill tick takes, with `shownInView` shown in view:
+    // up to the cap, and no more than fillPerTick (each new marker draws its icon).
+    static int gFillTake(int shownInView, bool slowDevice);
+    // Whether a settled camera relocates the shown aircraft in view.
+    static bool gRelocatesAfterMove(int shownInView, bool slowDevice);
 
     // True when the dead-reckoning timer may move icons now.
     static bool shouldMovePlanes(bool moveShips, bool mapIsMoving, bool isVisible,

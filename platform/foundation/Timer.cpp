@@ -135,6 +135,11 @@ void Timer::invalidate()
     // own work is done.
 }
 
+void Timer::restart()
+{
+    arm(scheduler_->now() + interval_);
+}
+
 bool Timer::isValid() const
 {
     std::lock_guard lock(mutex_);

@@ -45,6 +45,9 @@ public:
     // handler.
     void invalidate();
     bool isValid() const;
+    // Pushes the next fire date of a valid timer to timeInterval() seconds from now: a one-shot
+    // timer that has not fired yet fires that much later, once. Does nothing once invalid.
+    void restart();
     // Runs the handler now (tests, or a caller that wants the tick at once). A one-shot timer is
     // invalidated by it; a repeating timer keeps its schedule. Does nothing once invalid.
     void fire();

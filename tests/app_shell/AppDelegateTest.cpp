@@ -6,6 +6,8 @@
 #include "core/messages/QuillmereUpdates.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
+#include "map/KVGMapViewController.h"
+#include "map/KVMapController.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
@@ -226,14 +228,27 @@ TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
     EXPECT_TRUE(mapScreen()->view()->isVisible());
 }
 
-// The second engine's screen is not in this build: any engine setting shows the platform map.
-TEST_F(AppDelegateTest, EveryEngineSettingShowsThePlatformMap)
+// The setting MapImplementationType picks the launch's map screen: 0 the platform map, any
+// other value the second engine's screen, which records its own analytics event.
+TEST_F(AppDelegateTest, TheEngineSettingPicksTheLaunchMapScreen)
 {
-    kvSettingsManager::sharedInstance().setMapImplementationType(1);
-    AppDelegate delegate;
-    ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
-    EXPECT_NE(qobject_cast<KVAppleMapViewController *>(delegate.viewController()->mapController()), nullptr);
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Map engine 1 is not available")));
+    struct Case {
+        int engine;
+        bool secondEngine;
+    };
+    for (const Case tc : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+        SCOPED_TRACE(tc.engine);
+        kvSettingsManager::sharedInstance().setMapImplementationType(tc.engine);
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+        KVMapBaseViewController *screen = delegate.viewController()->mapController();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(qobject_cast<KVGMapViewController *>(screen) != nullptr, tc.secondEngine);
+        EXPECT_EQ(qobject_cast<KVAppleMapViewController *>(screen) != nullptr, !tc.secondEngine);
+        EXPECT_EQ(screen->managedObjectContext(), delegate.managedObjectContext());
+        EXPECT_TRUE(screen->view()->isVisible());
+        EXPECT_EQ(screen->mapController()->isGoogleMap(), tc.secondEngine);
+    }
 }
 
 // Each link of the chain to the map engine may be missing: the answer is then Unknown.
@@ -378,6 +393,10 @@ TEST_F(AppDelegateTest, BecomingActiveStartsNothingOnADeviceThatCannotMultitask)
     platform::DeviceInfo::setMultitaskingSupported(false);
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
+    // The map screen started the feed as it appeared; it is stopped here to see what becoming
+    // active does on its own.
+    EXPECT_TRUE(feedRunning());
+    kvLiveDataManager::sharedInstance().stopTimer();
     delegate.applicationDidBecomeActive();
     EXPECT_FALSE(feedRunning());
     delegate.applicationWillEnterForeground();

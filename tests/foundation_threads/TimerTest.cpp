@@ -183,3 +183,27 @@ TEST_F(TimerTest, InvalidateBeforeTheFirstFire)
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(clock->scheduledCount(), 0u);
 }
+
+// restart() pushes the next fire date to one interval from now: a one-shot timer restarted
+// again and again fires once, one interval after the last restart; an invalid timer stays so.
+TEST_F(TimerTest, RestartPushesTheFireDateBack)
+{
+    std::vector<double> fired;
+    TimerPtr timer = Timer::scheduledTimer(1.0, false, [&] { fired.push_back(clock->now()); });
+    for (int i = 0; i < 5; ++i) {
+        clock->advance(0.6);
+        timer->restart();
+        EXPECT_DOUBLE_EQ(timer->fireDate(), clock->now() + 1.0);
+    }
+    EXPECT_TRUE(fired.empty());
+    clock->advance(0.99);
+    EXPECT_TRUE(fired.empty());
+    clock->advance(0.02);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_NEAR(fired[0], 4.0, 0.02);
+    EXPECT_FALSE(timer->isValid());
+    timer->restart();
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(clock->advance(5.0), 0);
+    EXPECT_EQ(clock->scheduledCount(), 0u);
+}

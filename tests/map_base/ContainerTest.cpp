@@ -137,3 +137,26 @@ TEST(MapContainer, TeardownTwiceDoesNothingMore)
     container.setVisibleMapController(next);
     EXPECT_EQ(container.mapController(), next);
 }
+
+// The held map screen appears and disappears with the container; a screen embedded while the
+// container is shown (an engine swap) appears at once.
+TEST(MapContainer, TheMapScreenAppearsWithTheContainer)
+{
+    platform::Screen::setMainBounds(QRectF(0, 0, 320, 480));
+    KVContainerViewController container;
+    auto events = std::make_shared<QStringList>();
+    TestMapScreen *first = makeScreen(QStringLiteral("A"), events);
+    container.setVisibleMapController(first);
+    EXPECT_FALSE(first->isVisible()) << "not before the container appears";
+    container.viewWillAppear(false);
+    container.viewDidAppear(false);
+    EXPECT_TRUE(first->isVisible());
+
+    TestMapScreen *second = makeScreen(QStringLiteral("B"), events);
+    container.setVisibleMapController(second);
+    EXPECT_TRUE(second->isVisible());
+    container.viewDidDisappear(false);
+    EXPECT_FALSE(second->isVisible());
+    releaseDeferred();
+    platform::Screen::reset();
+}

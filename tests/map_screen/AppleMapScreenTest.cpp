@@ -20,9 +20,6 @@ using platform::Coordinate;
 
 namespace {
 
-const QString kMain = QStringLiteral("com.apple.main-thread");
-const QString kGlobal = QStringLiteral("com.apple.root.default-qos");
-
 class AppleMapScreen : public ::testing::Test, protected AppleMapScreenHarness
 {
 };
@@ -59,25 +56,8 @@ TEST_F(AppleMapScreen, APurgeRacingADiffDoesNotBringFilteredAircraftBack)
     FeedRow low = rowAt("b2", {50.1, 10.1});
     low.altitude = 3000.0;
     merge({rowAt("a1", {50.0, 10.0}), low}, false);
-    // Everything up to the diff's background step, not its main-queue apply.
-    while (executor->pending() > 0) {
-        const QStringList labels = executor->pendingLabels();
-        qsizetype pick = -1;
-        for (qsizetype i = 0; i < labels.size() && pick < 0; ++i)
-            if (labels[i] != kMain)
-                pick = i;
-        if (pick < 0) {
-            const std::size_t mainCount = executor->pending(kMain);
-            for (std::size_t i = 0; i < mainCount; ++i)
-                executor->runNext(kMain);
-            if (executor->pending(kGlobal) == 0)
-                break;
-            executor->runAll(kGlobal);
-            break;
-        }
-        executor->runAt(std::size_t(pick));
-    }
-    ASSERT_GT(executor->pending(kMain), 0u) << "the diff's apply is waiting";
+    runUpToTheDiffApply(*executor);
+    ASSERT_GT(executor->pending(kMainQueueLabel), 0u) << "the diff's apply is waiting";
     const quint64 appliedBefore = screen->appliedDiffCount();
 
     // The filter screen closes: low aircraft are filtered out and the map rebuilds.

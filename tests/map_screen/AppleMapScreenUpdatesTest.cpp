@@ -30,11 +30,6 @@ using platform::MapPoint;
 
 namespace {
 
-bool near(Coordinate a, Coordinate b, double tolerance = 1e-6)
-{
-    return std::abs(a.latitude - b.latitude) < tolerance && std::abs(a.longitude - b.longitude) < tolerance;
-}
-
 // The texts of the labels the screen shows now, joined by newlines.
 // The title and subtitle of the information panel the view shows now; empty without one.
 QString shownText(QWidget *root)
@@ -177,7 +172,7 @@ TEST_F(AppleMapScreenUpdates, TrackingModesSwitchTheLocationOffOrZoomToOneDegree
         settle();
         const auto after = map()->region();
         EXPECT_EQ(map()->showsUserLocation(), tc.userLocationAfter);
-        EXPECT_TRUE(near(after.center, before.center, 1e-4));
+        EXPECT_TRUE(nearCoordinate(after.center, before.center, 1e-4));
         const double shorter = std::min(after.span.latitudeDelta, after.span.longitudeDelta);
         if (tc.zoomsToOneDegree) {
             // The whole 1 x 1 degree square shows, filling the view in one direction.
@@ -223,10 +218,10 @@ TEST_F(AppleMapScreenUpdates, UpdatesCentreTheSelectedAircraftWhenFollowedOrSeas
         const Coordinate moved{50.3, 10.4};
         merge({rowAt(hex, moved, tc.dataType)});
         settle();
-        ASSERT_TRUE(near(plane->threadedCoordinate(), moved));
-        EXPECT_EQ(near(map()->centerCoordinate(), moved, 1e-4), tc.centred);
+        ASSERT_TRUE(nearCoordinate(plane->threadedCoordinate(), moved));
+        EXPECT_EQ(nearCoordinate(map()->centerCoordinate(), moved, 1e-4), tc.centred);
         if (!tc.centred) {
-            EXPECT_TRUE(near(map()->centerCoordinate(), elsewhere, 1e-4));
+            EXPECT_TRUE(nearCoordinate(map()->centerCoordinate(), elsewhere, 1e-4));
         }
         if (!tc.visible)
             screen->viewDidAppear(false);
@@ -335,7 +330,7 @@ TEST_F(AppleMapScreenUpdates, RelocationAfterAMoveStopsAtFiveHundredObjectsInVie
         int relocated = 0;
         for (const auto &a : map()->annotations()) {
             auto *p = dynamic_cast<QUILPlane *>(a.get());
-            relocated += p && near(p->coordinate(), p->actualCoord(), 1e-9) ? 1 : 0;
+            relocated += p && nearCoordinate(p->coordinate(), p->actualCoord(), 1e-9) ? 1 : 0;
         }
         EXPECT_EQ(relocated, shown == 500u ? 0 : 499);
     }

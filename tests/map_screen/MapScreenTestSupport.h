@@ -5,14 +5,49 @@
 #include "core/model/QUILAirport.h"
 #include "core/model/QUILPlane.h"
 
+#include "platform/foundation/DispatchExecutor.h"
 #include "platform/geo/Geometry.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
+#include <cmath>
 #include <memory>
 
 namespace mapscreen {
+
+// The labels of the main queue and the global queue on the manual executor.
+inline const QString kMainQueueLabel = QStringLiteral("com.apple.main-thread");
+inline const QString kGlobalQueueLabel = QStringLiteral("com.apple.root.default-qos");
+
+inline bool nearCoordinate(platform::Coordinate a, platform::Coordinate b, double tolerance = 1e-6)
+{
+    return std::abs(a.latitude - b.latitude) < tolerance && std::abs(a.longitude - b.longitude) < tolerance;
+}
+
+// Runs a merged reply's work up to the map screen diff's background step, leaving its
+// main-queue apply waiting.
+inline void runUpToTheDiffApply(platform::ManualExecutor &executor)
+{
+    while (executor.pending() > 0) {
+        const QStringList labels = executor.pendingLabels();
+        qsizetype pick = -1;
+        for (qsizetype i = 0; i < labels.size() && pick < 0; ++i)
+            if (labels[i] != kMainQueueLabel)
+                pick = i;
+        if (pick < 0) {
+            const std::size_t mainCount = executor.pending(kMainQueueLabel);
+            for (std::size_t i = 0; i < mainCount; ++i)
+                executor.runNext(kMainQueueLabel);
+            if (executor.pending(kGlobalQueueLabel) == 0)
+                break;
+            executor.runAll(kGlobalQueueLabel);
+            break;
+        }
+        executor.runAt(std::size_t(pick));
+    }
+}
 
 inline FeedRow rowAt(const QString &hex, platform::Coordinate c, int dataType = 0, double heading = 90.0)
 {

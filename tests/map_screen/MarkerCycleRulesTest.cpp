@@ -337,6 +337,57 @@ TEST(MarkerCycleRules, MovesOnlyWhileStillVisibleAndUnderTheCount)
     EXPECT_DOUBLE_EQ(KVMarkerCycleRules::figures(true).fillInterval, 0.25);
 }
 
+// The second engine's figures and decisions.
+TEST(MarkerCycleRules, SecondEngineFiguresAirportsFillAndRelocation)
+{
+    using R = KVMarkerCycleRules;
+    struct FigureCase {
+        bool slow;
+        double interval;
+        int fillCap, perTick, moveCap, relocationLimit;
+    };
+    for (const FigureCase &tc :
+         {FigureCase{false, 0.1, 300, 40, 100, 500}, FigureCase{true, 0.25, 150, 20, 50, 300}}) {
+        const R::GFigures f = R::gFigures(tc.slow);
+        EXPECT_DOUBLE_EQ(f.fillInterval, tc.interval);
+        EXPECT_EQ(f.fillCap, tc.fillCap);
+        EXPECT_EQ(f.fillPerTick, tc.perTick);
+        EXPECT_EQ(f.moveCap, tc.moveCap);
+        EXPECT_EQ(f.relocationLimit, tc.relocationLimit);
+    }
+
+    struct AirportCase {
+        float zoom, previous;
+        bool hidden;
+        R::AirportAction expected;
+    };
+    for (const AirportCase &tc : {AirportCase{5.0f, 5.0f, false, R::AirportAction::Add},
+                                  AirportCase{5.0f, 4.0f, false, R::AirportAction::Add},
+                                  AirportCase{4.9f, 5.0f, false, R::AirportAction::RemoveAll},
+                                  AirportCase{4.9f, 4.9f, false, R::AirportAction::None},
+                                  AirportCase{8.0f, 8.0f, true, R::AirportAction::RemoveAll},
+                                  AirportCase{3.0f, 3.0f, true, R::AirportAction::RemoveAll}}) {
+        EXPECT_EQ(R::gAirportAction(tc.zoom, tc.previous, tc.hidden), tc.expected)
+            << tc.zoom << " after " << tc.previous << (tc.hidden ? " hidden" : "");
+    }
+
+    struct CountCase {
+        int shown;
+        bool slow;
+        int take;
+        bool relocates;
+    };
+    for (const CountCase &tc : {CountCase{0, false, 40, true}, CountCase{270, false, 30, true},
+                                CountCase{290, false, 10, true}, CountCase{300, false, 0, true},
+                                CountCase{320, false, 0, true}, CountCase{499, false, 0, true},
+                                CountCase{500, false, 0, false}, CountCase{0, true, 20, true},
+                                CountCase{140, true, 10, true}, CountCase{299, true, 0, true},
+                                CountCase{300, true, 0, false}}) {
+        EXPECT_EQ(R::gFillTake(tc.shown, tc.slow), tc.take) << tc.shown << " " << tc.slow;
+        EXPECT_EQ(R::gRelocatesAfterMove(tc.shown, tc.slow), tc.relocates) << tc.shown << " " << tc.slow;
+    }
+}
+
 TEST(MarkerCycleRules, BoundsCheckInsideOutsideAndNoneStored)
 {
     const platform::GeoBounds bounds{52.0, 48.0, 13.0, 7.0};
