@@ -56,7 +56,6 @@ public:
         const KVScreenContext *context = nullptr;
         platform::BookmarkStore *managedObjectContext = nullptr;
         std::optional<platform::GeoBounds> bounds; // search screens, plane list, alert creator
-        std::optional<platform::Coordinate> centerCoord; // settings: the map's centre, for an engine swap
         QString urlString;                         // web page
         bool isHelp = false;                       // web page: a help page (links open inside)
         // Settings: the map centre that the second engine's screen hands over when it opens the
