@@ -8,6 +8,7 @@
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
+#include "map/KVGMapViewController.h"
 #include "map/KVMapController.h"
 #include "map/kvMapView.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -196,10 +197,14 @@ TEST_F(EngineSwap, BothWaysKeepTheRegionAndTheFeed)
         SCOPED_TRACE(engine);
         QPointer<KVMapBaseViewController> before = mapScreen();
         ASSERT_TRUE(before);
+        // From the platform map its zoom level (at most 10) goes over; from the second engine,
+        // level 8. The centre is the map's either way.
         auto *appleBefore = qobject_cast<KVAppleMapViewController *>(before.data());
-        ASSERT_TRUE(appleBefore);
+        ASSERT_EQ(appleBefore != nullptr, engine == 1);
+        ASSERT_EQ(qobject_cast<KVGMapViewController *>(before.data()) != nullptr, engine == 0);
         const platform::Coordinate centre = before->mapController()->centerCoordinate();
-        const int zoom = int(std::min(appleBefore->mapView()->zoomLevel(), 10u));
+        const int zoom = appleBefore ? int(std::min(appleBefore->mapView()->zoomLevel(), 10u))
+                                     : KVSettingsViewController::kDefaultSwapZoomLevel;
 
         KVSettingsViewController *settings = openSettings();
         ASSERT_TRUE(settings);
