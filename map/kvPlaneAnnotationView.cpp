@@ -147,8 +147,8 @@ void kvPlaneAnnotationView::draw(QPainter &painter)
     const double width = size().width();
 
     if (const auto label = labelFor(*aircraft)) {
-        drawing.labelBox = kvPlaneMarkerManager::drawLabelBox(painter, label->text, label->highVisibility, width,
-                                                              label->boxWidth);
+        drawing.labelBox = kvPlaneMarkerManager::drawCachedLabelBox(painter, label->text, label->highVisibility, width,
+                                                                    label->boxWidth);
         drawing.label = label;
     }
 

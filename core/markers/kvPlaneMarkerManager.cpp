@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
@@ -315,6 +316,40 @@ QRectF kvPlaneMarkerManager::drawLabelBox(QPainter &painter, const QString &text
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
     painter.restore();
     return boxRect;
+}
+
+QRectF kvPlaneMarkerManager::drawCachedLabelBox(QPainter &painter, const QString &text, bool highVisibility,
+                                                double viewWidth, double boxWidth)
+{
+    // The label's strip of the view: the text rectangle and the box, whole points.
+    constexpr double kTop = 20.0, kHeight = 12.5;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = text + QLatin1Char('\x1f') + QString::number(int(highVisibility)) + QLatin1Char('\x1f')
+                        + QString::number(viewWidth) + QLatin1Char('\x1f') + QString::number(boxWidth)
+                        + QLatin1Char('\x1f') + QString::number(ratio);
+    static QMutex mutex;
+    static QCache<QString, QImage> sprites(4096);
+    QImage sprite;
+    {
+        QMutexLocker lock(&mutex);
+        if (const QImage *cached = sprites.object(key))
+            sprite = *cached;
+    }
+    if (sprite.isNull()) {
+        sprite = QImage(QSize(int(std::ceil(viewWidth * ratio)), int(std::ceil(kHeight * ratio))),
+                        QImage::Format_ARGB32_Premultiplied);
+        sprite.setDevicePixelRatio(ratio);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.setRenderHints(painter.renderHints());
+        p.translate(0.0, -kTop);
+        drawLabelBox(p, text, highVisibility, viewWidth, boxWidth);
+        p.end();
+        QMutexLocker lock(&mutex);
+        sprites.insert(key, new QImage(sprite));
+    }
+    painter.drawImage(QPointF(0.0, kTop), sprite);
+    return QRectF(viewWidth / 2.0 - boxWidth / 2.0, 22.0, boxWidth, 10.0);
 }
 
 QImage kvPlaneMarkerManager::loadBundleImage(const QString &fileName) const

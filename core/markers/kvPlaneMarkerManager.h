@@ -71,6 +71,10 @@ public:
     // red), the text centred and clipped in (0, 20.5, viewWidth, 10). Answers the box.
     static QRectF drawLabelBox(QPainter &painter, const QString &text, bool highVisibility, double viewWidth,
                                double boxWidth);
+    // The same label box drawn from an image made once per text, colour, sizes and the
+    // painter's device ratio, so that a map frame only copies it. Answers the box.
+    static QRectF drawCachedLabelBox(QPainter &painter, const QString &text, bool highVisibility, double viewWidth,
+                                     double boxWidth);
     // The width of the box for a label text: its width in the label font within 50 points,
     // plus 10, at most 50.
     static double labelBoxWidth(const QString &text);

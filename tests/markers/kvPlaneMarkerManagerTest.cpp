@@ -305,4 +305,39 @@ TEST_F(MarkerTest, LongLabelsAreClippedToTheFullWidthBox)
     longImage.save(QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("marker-long-label.png")));
 }
 
+// The map draws labels from images made once; they look like labels drawn directly, for each
+// colour, at the scales a screen has, and a second draw reuses the first image.
+TEST_F(MarkerTest, CachedLabelBoxLooksLikeTheDrawnOne)
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const bool highVisibility : {false, true}) {
+            auto canvas = [&] {
+                QImage image(QSize(50, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                return image;
+            };
+            QImage drawn = canvas(), cached = canvas();
+            QRectF drawnBox, cachedBox;
+            {
+                QPainter p(&drawn);
+                p.setRenderHint(QPainter::Antialiasing);
+                drawnBox = kvPlaneMarkerManager::drawLabelBox(p, QStringLiteral("EI-DCL"), highVisibility, 50, 40);
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                cached.fill(Qt::transparent);
+                QPainter p(&cached);
+                p.setRenderHint(QPainter::Antialiasing);
+                cachedBox = kvPlaneMarkerManager::drawCachedLabelBox(p, QStringLiteral("EI-DCL"), highVisibility, 50, 40);
+            }
+            EXPECT_EQ(cachedBox, drawnBox);
+            int differing = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    differing += drawn.pixel(x, y) != cached.pixel(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0) << "ratio " << ratio << " high visibility " << highVisibility;
+        }
+    }
+}
+
 } // namespace
