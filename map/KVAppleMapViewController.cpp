@@ -520,11 +520,16 @@ void KVAppleMapViewController::updateScreen(bool relocate)
     if (relocate)
         updatePlaneLocationsUsingThreadedCoord(true);
 
-    // 5. Redraw the aircraft in view.
+    // 5. Redraw the aircraft in view whose marker would look different (turned, relabelled,
+    // recoloured); a marker that would be drawn the same keeps its drawing.
     for (const AnnotationPtr &a : mc->annotationsInMapRect(mc->visibleMapRect())) {
         if (!dynamic_cast<QUILPlane *>(a.get()))
             continue;
-        if (auto view = m_mapView->viewForAnnotation(a.get()))
+        const auto view = m_mapView->viewForAnnotation(a.get());
+        if (!view)
+            continue;
+        const auto planeView = std::dynamic_pointer_cast<kvPlaneAnnotationView>(view);
+        if (!planeView || planeView->requiresRedraw())
             view->setNeedsDisplay();
     }
     m_mapView->update();

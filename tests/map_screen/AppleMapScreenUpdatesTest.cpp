@@ -5,8 +5,10 @@
 #include "map/QUILOverlayLineView.h"
 
 #include "core/clock/kvTimeManager.h"
+#include "core/settings/kvSettingsManager.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/InformationPanel.h"
 #include "platform/ui/ViewController.h"
@@ -122,6 +124,48 @@ TEST_F(AppleMapScreenUpdates, ClosingTheSettingsRefreshesTheFeedAndTheScreenTake
         fillTick();
         EXPECT_EQ(airportsOnMap() > 0, tc.airportsShown);
     }
+}
+
+// A feed update redraws only the markers that would look different: a turned aircraft, or every
+// labelled one once the label setting changes; the others keep their drawing.
+TEST_F(AppleMapScreenUpdates, UpdatesRedrawOnlyTheMarkersThatChanged)
+{
+    auto &settings = kvSettingsManager::sharedInstance();
+    const int showLabels = settings.ShowFlightNo();
+    const int displayType = settings.DisplayType();
+    settings.setShowFlightNo(1);
+    settings.setDisplayType(0);
+    map()->setRegion({{50.05, 10.05}, {1.0, 1.0}}, false);
+    settle();
+    auto [a, b] = twoOnMap();
+    ASSERT_TRUE(a && b);
+    auto drawCount = [&](const std::shared_ptr<QUILPlane> &p) {
+        map()->renderImage(1.0);
+        const auto view = map()->viewForAnnotation(p.get());
+        return view ? view->drawCount() : -1;
+    };
+    const int a0 = drawCount(a);
+    const int b0 = drawCount(b);
+    ASSERT_GE(a0, 1);
+    ASSERT_GE(b0, 1);
+
+    screen->updateScreen(false);
+    EXPECT_EQ(drawCount(a), a0);
+    EXPECT_EQ(drawCount(b), b0);
+
+    FeedRow turned = a->row();
+    turned.heading += 90;
+    merge({turned, b->row()});
+    screen->updateScreen(false);
+    EXPECT_EQ(drawCount(a), a0 + 1);
+    EXPECT_EQ(drawCount(b), b0);
+
+    settings.setDisplayType(2); // callsigns instead of registrations
+    screen->updateScreen(false);
+    EXPECT_EQ(drawCount(a), a0 + 2);
+    EXPECT_EQ(drawCount(b), b0 + 1);
+    settings.setDisplayType(displayType);
+    settings.setShowFlightNo(showLabels);
 }
 
 // The feed reports that a pushed aircraft is not in the store: the screen shows the panel for
