@@ -15,6 +15,7 @@
 #include "core/charts/kvChartManager.h"
 #include "core/charts/kvChartObject.h"
 #include "core/charts/kvImageCache.h"
+#include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/model/KVSantaPlane.h"
 #include "core/model/QUILAirport.h"
@@ -353,29 +354,41 @@ void KVAppleMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force
         return;
     const MapRect g = KVMarkerCycleRules::grownRect(m_mapView->visibleMapRect(),
                                                     mapSizeForPoints(KVMarkerCycleRules::kMarginPoints));
-    // The index answers the rect query from its grid in a fraction of a millisecond; the moves
-    // themselves run as a later main-queue task.
-    std::vector<PlanePtr> planes = mc->backingMapView().objectsInMapRect(g);
+    // The index answers the rect query from its grid; the positions (dead reckoning, thousands
+    // of aircraft when the map shows a continent) are worked out on the global queue, and one
+    // main-queue task moves the batch. The batch holds the aircraft weakly.
+    std::vector<std::weak_ptr<QUILPlane>> planes;
+    for (const PlanePtr &p : mc->backingMapView().objectsInMapRect(g))
+        planes.push_back(p);
     if (planes.empty())
         return;
+    const bool move = moveShipsOn();
     QPointer<KVAppleMapViewController> self(this);
-    dispatchOnMain([self, planes = std::move(planes), force] {
-        if (self)
-            self->relocatePlanes(planes, force);
+    platform::DispatchQueue::global()->async([self, planes = std::move(planes), force, move] {
+        auto batch = std::make_shared<std::vector<Relocation>>(relocationsFor(
+            planes, move, kvTimeManager::localTime(), kvTimeManager::sharedInstance().getTime()));
+        platform::DispatchQueue::main()->async([self, batch, force, move] {
+            if (self)
+                self->relocatePlanes(*batch, force, move);
+        });
     });
 }
 
-void KVAppleMapViewController::relocatePlanes(const std::vector<PlanePtr> &planes, bool force)
+void KVAppleMapViewController::relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move)
 {
-    if (m_cleanupDone || !m_mapView)
+    KVMapController *mc = mapController();
+    if (m_cleanupDone || !m_mapView || !mc)
         return;
-    const bool move = moveShipsOn();
+    const auto &backing = mc->backingMapView();
     bool redrawn = false;
-    for (const PlanePtr &p : planes) {
+    for (const Relocation &r : batch) {
+        const PlanePtr p = r.plane.lock();
+        if (!p || !backing.contains(p.get()))
+            continue;
         const bool onMap = p->addedAsAnnotation();
         if (onMap && !force)
             continue;
-        p->updateLocation(move ? p->estimateCoord() : p->actualCoord());
+        p->updateLocation(relocationTarget(r, *p, move));
         if (!onMap)
             continue;
         if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(p.get()))) {

@@ -171,7 +171,9 @@ private:
     void startTimers();
     void setFirstRegion();
     void setRegionFitted(const platform::CoordinateRegion &region, bool animated);
-    void relocatePlanes(const std::vector<std::shared_ptr<QUILPlane>> &planes, bool force);
+    // The batch's main-queue step: every aircraft still in the backing index moves (those shown
+    // only when `force`), and a shown one that now looks different is redrawn.
+    void relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move);
     void removeFlightPath();
     void dropSelectionIfGone(const std::shared_ptr<QUILAnnotation> &selectedBefore,
                              const std::unordered_set<const platform::MapAnnotation *> &listed);

@@ -402,25 +402,6 @@ void KVGMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force)
     });
 }
 
-std::vector<KVGMapViewController::Relocation> KVGMapViewController::relocationsFor(
-    const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move, double localNow, double offset)
-{
-    std::vector<Relocation> batch;
-    batch.reserve(planes.size());
-    for (const auto &weak : planes) {
-        const PlanePtr plane = weak.lock();
-        if (!plane)
-            continue;
-        Relocation r;
-        r.plane = plane;
-        r.fromMtime = plane->mtime();
-        r.fromCoordinate = plane->actualCoord();
-        r.to = move ? plane->estimateCoordAt(localNow, offset) : r.fromCoordinate;
-        batch.push_back(r);
-    }
-    return batch;
-}
-
 void KVGMapViewController::relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move)
 {
     KVMapController *mc = mapController();
@@ -433,10 +414,7 @@ void KVGMapViewController::relocatePlanes(const std::vector<Relocation> &batch, 
             continue;
         if (plane->addedAsAnnotation() && !force)
             continue;
-        Coordinate to = r.to;
-        if (plane->mtime() != r.fromMtime || plane->actualCoord() != r.fromCoordinate)
-            to = move ? plane->estimateCoord() : plane->actualCoord(); // a merge came in between
-        plane->updateLocation(to);
+        plane->updateLocation(relocationTarget(r, *plane, move));
     }
 }
 

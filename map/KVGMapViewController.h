@@ -79,18 +79,6 @@ public:
     // moves the whole batch.
     void updatePlaneLocationsUsingThreadedCoord(bool force);
 
-    // One aircraft of a relocation batch: where it goes, worked out from the feed values it
-    // had then (`fromMtime`, `fromCoordinate`).
-    struct Relocation {
-        std::weak_ptr<QUILPlane> plane;
-        platform::Coordinate to;
-        double fromMtime = 0.0;
-        platform::Coordinate fromCoordinate;
-    };
-    // The positions of a batch (any thread): the estimate at `localNow` with the server clock's
-    // `offset` when `move`, else the feed position.
-    static std::vector<Relocation> relocationsFor(const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move,
-                                                  double localNow, double offset);
     // The batch's main-queue step: every aircraft still in the backing index moves (those shown
     // only when `force`); one whose feed values changed meanwhile is worked out again here.
     void relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move);

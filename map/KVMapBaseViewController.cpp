@@ -853,6 +853,33 @@ void KVMapBaseViewController::applyDiffToBackingIndex(const KVLiveDataDiff::Resu
     backing.positionsChanged();
 }
 
+std::vector<KVMapBaseViewController::Relocation> KVMapBaseViewController::relocationsFor(
+    const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move, double localNow, double offset)
+{
+    std::vector<Relocation> batch;
+    batch.reserve(planes.size());
+    for (const auto &weak : planes) {
+        const std::shared_ptr<QUILPlane> plane = weak.lock();
+        if (!plane)
+            continue;
+        Relocation r;
+        r.plane = plane;
+        r.fromMtime = plane->mtime();
+        r.fromCoordinate = plane->actualCoord();
+        r.to = move ? plane->estimateCoordAt(localNow, offset) : r.fromCoordinate;
+        batch.push_back(r);
+    }
+    return batch;
+}
+
+platform::Coordinate KVMapBaseViewController::relocationTarget(const Relocation &relocation, const QUILPlane &plane,
+                                                              bool move)
+{
+    if (plane.mtime() == relocation.fromMtime && plane.actualCoord() == relocation.fromCoordinate)
+        return relocation.to;
+    return move ? plane.estimateCoord() : plane.actualCoord(); // a merge came in between
+}
+
 void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds)
 {
     if (!m_mapController)

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KVMapController;
 class KVMapControllerOwner;
@@ -301,6 +302,22 @@ public:
     platform::Coordinate swappedCenterCoord() const { return m_swappedCenterCoord; }
     QWidget *extraToolbar() const { return m_extraToolbar; }
     void setExtraToolbar(QWidget *toolbar) { m_extraToolbar = toolbar; }
+
+    // One aircraft of a relocation batch: where it goes, worked out from the feed values it
+    // had then (`fromMtime`, `fromCoordinate`).
+    struct Relocation {
+        std::weak_ptr<QUILPlane> plane;
+        platform::Coordinate to;
+        double fromMtime = 0.0;
+        platform::Coordinate fromCoordinate;
+    };
+    // The positions of a batch (any thread): the estimate at `localNow` with the server clock's
+    // `offset` when `move`, else the feed position.
+    static std::vector<Relocation> relocationsFor(const std::vector<std::weak_ptr<QUILPlane>> &planes, bool move,
+                                                  double localNow, double offset);
+    // Where an aircraft of a batch goes now, on the main thread: the batch's position, or one
+    // worked out again when a merge changed its feed values meanwhile.
+    static platform::Coordinate relocationTarget(const Relocation &relocation, const QUILPlane &plane, bool move);
 
 protected:
     // The generation check of a diff's apply: true when the diff may change the backing index
