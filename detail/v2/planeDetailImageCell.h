@@ -35,6 +35,7 @@ private:
     platform::ImageView *m_planeImage = nullptr;
     platform::Label *m_planeType = nullptr;
     platform::Label *m_planeTypeTitle = nullptr;
+    QWidget *m_drawingPlate = nullptr;
     QUrl m_drawingUrl;
     quint64 m_ticket = 0;
 };

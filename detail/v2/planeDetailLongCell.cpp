@@ -18,7 +18,7 @@ void planeDetailLongCell::layoutSubviews()
     platform::TableViewCell::layoutSubviews();
     const int w = contentView()->width();
     const int h = contentView()->height();
-    const int captionWidth = std::clamp(int(w * 0.42), 100, 170);
+    const int captionWidth = std::clamp(int(w * 0.45), 100, 170);
     m_titleLabel->setGeometry(10, 0, captionWidth, h);
     m_dataLabel->setGeometry(14 + captionWidth, 0, std::max(0, w - captionWidth - 24), h);
 }

@@ -208,7 +208,8 @@ TEST_F(PlaneDetailV2Test, AnAirlineFlightShowsItsHeaderSectionsAndDrawing)
     EXPECT_EQ(drawing->drawingUrl().query(), "imagename=" + screen->airline().icao.value_or(screen->airline().code) + "_"
                                                  + QString(row.planeType).replace('?', 'z') + ".png");
     EXPECT_EQ(requestedTarget("/APPAPI/planeMetaDataV1.php"), "/APPAPI/planeMetaDataV1.php?adshex=" + row.adsHex.toStdString());
-    spinUntil([&] { return answered("/planeimages/getimage.asp"); }, 5000);
+    // The simulator draws every type it flies: the drawing arrives and is shown.
+    EXPECT_TRUE(spinUntil([&] { return !drawing->planeImage()->image().isNull(); }, 5000));
     save(QStringLiteral("detail_v2.png"));
 }
 
