@@ -2,6 +2,7 @@
 #include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
+#include "platform/map/MapLabelPlacement.h"
 #include "platform/geo/MapOverlay.h"
 #include "platform/map/MapOverlayView.h"
 #include "platform/geo/MapPolygon.h"
@@ -503,6 +504,8 @@ TEST_F(MapViewTest, mapTypesChangeTheBaseMapStyle)
 
 TEST(MapViewImages, savesTheBaseMapInEachMapType)
 {
+    // The place names are placed before the first frame, so that every picture shows them.
+    MapLabelPlacement::shared()->prepareAll();
     Recorder recorder;
     MapView map;
     map.resize(390, 844);
