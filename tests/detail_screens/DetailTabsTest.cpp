@@ -24,7 +24,7 @@ protected:
         screenshot(AircraftTab, prefix + "-aircraft.png");
         screenshot(DeparturesTab, prefix + "-departures.png");
         screenshot(AirlineTab, prefix + "-airline.png");
-        screenshot(2, prefix + "-flight-loading.png");
+        screenshot(2, prefix + "-flight.png");
     }
 };
 
