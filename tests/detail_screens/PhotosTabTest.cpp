@@ -272,8 +272,18 @@ TEST_F(PhotosTabTest, TheViewerLoadsTheShownPhotoAndItsNeighboursOnce)
         EXPECT_EQ(viewer->currentIndex(), step.page);
         EXPECT_EQ(viewer->title(), KVPlaneImageViewController::titleFor(step.page, 7));
         EXPECT_EQ(pagesWithPhotos(viewer), step.held);
+        // Let the held photos arrive before turning on, as a reader would: a page dropped
+        // while its photo is still on the way cancels the request, which may not have been
+        // sent yet on a slow machine.
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (int page : step.held)
+                    if (viewer->page(page)->imageView()->image().isNull())
+                        return false;
+                return true;
+            },
+            5000));
     }
-    ASSERT_TRUE(spinUntil([&] { return !viewer->page(5)->imageView()->image().isNull(); }, 5000));
     // Photos 0 to 3 were each fetched once; the loader's cache answered the way back to 5.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(photoRequests(photos[i]), 1) << i;
