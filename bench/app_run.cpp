@@ -7,9 +7,11 @@
 // the scripted user drags the map.
 //
 // Run: build/bench/bench_app_run [--seconds 60] [--aircraft 15000] [--seed 1] [--engine 0|1]
-//                                [--grab FILE.png]
+//                                [--grab FILE.png] [--stalls]
 // (--engine picks the map engine, the setting MapImplementationType: 0 the platform map, 1 the
-// second engine; --grab saves the window as it is at the end)
+// second engine; --grab saves the window as it is at the end; --stalls lists every stall over
+// 16 ms with its time on the monotonic clock, to line up with a profile taken by
+// `perf record -k CLOCK_MONOTONIC -t PID`)
 // (offscreen unless a display is set; with a display the window is shown while it runs)
 #include "app/AppDelegate.h"
 
@@ -77,6 +79,8 @@ public:
                         std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
                     std::lock_guard lock(m_mutex);
                     m_delays.push_back(ms);
+                    if (ms > kLoggedStallMs)
+                        m_stalls.push_back({std::chrono::duration<double>(posted.time_since_epoch()).count(), ms});
                 }, Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -96,12 +100,27 @@ public:
         return m_delays;
     }
 
+    // Stalls over kLoggedStallMs: when the stamped event was posted (seconds on the monotonic
+    // clock, as `perf record -k CLOCK_MONOTONIC` stamps its samples) and how long it waited.
+    struct Stall
+    {
+        double postedAt;
+        double ms;
+    };
+    static constexpr double kLoggedStallMs = 16.0;
+    std::vector<Stall> stalls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stalls;
+    }
+
 private:
     QObject *m_context;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<double> m_delays;
+    std::vector<Stall> m_stalls;
 };
 
 // A scripted user, one event per frame at 60 frames a second, in cycles of three seconds: a drag
@@ -245,6 +264,10 @@ int main(int argc, char *argv[])
     platform::MapCanvas *canvas = mapView ? mapView->canvas() : (gMapView ? gMapView->canvas() : nullptr);
     if (!canvas)
         std::printf("no map view in the window: measuring an idle main thread\n");
+    std::printf("measuring from %.3f s on the monotonic clock, process %lld\n",
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                static_cast<long long>(QCoreApplication::applicationPid()));
+    std::fflush(stdout);
     std::printf("map engine: %s\n", gMapView ? "second engine (GMapView)" : "platform map (MapView)");
     Driver driver(canvas);
     FrameClock frameClock(canvas, driver);
@@ -277,6 +300,9 @@ int main(int argc, char *argv[])
                 "stalls over 50 ms: %lld\n",
                 delays.size(), percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 0.999),
                 longest, static_cast<long long>(over50));
+    if (arguments.contains(QStringLiteral("--stalls")))
+        for (const Watchdog::Stall &stall : watchdog.stalls())
+            std::printf("stall posted at %.3f s: %.2f ms\n", stall.postedAt, stall.ms);
     const std::vector<double> &frameIntervals = frameClock.intervals();
     const double longestFrame =
         frameIntervals.empty() ? 0 : *std::max_element(frameIntervals.begin(), frameIntervals.end());

@@ -3,6 +3,7 @@
 #include "map/ChartTileOverlayView.h"
 #include "map/KVMapController.h"
 #include "map/KVMarkerCull.h"
+#include "map/KVOverlapIndex.h"
 #include "map/KVMarkerFill.h"
 #include "map/KVSantaPlaneAnnotationView.h"
 #include "map/QUILAirportAnnotationView.h"
@@ -44,6 +45,7 @@
 using platform::Coordinate;
 using platform::CoordinateRegion;
 using platform::DispatchQueue;
+using platform::MapPoint;
 using platform::MapRect;
 using platform::MapSize;
 using PlanePtr = std::shared_ptr<QUILPlane>;
@@ -472,15 +474,6 @@ void KVAppleMapViewController::regionChangeHandler()
     cullPlanesInMapRect(visible);
 }
 
-std::vector<AnnotationPtr> KVAppleMapViewController::annotationsOverAnnotation(const QUILAnnotation &object) const
-{
-    if (!m_mapView)
-        return {};
-    const MapRect box = KVMarkerCycleRules::boxAround(object.mapPoint(),
-                                                      mapSizeForPoints(KVMarkerCycleRules::kOverlapBoxPoints));
-    return m_mapView->annotationsInMapRect(box);
-}
-
 void KVAppleMapViewController::cullPlanesInMapRect(const MapRect &rect)
 {
     KVMapController *mc = mapController();
@@ -497,13 +490,29 @@ void KVAppleMapViewController::cullPlanesInMapRect(const MapRect &rect)
     if (!KVMarkerCull::applies(input))
         return;
 
+    // Every object on the map is projected once and bucketed by the overlap box: asking the
+    // map view for each aircraft's box would project the whole map once per aircraft.
+    const std::vector<AnnotationPtr> onMap = m_mapView->annotations();
+    std::vector<MapPoint> points;
+    points.reserve(onMap.size());
+    for (const AnnotationPtr &a : onMap)
+        points.push_back(platform::mapPointForCoordinate(a->coordinate()));
+    const KVOverlapIndex index(points, mapSizeForPoints(KVMarkerCycleRules::kOverlapBoxPoints));
+
     std::vector<PlanePtr> shownPlanes;
-    for (const AnnotationPtr &a : m_mapView->annotationsInMapRect(rect)) {
-        if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
+    for (std::size_t i = 0; i < onMap.size(); ++i) {
+        if (!rect.containsWrapped(points[i]))
+            continue;
+        if (auto p = std::dynamic_pointer_cast<QUILPlane>(onMap[i]))
             shownPlanes.push_back(std::move(p));
     }
-    const auto remove = KVMarkerCull::plan(input, shownPlanes, [this](const QUILPlane &plane) {
-        return toObjects(annotationsOverAnnotation(plane));
+    const auto remove = KVMarkerCull::plan(input, shownPlanes, [&](const QUILPlane &plane) {
+        KVMapController::Annotations over;
+        for (std::size_t i : index.indicesInBox(plane.mapPoint())) {
+            if (auto o = std::dynamic_pointer_cast<QUILAnnotation>(onMap[i]))
+                over.push_back(std::move(o));
+        }
+        return over;
     });
     if (!remove.empty())
         mc->removeAnnotations(remove);
@@ -715,11 +724,15 @@ void KVAppleMapViewController::didAddAnnotationViews(platform::MapView &,
     if (!mc || !m_mapView)
         return;
     const std::shared_ptr<QUILAnnotation> pending = markerToSelect();
+    // Aircraft markers already on the map are brought up to date; one that would be drawn the
+    // same keeps its drawing (the views just added are drawn anyway).
     for (const AnnotationPtr &a : mc->annotations()) {
         if (!dynamic_cast<QUILAnnotation *>(a.get()))
             continue;
-        if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(a.get())))
-            view->setNeedsDisplay();
+        if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(a.get()))) {
+            if (view->requiresRedraw())
+                view->setNeedsDisplay();
+        }
         if (pending && a.get() == pending.get()) {
             setMarkerToSelect(nullptr);
             mc->selectAnnotation(pending, false);

@@ -95,8 +95,6 @@ public:
     // The region change handler that runs after each map move.
     void regionChangeHandler();
     void cullPlanesInMapRect(const platform::MapRect &rect);
-    // The shown annotations within the 12 x 12 point box around the object's map point.
-    std::vector<std::shared_ptr<platform::MapAnnotation>> annotationsOverAnnotation(const QUILAnnotation &object) const;
     // The rebuild after a filter change.
     void purgeOldPlanes();
 

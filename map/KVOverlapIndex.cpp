@@ -1,5 +1,6 @@
 #include "map/KVOverlapIndex.h"
 
+#include <algorithm>
 #include <cmath>
 
 using platform::MapPoint;
@@ -11,10 +12,11 @@ KVOverlapIndex::KVOverlapIndex(const std::vector<MapPoint> &points, const platfo
     , m_h(std::max(std::abs(box.height), 1e-9))
 {
     m_cells.reserve(points.size() * 2 + 1);
-    for (const MapPoint &p : m_points) {
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        const MapPoint &p = m_points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             continue;
-        m_cells[key(cellX(p.x), cellY(p.y))].push_back(p);
+        m_cells[key(cellX(p.x), cellY(p.y))].push_back(i);
     }
 }
 
@@ -26,25 +28,42 @@ uint64_t KVOverlapIndex::key(int64_t cx, int64_t cy)
 int64_t KVOverlapIndex::cellX(double x) const { return int64_t(std::floor(x / m_w)); }
 int64_t KVOverlapIndex::cellY(double y) const { return int64_t(std::floor(y / m_h)); }
 
-std::size_t KVOverlapIndex::countInBox(const MapPoint &center) const
+template <typename Visit>
+void KVOverlapIndex::forEachInBox(const MapRect &box, Visit &&visit) const
 {
-    const MapRect box{{center.x - m_w / 2.0, center.y - m_h / 2.0}, {m_w, m_h}};
     // A box of one cell's size touches at most two cells along each axis.
     const int64_t x0 = cellX(box.minX()), x1 = cellX(box.maxX());
     const int64_t y0 = cellY(box.minY()), y1 = cellY(box.maxY());
-    std::size_t n = 0;
     for (int64_t cx = x0; cx <= x1; ++cx) {
         for (int64_t cy = y0; cy <= y1; ++cy) {
             const auto it = m_cells.find(key(cx, cy));
             if (it == m_cells.end())
                 continue;
-            for (const MapPoint &p : it->second) {
-                if (box.contains(p))
-                    ++n;
+            for (std::size_t i : it->second) {
+                if (box.contains(m_points[i]))
+                    visit(i);
             }
         }
     }
+}
+
+std::size_t KVOverlapIndex::countInBox(const MapPoint &center) const
+{
+    std::size_t n = 0;
+    forEachInBox(MapRect{{center.x - m_w / 2.0, center.y - m_h / 2.0}, {m_w, m_h}}, [&n](std::size_t) { ++n; });
     return n;
+}
+
+std::vector<std::size_t> KVOverlapIndex::indicesInBox(const MapPoint &center) const
+{
+    std::vector<std::size_t> out;
+    const auto add = [&out](std::size_t i) { out.push_back(i); };
+    // A point a world east or west of the box is in it too: look at the box and its two copies.
+    for (const double shift : {0.0, -platform::kMapWorldSize, platform::kMapWorldSize})
+        forEachInBox(MapRect{{center.x + shift - m_w / 2.0, center.y - m_h / 2.0}, {m_w, m_h}}, add);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::size_t KVOverlapIndex::countInRect(const MapRect &rect) const

@@ -126,8 +126,8 @@ TEST_F(AppleMapScreenUpdates, ClosingTheSettingsRefreshesTheFeedAndTheScreenTake
     }
 }
 
-// A feed update redraws only the markers that would look different: a turned aircraft, or every
-// labelled one once the label setting changes; the others keep their drawing.
+// A feed update or a new marker redraws only the markers that would look different: a turned
+// aircraft, or every labelled one once the label setting changes; the others keep their drawing.
 TEST_F(AppleMapScreenUpdates, UpdatesRedrawOnlyTheMarkersThatChanged)
 {
     auto &settings = kvSettingsManager::sharedInstance();
@@ -157,6 +157,13 @@ TEST_F(AppleMapScreenUpdates, UpdatesRedrawOnlyTheMarkersThatChanged)
     turned.heading += 90;
     merge({turned, b->row()});
     screen->updateScreen(false);
+    EXPECT_EQ(drawCount(a), a0 + 1);
+    EXPECT_EQ(drawCount(b), b0);
+
+    // Another aircraft joining the map leaves the markers already drawn as they are.
+    merge({a->row(), b->row(), rowAt("c3", {50.05, 10.0})});
+    fillTick();
+    ASSERT_TRUE(onMap("c3"));
     EXPECT_EQ(drawCount(a), a0 + 1);
     EXPECT_EQ(drawCount(b), b0);
 

@@ -6,6 +6,7 @@
 #include "map/KVMarkerCull.h"
 #include "map/KVMarkerCycleRules.h"
 #include "map/KVMarkerFill.h"
+#include "map/KVOverlapIndex.h"
 
 #include "platform/geo/SpatialIndex.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 using namespace mapscreen;
@@ -294,6 +296,30 @@ TEST(MarkerCull, OverlapsLeaveAllButTheLastMetAndKeepTheSelection)
     for (const auto &o : out)
         removed.insert(o.get());
     EXPECT_EQ(removed, (std::set<const QUILAnnotation *>{airport.get()}));
+}
+
+TEST(MarkerCull, OverlapBoxesFromTheIndexMatchAScanAcrossTheDateLine)
+{
+    // Points crowded in a strip of a few boxes on either side of the world's east and west
+    // edges, and in the middle; each box query must find exactly what a wrapped scan finds.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> strip(-40.0, 40.0);
+    std::vector<MapPoint> points;
+    for (const double x : {0.0, platform::kMapWorldSize / 2.0, platform::kMapWorldSize}) {
+        for (int i = 0; i < 300; ++i)
+            points.push_back({std::clamp(x + strip(random), 0.0, platform::kMapWorldSize - 1.0), 5000.0 + strip(random)});
+    }
+    points.push_back({std::nan(""), 5000.0}); // never found
+    const KVOverlapIndex index(points, kBox);
+    for (std::size_t c = 0; c + 1 < points.size(); ++c) {
+        const MapRect box = KVMarkerCycleRules::boxAround(points[c], kBox);
+        std::vector<std::size_t> scan;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (box.containsWrapped(points[i]))
+                scan.push_back(i);
+        }
+        ASSERT_EQ(index.indicesInBox(points[c]), scan) << c;
+    }
 }
 
 TEST(MarkerCull, RunsOnlyZoomedOutWithManyAircraftInView)
