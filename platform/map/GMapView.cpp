@@ -401,7 +401,7 @@ QImage GMapView::renderImage(qreal devicePixelRatio)
     return m_canvas->renderImage(devicePixelRatio);
 }
 
-void GMapView::paintMapContent(QPainter &p, const MapViewport &vp)
+void GMapView::paintMapContent(QPainter &p, const MapViewport &vp, Frame)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -105,7 +105,7 @@ public:
     void tapAt(QPointF point);
 
     QImage renderImage(qreal devicePixelRatio = 1.0);
-    void paintMapContent(QPainter &painter, const MapViewport &viewport) override;
+    void paintMapContent(QPainter &painter, const MapViewport &viewport, Frame frame) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

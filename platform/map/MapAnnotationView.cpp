@@ -50,11 +50,17 @@ void MapAnnotationView::draw(QPainter &painter)
     painter.drawImage(QPointF((m_size.width() - s.width()) / 2.0, (m_size.height() - s.height()) / 2.0), m_image);
 }
 
-const QImage &MapAnnotationView::backingImage(qreal dpr)
+bool MapAnnotationView::needsBackingRedraw(qreal dpr) const
 {
     const QSize px(qCeil(m_size.width() * dpr), qCeil(m_size.height() * dpr));
-    if (!m_needsDisplay && m_backing.size() == px && qFuzzyCompare(m_backing.devicePixelRatio(), dpr))
+    return m_needsDisplay || m_backing.size() != px || !qFuzzyCompare(m_backing.devicePixelRatio(), dpr);
+}
+
+const QImage &MapAnnotationView::backingImage(qreal dpr)
+{
+    if (!needsBackingRedraw(dpr))
         return m_backing;
+    const QSize px(qCeil(m_size.width() * dpr), qCeil(m_size.height() * dpr));
     m_needsDisplay = false;
     if (px.isEmpty()) {
         m_backing = QImage();

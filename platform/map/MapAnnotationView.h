@@ -71,6 +71,10 @@ public:
     // The view drawn into an image at a device pixel ratio (redrawn when marked or when the
     // ratio or size changed).
     const QImage &backingImage(qreal devicePixelRatio);
+    // True when backingImage() at the ratio would draw the view again.
+    bool needsBackingRedraw(qreal devicePixelRatio) const;
+    // The last drawing as it is (null before the first), for a frame that draws the view later.
+    const QImage &lastBackingImage() const { return m_backing; }
 
     // Set by the map view.
     void setMapViewInternal(MapView *view) { m_mapView = view; }

@@ -250,13 +250,13 @@ void MapCanvas::panBy(QPointF delta)
     applyViewport(vp);
 }
 
-void MapCanvas::renderFrame(QPainter &painter)
+void MapCanvas::renderFrame(QPainter &painter, MapCanvasContent::Frame frame)
 {
     m_renderer.render(painter, m_viewport);
     if (m_renderer.lastStats().labelsPending && !m_labelRetry.isActive())
         m_labelRetry.start();
     if (m_content)
-        m_content->paintMapContent(painter, m_viewport);
+        m_content->paintMapContent(painter, m_viewport, frame);
 }
 
 QImage MapCanvas::renderImage(qreal devicePixelRatio)
@@ -280,7 +280,7 @@ void MapCanvas::renderInto(QImage &image, qreal devicePixelRatio)
 void MapCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    renderFrame(painter);
+    renderFrame(painter, MapCanvasContent::Frame::Live);
 }
 
 void MapCanvas::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/map/MapCanvasContent.h"
 #include "platform/map/MapRenderer.h"
 #include "platform/map/MapViewport.h"
 
@@ -15,7 +16,6 @@ class QGestureEvent;
 
 namespace platform {
 
-class MapCanvasContent;
 
 // The one map canvas under both map views: it keeps the viewport (centre and zoom), draws the
 // base map through its MapRenderer and the owning view's content on top, and turns input into
@@ -68,7 +68,7 @@ public:
     QImage renderImage(qreal devicePixelRatio = 1.0);
     // The same into an image that is reused from frame to frame (resized when needed).
     void renderInto(QImage &image, qreal devicePixelRatio);
-    void renderFrame(QPainter &painter);
+    void renderFrame(QPainter &painter, MapCanvasContent::Frame frame = MapCanvasContent::Frame::Whole);
 
     // Advances a running animation to a time (seconds since it started); tests use it to step
     // animations without waiting.

@@ -10,8 +10,13 @@ namespace platform {
 // markers, lines, callouts), in view points.
 class MapCanvasContent {
 public:
+    // A live frame is one of the widget's frames on screen: work that can wait (drawing many
+    // changed markers) may be spread over the next frames. A whole frame (an image of the map)
+    // draws everything as it is now.
+    enum class Frame { Live, Whole };
+
     virtual ~MapCanvasContent() = default;
-    virtual void paintMapContent(QPainter &painter, const MapViewport &viewport) = 0;
+    virtual void paintMapContent(QPainter &painter, const MapViewport &viewport, Frame frame) = 0;
 };
 
 } // namespace platform

@@ -822,22 +822,43 @@ void MapView::paintCallout(QPainter &p, const MapViewport &vp)
     p.restore();
 }
 
-void MapView::paintMapContent(QPainter &p, const MapViewport &vp)
+void MapView::paintMapContent(QPainter &p, const MapViewport &vp, Frame frame)
 {
     paintOverlays(p, vp);
     layoutAnnotationViews();
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QRectF bounds = QRectF(QPointF(0, 0), vp.size).adjusted(-4, -4, 4, 4);
+    // Drawing a marker costs tens of microseconds, more for a new label or heading: when a feed
+    // update or a fill changes hundreds at once, a live frame draws its share and leaves the
+    // rest for the next frames.
+    QElapsedTimer redrawClock;
+    redrawClock.start();
+    int redrawn = 0;
+    bool deferred = false;
     for (const auto &view : m_drawOrder) {
         if (view->isHidden() || view->size().isEmpty() || !view->frame().intersects(bounds))
             continue;
-        const QImage &img = view->backingImage(dpr);
+        const bool redraw = view->needsBackingRedraw(dpr);
+        const bool wait = redraw && frame == Frame::Live && redrawn >= kRedrawsPerFrame
+                          && redrawClock.nsecsElapsed() >= std::chrono::nanoseconds(kRedrawBudget).count();
+        deferred = deferred || wait;
+        redrawn += redraw && !wait;
+        const QImage &img = wait ? view->lastBackingImage() : view->backingImage(dpr);
         if (img.isNull())
             continue;
         const QPointF at = view->frame().topLeft();
         p.drawImage(QPointF(std::round(at.x() * dpr) / dpr, std::round(at.y() * dpr) / dpr), img);
     }
     paintCallout(p, vp);
+    if (deferred) {
+        // Another frame for the markers that waited (not an update() from inside the paint).
+        QMetaObject::invokeMethod(
+            m_canvas, [canvas = QPointer<MapCanvas>(m_canvas)] {
+                if (canvas)
+                    canvas->update();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,7 +134,12 @@ public:
 
     // The whole map (base map, overlays, annotations, callout) as an image.
     QImage renderImage(qreal devicePixelRatio = 1.0);
-    void paintMapContent(QPainter &painter, const MapViewport &viewport) override;
+    // On a live frame at most about kRedrawBudget of marker drawing is done (and never fewer
+    // than kRedrawsPerFrame markers): the other changed markers show their previous drawing, or
+    // wait if they have none, and are drawn in the next frames, which the view asks for.
+    void paintMapContent(QPainter &painter, const MapViewport &viewport, Frame frame) override;
+    static constexpr std::chrono::microseconds kRedrawBudget{4000};
+    static constexpr int kRedrawsPerFrame = 16;
 
     // Lays annotation views out for the current viewport (done before every frame; tests call
     // it to read frames without drawing).

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -54,6 +55,7 @@ class BoxView : public MapAnnotationView {
 public:
     using MapAnnotationView::MapAnnotationView;
     int reuses = 0;
+    std::chrono::microseconds drawTime{0}; // how long draw() takes (busy, like a heavy marker)
     void prepareForReuse() override
     {
         ++reuses;
@@ -63,6 +65,10 @@ public:
 protected:
     void draw(QPainter &p) override
     {
+        for (QElapsedTimer spent; !spent.isValid() || spent.nsecsElapsed() < drawTime.count() * 1000;) {
+            if (!spent.isValid())
+                spent.start();
+        }
         p.setBrush(QColor(255, 200, 0));
         p.drawRect(QRectF(15, 0, 20, 20));
         p.setBrush(Qt::red);
@@ -490,6 +496,58 @@ TEST_F(MapViewTest, animatedAnnotationMovesGlide)
     QTest::qWait(1100);
     map.layoutAnnotationViews();
     EXPECT_NEAR(map.viewForAnnotation(a.get())->frame().center().x(), map.convertCoordinateToPoint({50, 10.5}).x(), 1e-6);
+}
+
+// When many markers change at once, a frame on screen draws its share (at least
+// kRedrawsPerFrame, then up to the time budget) and the others follow in the next frames, showing
+// their previous drawing meanwhile; an image of the map always has every marker drawn.
+TEST_F(MapViewTest, manyChangedMarkersAreDrawnOverSeveralFrames)
+{
+    constexpr int kCount = 40;
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    // The base map settles first (its names are placed on a worker), so that the only frames
+    // asked for later are the map view's own.
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return !map.canvas()->renderer().lastStats().labelsPending; }, 5000));
+    QTest::qWait(100);
+    std::vector<std::shared_ptr<MapAnnotation>> pins;
+    for (int i = 0; i < kCount; ++i) // eight columns of five, apart
+        pins.push_back(pin(49.4 + 0.3 * (i / 8), 8.4 + 0.45 * (i % 8)));
+    map.addAnnotations(pins);
+    std::vector<std::shared_ptr<BoxView>> views;
+    for (const auto &a : pins) {
+        views.push_back(std::dynamic_pointer_cast<BoxView>(map.viewForAnnotation(a.get())));
+        ASSERT_TRUE(views.back());
+        // Together over the budget after the first frame's share.
+        views.back()->drawTime = MapView::kRedrawBudget / 4;
+    }
+    const auto drawn = [&] {
+        int n = 0;
+        for (const auto &v : views)
+            n += v->drawCount();
+        return n;
+    };
+    map.canvas()->repaint();
+    const int first = drawn();
+    EXPECT_GE(first, MapView::kRedrawsPerFrame);
+    EXPECT_LT(first, kCount);
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return drawn() == kCount; }, 5000)) << drawn();
+
+    // All changed again: the frame on screen still shows every marker, the waiting ones as they
+    // were drawn before.
+    for (const auto &v : views)
+        v->setNeedsDisplay();
+    const QImage frame = map.canvas()->grab().toImage();
+    EXPECT_LT(drawn(), 2 * kCount);
+    for (const auto &v : views) {
+        const QPoint box = (v->frame().topLeft() + QPointF(25, 10)).toPoint();
+        EXPECT_EQ(frame.pixelColor(box), QColor(255, 200, 0)) << box.x() << "," << box.y();
+    }
+    // An image of the map draws the rest at once.
+    map.renderImage(1.0);
+    EXPECT_EQ(drawn(), 2 * kCount);
+    for (const auto &v : views)
+        EXPECT_FALSE(v->needsBackingRedraw(1.0));
 }
 
 TEST_F(MapViewTest, mapTypesChangeTheBaseMapStyle)

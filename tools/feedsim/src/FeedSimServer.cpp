@@ -260,8 +260,10 @@ struct FeedSimServer::Impl {
         if (fault.delayMs > 0)
             pause(fault.delayMs);
         if (fault.close) {
-            shutdownConnection(req);
+            // Logged before the client can see the connection go, so that a client that has
+            // seen it also finds the request in the log.
             record(req, 0, 0);
+            shutdownConnection(req);
             res.status = 500;
             return std::nullopt;
         }
