@@ -252,9 +252,13 @@ void MapCanvas::panBy(QPointF delta)
 
 void MapCanvas::renderFrame(QPainter &painter, MapCanvasContent::Frame frame)
 {
-    m_renderer.render(painter, m_viewport);
+    m_renderer.render(painter, m_viewport, frame == MapCanvasContent::Frame::Live);
     if (m_renderer.lastStats().labelsPending && !m_labelRetry.isActive())
         m_labelRetry.start();
+    if (m_renderer.lastStats().labelsDeferred) {
+        // The names left out come in the next frame (not an update() from inside the paint).
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
     if (m_content)
         m_content->paintMapContent(painter, m_viewport, frame);
 }

@@ -1,5 +1,6 @@
 #include "platform/map/MapLabelLayer.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -25,11 +26,16 @@ constexpr qsizetype kMaxSpriteBytes = 12 * 1024 * 1024;
 
 MapLabelLayer::MapLabelLayer(std::shared_ptr<MapLabelPlacement> placement) : m_placement(std::move(placement)) {}
 
+quint64 MapLabelLayer::spriteKey(const MapLabelPlacement::Placed &label)
+{
+    const bool left = label.dot && label.textOrigin.x() < 0.0;
+    return quint64(label.candidate) << 1 | (left ? 1u : 0u);
+}
+
 const MapLabelLayer::Sprite &MapLabelLayer::sprite(const MapLabelPlacement::Placed &label, const MapPalette &palette,
                                                    qreal ratio)
 {
-    const bool left = label.dot && label.textOrigin.x() < 0.0;
-    const quint64 key = quint64(label.candidate) << 1 | (left ? 1u : 0u);
+    const quint64 key = spriteKey(label);
     const auto found = m_sprites.constFind(key);
     if (found != m_sprites.constEnd())
         return *found;
@@ -91,10 +97,11 @@ const MapLabelPlacement::Level *MapLabelLayer::levelToDraw(int levelIndex)
     return m_placement->readyLevel(levelIndex);
 }
 
-void MapLabelLayer::draw(QPainter &p, const MapViewport &vp, const MapPalette &palette)
+void MapLabelLayer::draw(QPainter &p, const MapViewport &vp, const MapPalette &palette, bool live)
 {
     m_drawn.clear();
     m_pending = false;
+    m_deferred = false;
     const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     if (ratio != m_spriteRatio || palette.label != m_spriteText || palette.countryLabel != m_spriteCountry
         || palette.labelHalo != m_spriteHalo) {
@@ -117,6 +124,10 @@ void MapLabelLayer::draw(QPainter &p, const MapViewport &vp, const MapPalette &p
     const int firstCopy = int(std::floor((visible.minX() - margin) / kMapWorldSize));
     const int lastCopy = int(std::floor((visible.maxX() + margin) / kMapWorldSize));
     const auto byX = [](const MapLabelPlacement::Placed &a, double x) { return a.point.x < x; };
+    // Making a name's image (its outline stroked for the halo) costs a hundred microseconds or
+    // more, and a zoom brings dozens of new names at once.
+    qint64 makingNs = 0;
+    int made = 0;
     for (int k = firstCopy; k <= lastCopy; ++k) {
         const double shift = k * kMapWorldSize;
         const double lo = visible.minX() - margin - shift, hi = visible.maxX() + margin - shift;
@@ -128,7 +139,20 @@ void MapLabelLayer::draw(QPainter &p, const MapViewport &vp, const MapPalette &p
             const QRectF box = it->box.translated(at);
             if (!box.adjusted(-kEdge, -kEdge, kEdge, kEdge).intersects(view))
                 continue;
+            const bool known = m_sprites.contains(spriteKey(*it));
+            if (!known && live && made >= kSpritesPerFrame
+                && makingNs >= std::chrono::nanoseconds(kSpriteBudget).count()) {
+                m_deferred = true;
+                continue;
+            }
+            QElapsedTimer making;
+            if (!known)
+                making.start();
             const Sprite &image = sprite(*it, palette, ratio);
+            if (!known) {
+                makingNs += making.nsecsElapsed();
+                ++made;
+            }
             // Whole device pixels keep the copy a plain blend, and the text sharp.
             const QPointF corner = at + image.offset;
             p.drawImage(QPointF(std::round(corner.x() * ratio) / ratio, std::round(corner.y() * ratio) / ratio),

@@ -47,7 +47,7 @@ bool MapRenderer::drawsLabels() const
     return !tiles || m_style == BaseMapStyle::Hybrid;
 }
 
-void MapRenderer::render(QPainter &p, const MapViewport &vp)
+void MapRenderer::render(QPainter &p, const MapViewport &vp, bool live)
 {
     m_stats = Stats();
     QElapsedTimer clock;
@@ -83,9 +83,10 @@ void MapRenderer::render(QPainter &p, const MapViewport &vp)
     if (!m_tileTemplate.isEmpty())
         drawTiles(p, vp);
     if (drawsLabels()) {
-        m_labels.draw(p, vp, m_palette);
+        m_labels.draw(p, vp, m_palette, live);
         m_stats.labels = int(m_labels.lastDrawn().size());
         m_stats.labelsPending = m_labels.isPending();
+        m_stats.labelsDeferred = m_labels.isDeferred();
     }
     p.restore();
     m_stats.overlayMicros = clock.nsecsElapsed() / 1000.0 - beforeOverlay;

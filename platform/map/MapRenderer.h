@@ -51,8 +51,9 @@ public:
     bool drawsLabels() const;
 
     // Draws the base map of the viewport into the painter, whose coordinates are the view's
-    // points (0, 0 at the top-left).
-    void render(QPainter &painter, const MapViewport &viewport);
+    // points (0, 0 at the top-left). A live frame (one of the view's frames on screen) may leave
+    // place names whose images are not made yet to the next frames (labelsDeferred).
+    void render(QPainter &painter, const MapViewport &viewport, bool live = false);
 
     // What the last render() drew (tests and diagnostics).
     struct Stats {
@@ -60,6 +61,7 @@ public:
         int lineItems = 0;
         int labels = 0;            // place names
         bool labelsPending = false; // the zoom level's names are still being placed
+        bool labelsDeferred = false; // names left to the next frames (live frames only)
         int graticuleLines = 0;
         int tilesDrawn = 0;
         int tilesMissing = 0;

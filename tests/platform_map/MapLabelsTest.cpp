@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -197,6 +199,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"satellite", 48.0, 5.0, 5.0, BaseMapStyle::Satellite, false, false, nullptr},
                       ZoomCase{"satelliteCity", 50.1, 8.7, 9.0, BaseMapStyle::Satellite, false, false, nullptr}),
     [](const ::testing::TestParamInfo<ZoomCase> &info) { return std::string(info.param.name); });
+
+// A live frame makes only its share of new name images and leaves the rest to the next frames,
+// which end with every name the whole frame draws at once.
+TEST(MapLabels, liveFramesSpreadNewNamesOverFramesAndEndWithTheWholeSet)
+{
+    MapLabelPlacement::shared()->prepareAll();
+    MapViewport vp;
+    vp.center = mapPointForCoordinate({48.0, 10.0});
+    vp.zoom = 6.0;
+    vp.size = QSizeF(1600, 1200);
+    QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    const auto names = [](const MapRenderer &r) {
+        std::set<uint32_t> out;
+        for (const auto &d : r.labels().lastDrawn())
+            out.insert(d.candidate);
+        return out;
+    };
+    MapRenderer whole;
+    {
+        QPainter p(&image);
+        whole.render(p, vp);
+    }
+    ASSERT_FALSE(whole.lastStats().labelsDeferred);
+    const std::set<uint32_t> all = names(whole);
+    ASSERT_GT(all.size(), std::size_t(4 * MapLabelLayer::kSpritesPerFrame));
+
+    MapRenderer live;
+    std::set<uint32_t> first;
+    int frames = 0;
+    do {
+        QPainter p(&image);
+        live.render(p, vp, true);
+        if (++frames == 1)
+            first = names(live);
+    } while (live.lastStats().labelsDeferred && frames < 200);
+    EXPECT_GE(first.size(), std::size_t(MapLabelLayer::kSpritesPerFrame));
+    EXPECT_LT(first.size(), all.size()) << "a dense view's names take more than one frame's budget";
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(names(live), all);
+}
 
 // An opaque square standing for an aircraft marker.
 const QColor kMarkerColour(255, 0, 255);
