@@ -367,16 +367,30 @@ void KVAppleMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force
     const bool move = moveShipsOn();
     QPointer<KVAppleMapViewController> self(this);
     platform::DispatchQueue::global()->async([self, planes = std::move(planes), force, move] {
-        auto batch = std::make_shared<std::vector<Relocation>>(relocationsFor(
+        auto batch = std::make_shared<const std::vector<Relocation>>(relocationsFor(
             planes, move, kvTimeManager::localTime(), kvTimeManager::sharedInstance().getTime()));
         platform::DispatchQueue::main()->async([self, batch, force, move] {
             if (self)
-                self->relocatePlanes(*batch, force, move);
+                self->relocateFrom(batch, 0, force, move);
         });
     });
 }
 
-void KVAppleMapViewController::relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move)
+void KVAppleMapViewController::relocateFrom(std::shared_ptr<const std::vector<Relocation>> batch, std::size_t begin,
+                                            bool force, bool move)
+{
+    const std::size_t end = std::min(batch->size(), begin + kRelocationSlice);
+    relocatePlanes(std::span<const Relocation>(*batch).subspan(begin, end - begin), force, move);
+    if (end >= batch->size() || m_cleanupDone)
+        return;
+    QPointer<KVAppleMapViewController> self(this);
+    platform::DispatchQueue::main()->async([self, batch = std::move(batch), end, force, move] {
+        if (self)
+            self->relocateFrom(batch, end, force, move);
+    });
+}
+
+void KVAppleMapViewController::relocatePlanes(std::span<const Relocation> batch, bool force, bool move)
 {
     KVMapController *mc = mapController();
     if (m_cleanupDone || !m_mapView || !mc)

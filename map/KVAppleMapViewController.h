@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
     // The relocation scan: aircraft of the backing index in and near the view move to their
     // present position; with `force` also those already shown.
     void updatePlaneLocationsUsingThreadedCoord(bool force);
+    // The aircraft a main-queue task of a relocation moves at most.
+    static constexpr std::size_t kRelocationSlice = 2000;
     // The region change handler that runs after each map move.
     void regionChangeHandler();
     void cullPlanesInMapRect(const platform::MapRect &rect);
@@ -171,7 +174,11 @@ private:
     void setRegionFitted(const platform::CoordinateRegion &region, bool animated);
     // The batch's main-queue step: every aircraft still in the backing index moves (those shown
     // only when `force`), and a shown one that now looks different is redrawn.
-    void relocatePlanes(const std::vector<Relocation> &batch, bool force, bool move);
+    void relocatePlanes(std::span<const Relocation> batch, bool force, bool move);
+    // Runs the step for the slice of kRelocationSlice aircraft from `begin` and queues the next
+    // slice behind whatever the main queue got meanwhile (frames, input), so that a batch of
+    // thousands never holds the main thread for long.
+    void relocateFrom(std::shared_ptr<const std::vector<Relocation>> batch, std::size_t begin, bool force, bool move);
     void removeFlightPath();
     void dropSelectionIfGone(const std::shared_ptr<QUILAnnotation> &selectedBefore,
                              const std::unordered_set<const platform::MapAnnotation *> &listed);

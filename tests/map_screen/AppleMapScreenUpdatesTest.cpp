@@ -387,6 +387,48 @@ TEST_F(AppleMapScreenUpdates, RelocationAfterAMoveStopsAtFiveHundredObjectsInVie
     }
 }
 
+// The relocation of the aircraft around the view is worked out on the global queue in one
+// batch; the main queue takes it in slices, each queued behind what came in meanwhile.
+TEST_F(AppleMapScreenUpdates, RelocationOfThousandsIsAppliedInSlicesBehindOtherMainQueueWork)
+{
+    map()->setRegion({{50.0, 10.0}, {2.0, 2.0}}, false);
+    settle();
+    const std::size_t count = KVAppleMapViewController::kRelocationSlice * 2 + 10;
+    std::vector<FeedRow> rows;
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(rowAt(QStringLiteral("s%1").arg(i), {49.5 + double(i % 50) * 0.02, 9.5 + double(i / 50) * 0.02}));
+    merge(rows);
+    executor->runAll();
+    std::vector<std::shared_ptr<QUILPlane>> planes;
+    for (const FeedRow &row : rows) {
+        planes.push_back(feed.getPlaneObject(row.adsHex));
+        ASSERT_TRUE(planes.back());
+        ASSERT_FALSE(planes.back()->addedAsAnnotation());
+        planes.back()->setThreadedCoordinate({planes.back()->coordinate().latitude + 0.001,
+                                              planes.back()->coordinate().longitude});
+    }
+    const auto moved = [&] {
+        std::size_t n = 0;
+        for (const auto &p : planes)
+            n += nearCoordinate(p->coordinate(), p->actualCoord(), 1e-9) ? 1 : 0;
+        return n;
+    };
+    screen->updatePlaneLocationsUsingThreadedCoord(false);
+    executor->runAll(kGlobalQueueLabel);
+    ASSERT_EQ(executor->pending(kMainQueueLabel), 1u);
+    executor->runNext(kMainQueueLabel);
+    EXPECT_EQ(moved(), KVAppleMapViewController::kRelocationSlice);
+    bool otherRan = false;
+    platform::DispatchQueue::main()->async([&] { otherRan = true; });
+    ASSERT_EQ(executor->pending(kMainQueueLabel), 2u);
+    executor->runNext(kMainQueueLabel);
+    EXPECT_EQ(moved(), 2 * KVAppleMapViewController::kRelocationSlice);
+    EXPECT_FALSE(otherRan) << "the next slice waits behind the task queued before it";
+    executor->runAll();
+    EXPECT_TRUE(otherRan);
+    EXPECT_EQ(moved(), count);
+}
+
 // With more aircraft in view than the total cap, the fill spreads new icons over a 3 x 3 grid:
 // a cell that shows more than 33 annotations is skipped; one at 33 or just below takes aircraft
 // until it has reached 33 (at least one), at most 10 a tick.
