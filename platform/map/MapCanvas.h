@@ -16,7 +16,6 @@ class QGestureEvent;
 
 namespace platform {
 
-
 // The one map canvas under both map views: it keeps the viewport (centre and zoom), draws the
 // base map through its MapRenderer and the owning view's content on top, and turns input into
 // movement: drag to pan (with a short glide after a flick), wheel, pinch and double-click to
