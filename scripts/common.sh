@@ -33,6 +33,12 @@ korvane_install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# The build that scripts/run and scripts/test share: optimised, with line tables only (-g1), so
+# backtraces and profiles still name file and line. Full debug information would make it about
+# 40% slower to build and nearly three times its size on disk; configure a Debug build of your
+# own to inspect variables in a debugger.
+KORVANE_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
 # korvane_build <build-dir> [extra cmake args...]
 # Builds every target, or only the targets named in KORVANE_BUILD_TARGETS (space-separated).
 korvane_build() {
