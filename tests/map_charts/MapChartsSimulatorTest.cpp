@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/geo/MapPolygon.h"
 #include "platform/map/MapCanvas.h"
+#include "platform/map/MapLabelPlacement.h"
 #include "platform/map/MapOverlayView.h"
 
 #include "tests/support/SimulatorHost.h"
@@ -44,6 +45,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.started());
+        // Place names are placed on a worker thread and a frame never waits for them: placed
+        // first, every render of a region shows the same names, so renders compare pixel by pixel.
+        platform::MapLabelPlacement::shared()->prepareAll();
         auto &settings = kvSettingsManager::sharedInstance();
         settings.setMoveShips(0);
         settings.setAutoRefresh(0);
