@@ -39,9 +39,10 @@ QString KVAirportBoardData::requestPath(const QString &iata, int secondsFromGmt)
 {
     if (iata.trimmed().isEmpty())
         return {};
+    // One substitution for both values: a chained second arg() would also replace the "%2x"
+    // sequences that percent-encoding put into the code.
     return QStringLiteral("airportInfo.php?iata=%1&tz=%2")
-        .arg(platform::percentEncodeQueryValue(iata.trimmed()))
-        .arg(secondsFromGmt / 3600);
+        .arg(platform::percentEncodeQueryValue(iata.trimmed()), QString::number(secondsFromGmt / 3600));
 }
 
 KVAirportBoardData KVAirportBoardData::fromReply(const QJsonDocument &reply)

@@ -62,6 +62,13 @@ TEST(AirportBoardDataTest, RequestCarriesTheEncodedCodeAndWholeHours)
         {"A&B", 3600, "airportInfo.php?iata=A%26B&tz=1"},
         {"", 0, ""},
         {"  ", 0, ""},
+        // Codes whose encoding holds "%" sequences that look like substitution markers.
+        {"A/B", 5 * 3600, "airportInfo.php?iata=A%2FB&tz=5"},
+        {"A,B", 2 * 3600, "airportInfo.php?iata=A%2CB&tz=2"},
+        {"%1", 3600, "airportInfo.php?iata=%251&tz=1"},
+        {"%2", -3600, "airportInfo.php?iata=%252&tz=-1"},
+        {"A B", 0, "airportInfo.php?iata=A%20B&tz=0"},
+        {"\xc3\x84", 9 * 3600, "airportInfo.php?iata=%C3%84&tz=9"},
     };
     for (const PathCase &c : cases)
         EXPECT_EQ(KVAirportBoardData::requestPath(QString::fromUtf8(c.iata), c.seconds), c.expected) << c.iata;
