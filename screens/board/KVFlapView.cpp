@@ -22,7 +22,8 @@ QTransform KVFlapView::transform() const
     const double w = width(), h = height();
     if (m_hinge == Hinge::VerticalCentre) {
         // Turning about the vertical centre line: x shrinks by cos, the near side grows.
-        const QTransform p(c, 0, -kPerspective * s, 0, 1, 0, 0, 0, 1);
+        const double nearSign = m_leftNear ? 1 : -1;
+        const QTransform p(c, 0, nearSign * kPerspective * s, 0, 1, 0, 0, 0, 1);
         return QTransform::fromTranslate(-w / 2, -h / 2) * p * QTransform::fromTranslate(w / 2, h / 2);
     }
     // About the bottom edge (a top half) or the top edge (a bottom half): y shrinks by cos while

@@ -22,6 +22,14 @@ public:
         update();
     }
     Hinge hinge() const { return m_hinge; }
+    // About the vertical centre line: whether the left side comes towards the viewer (else the
+    // right side does).
+    void setLeftSideNear(bool leftNear)
+    {
+        m_leftNear = leftNear;
+        update();
+    }
+    bool leftSideNear() const { return m_leftNear; }
     double angle() const { return m_angle; }
     // Degrees from 0 (flat) to 90 (edge-on); the leaf's free edge comes towards the viewer.
     void setAngle(double degrees);
@@ -35,4 +43,5 @@ private:
     QImage m_image;
     Hinge m_hinge;
     double m_angle = 0;
+    bool m_leftNear = false;
 };

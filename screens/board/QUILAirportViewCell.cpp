@@ -4,16 +4,26 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "screens/board/KVBoardFaceView.h"
+#include "screens/board/KVClockAnimation.h"
 #include "screens/board/KVFlapView.h"
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
 const QColor kFace(28, 29, 33);
 const QColor kText(255, 216, 0);
+// Statuses without a colour of their own ("N/A") are drawn black elsewhere; on the dark board
+// they take this grey so that they can be read.
+const QColor kUnknownStatus(170, 170, 170);
+
+QColor statusColour(int status)
+{
+    if (status < 0 || status > 3)
+        return kUnknownStatus;
+    return KVFlightDataManager::sharedInstance().colorForFlightStatus(status);
+}
 
 // Columns of the board: flight number, airport, time, status.
 struct Column {
@@ -122,13 +132,12 @@ void QUILAirportViewCell::setAirport(const QString &text) { setPair(m_airportTop
 void QUILAirportViewCell::setStatus(int status)
 {
     const KVFlightDataManager &lookup = KVFlightDataManager::sharedInstance();
-    setPair(m_statusTop, m_statusBottom, lookup.formattedShortFlightStatus(status).toUpper(),
-            lookup.colorForFlightStatus(status));
+    setPair(m_statusTop, m_statusBottom, lookup.formattedShortFlightStatus(status).toUpper(), statusColour(status));
 }
 
 void QUILAirportViewCell::setETADiff(const QString &text, int status)
 {
-    setPair(m_statusTop, m_statusBottom, text, KVFlightDataManager::sharedInstance().colorForFlightStatus(status));
+    setPair(m_statusTop, m_statusBottom, text, statusColour(status));
 }
 
 void QUILAirportViewCell::setStatusAlpha(qreal alpha)
@@ -222,33 +231,30 @@ void QUILAirportViewCell::animateViewDown(QWidget *from, QWidget *to, double dur
 
     // The top front half folds down easing in; when it lies edge-on the bottom back half
     // follows easing out, starting exactly then.
-    turnHalf(m_topHalfFront, 0, 90, bezier({0.7, 0.0}, {1.0, 1.0}), duration, [this, duration] {
-        turnHalf(m_bottomHalfBack, 90, 0, bezier({0.3, 1.0}, {1.0, 1.0}), duration, {});
-    });
+    turnHalf(m_topHalfFront, 0, 90, bezier({0.7, 0.0}, {1.0, 1.0}), KVClockAnimation::now(), duration,
+             [this, duration](double firstEnd) {
+                 turnHalf(m_bottomHalfBack, 90, 0, bezier({0.3, 1.0}, {1.0, 1.0}), firstEnd, duration, {});
+             });
 }
 
-// One half turning from one angle to another; when it ends the state machine moves on and
-// `then` runs.
+// One half turning from one angle to another on the scheduler's clock; when it ends the state
+// machine moves on and `then` gets the end time.
 void QUILAirportViewCell::turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve,
-                                   double duration, std::function<void()> then)
+                                   double startTime, double duration, std::function<void(double endTime)> then)
 {
-    auto *animation = new QVariantAnimation(this);
-    animation->setDuration(int(duration * 1000));
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setEasingCurve(curve);
-    connect(animation, &QVariantAnimation::valueChanged, this, [half](const QVariant &v) {
-        if (half)
-            half->setAngle(v.toDouble());
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this, then] {
-        m_animation = nullptr;
-        changeAnimationState();
-        if (then)
-            then();
-    });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    const double endTime = startTime + duration;
+    m_animation = KVClockAnimation::start(
+        from, to, duration, curve, startTime, this,
+        [half](double angle) {
+            if (half)
+                half->setAngle(angle);
+        },
+        [this, then, endTime] {
+            m_animation = nullptr;
+            changeAnimationState();
+            if (then)
+                then(endTime);
+        });
 }
 
 void QUILAirportViewCell::changeAnimationState()
@@ -273,9 +279,8 @@ void QUILAirportViewCell::changeAnimationState()
 void QUILAirportViewCell::finishTurn()
 {
     if (m_animation) {
-        QVariantAnimation *running = m_animation;
+        KVClockAnimation *running = m_animation;
         m_animation = nullptr;
-        running->disconnect(this);
         running->stop();
     }
     for (QPointer<KVFlapView> *view : {&m_topHalfFront, &m_bottomHalfFront, &m_topHalfBack, &m_bottomHalfBack}) {

@@ -7,9 +7,9 @@
 
 #include <functional>
 
+class KVClockAnimation;
 class KVFlapView;
 class QEasingCurve;
-class QVariantAnimation;
 
 namespace platform {
 class Label;
@@ -55,6 +55,8 @@ public:
     platform::Label *statusBottom() const { return m_statusBottom; }
     platform::Label *flightNoTop() const { return m_flightNoTop; }
     KVFlapView *topHalfFrontView() const { return m_topHalfFront; }
+    KVFlapView *bottomHalfFrontView() const { return m_bottomHalfFront; }
+    KVFlapView *topHalfBackView() const { return m_topHalfBack; }
     KVFlapView *bottomHalfBackView() const { return m_bottomHalfBack; }
 
     // Top and bottom halves of the view as drawn now.
@@ -73,8 +75,8 @@ private:
     void setPair(platform::Label *top, platform::Label *bottom, const QString &text, const QColor &color);
     void changeAnimationState();
     void animateViewDown(QWidget *from, QWidget *to, double duration);
-    void turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve, double duration,
-                  std::function<void()> then);
+    void turnHalf(QPointer<KVFlapView> half, double from, double to, const QEasingCurve &curve, double startTime,
+                  double duration, std::function<void(double endTime)> then);
     void finishTurn();
 
     QWidget *m_backingView = nullptr;
@@ -85,6 +87,6 @@ private:
     platform::Label *m_statusTop = nullptr, *m_statusBottom = nullptr;
     int m_animationState = 0;
     QPointer<KVFlapView> m_topHalfFront, m_bottomHalfFront, m_topHalfBack, m_bottomHalfBack;
-    QPointer<QVariantAnimation> m_animation;
+    QPointer<KVClockAnimation> m_animation;
     platform::TimerPtr m_pendingFlip;
 };

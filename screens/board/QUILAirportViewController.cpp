@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
 #include "screens/board/KVBoardFaceView.h"
+#include "screens/board/KVClockAnimation.h"
 #include "screens/board/KVFlapView.h"
 #include "screens/board/QUILAirportViewCell.h"
 #include "ui/QUILSearchDelegate.h"
@@ -103,6 +104,8 @@ void QUILAirportViewController::layoutBoards()
         if (label)
             label->setGeometry(0, frame.height() / 2 - 11, frame.width(), 22);
     }
+    if (m_failureLabel)
+        m_failureLabel->setGeometry(16, frame.height() / 2 - 30, std::max(0, frame.width() - 32), 60);
 }
 
 void QUILAirportViewController::viewWillAppear(bool animated)
@@ -185,6 +188,7 @@ void QUILAirportViewController::fetchAirportData()
                                  if (!result.success || !result.jsonParsed) {
                                      if (self->m_hud)
                                          self->m_hud->hide(true);
+                                     self->showFailure();
                                      return;
                                  }
                                  self->m_data = KVAirportBoardData::fromReply(result.json);
@@ -234,6 +238,24 @@ void QUILAirportViewController::showNoFlights(bool inbound)
     label->setGeometry(0, view()->height() / 2 - 11, view()->width(), 22);
     label->show();
     slot = label;
+}
+
+// A board that could not be loaded says so, rather than looking like a board without flights.
+void QUILAirportViewController::showFailure()
+{
+    if (!m_failureLabel) {
+        auto *label = new platform::Label(view());
+        label->setText(localized(QStringLiteral("Could not load the board. Try again later.")));
+        label->setBackgroundColor(Qt::transparent);
+        label->setTextAlignment(Qt::AlignCenter);
+        label->setNumberOfLines(0);
+        label->setFont(platform::Fonts::fontWithName(QStringLiteral("Collator"), 14));
+        label->setTextColor(kYellow);
+        m_failureLabel = label;
+    }
+    layoutBoards();
+    m_failureLabel->show();
+    m_failureLabel->raise();
 }
 
 QWidget *QUILAirportViewController::makeHeader(bool inbound)
@@ -400,33 +422,37 @@ void QUILAirportViewController::togglePress()
     to->show();
     const QImage after = m_containerView->grab().toImage();
 
-    // The container turns over about its vertical centre line: the old board away, the new one in.
+    // The container turns over about its vertical centre line: the old board away, the new one
+    // in. Towards the outbound board its left side comes forward (a turn from the left), back
+    // towards the inbound board its right side does; past edge-on the other side of the leaf
+    // faces the viewer.
     auto *turn = new KVFlapView(before, KVFlapView::Hinge::VerticalCentre, m_containerView->parentWidget());
     turn->setGeometry(m_containerView->geometry());
     turn->setAutoFillBackground(true);
+    turn->setLeftSideNear(toOutbound);
     QPalette black = turn->palette();
     black.setColor(QPalette::Window, Qt::black);
     turn->setPalette(black);
     turn->show();
     turn->raise();
-    auto *animation = new QVariantAnimation(this);
-    animation->setDuration(int(kSwapSeconds * 1000));
-    animation->setStartValue(0.0);
-    animation->setEndValue(180.0);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(animation, &QVariantAnimation::valueChanged, turn, [turn, after](const QVariant &v) {
-        const double a = v.toDouble();
-        if (a >= 90 && turn->image().cacheKey() != after.cacheKey())
-            turn->setImage(after);
-        turn->setAngle(a < 90 ? a : 180 - a);
-    });
+    m_swapTurn = turn;
     QPointer<KVFlapView> overlay(turn);
-    connect(animation, &QVariantAnimation::finished, this, [this, overlay] {
-        delete overlay.data();
-        m_swapDisabled = false;
-        startETADiffSwitching();
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    KVClockAnimation::start(
+        0.0, 180.0, kSwapSeconds, QEasingCurve(QEasingCurve::InOutQuad), KVClockAnimation::now(), this,
+        [overlay, after, toOutbound](double a) {
+            if (!overlay)
+                return;
+            if (a >= 90 && overlay->image().cacheKey() != after.cacheKey()) {
+                overlay->setImage(after);
+                overlay->setLeftSideNear(!toOutbound);
+            }
+            overlay->setAngle(a < 90 ? a : 180 - a);
+        },
+        [this, overlay] {
+            delete overlay.data();
+            m_swapDisabled = false;
+            startETADiffSwitching();
+        });
 
     m_visibleTableView = to;
     setTitle(localized(toOutbound ? QStringLiteral("Outbound") : QStringLiteral("Inbound")));

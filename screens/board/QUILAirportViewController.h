@@ -4,6 +4,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "screens/board/KVFlapView.h"
 #include "ui/KVBaseViewController.h"
 
 #include <QPointer>
@@ -66,6 +67,10 @@ public:
     platform::TableView *visibleTableView() const { return m_visibleTableView; }
     platform::Label *inboundNoFlightsLabel() const { return m_inboundNoFlightsLabel; }
     platform::Label *outboundNoFlightsLabel() const { return m_outboundNoFlightsLabel; }
+    // The notice shown when the board could not be loaded; null until a request has failed.
+    platform::Label *failureLabel() const { return m_failureLabel; }
+    // The picture of the boards turning over during a swap; null otherwise.
+    KVFlapView *swapTurnView() const { return m_swapTurn; }
 
     int numberOfRowsInSection(platform::TableView *tableView, int section) override;
     platform::TableViewCell *cellForRowAtIndexPath(platform::TableView *tableView,
@@ -78,6 +83,7 @@ private:
     void configureStatusTextForCell(QUILAirportViewCell *cell, const KVBoardRow &row);
     void fill();
     void showNoFlights(bool inbound);
+    void showFailure();
     QWidget *makeHeader(bool inbound);
     void applyDarkBar();
     void layoutBoards();
@@ -91,6 +97,8 @@ private:
     platform::TableView *m_visibleTableView = nullptr;
     QPointer<platform::Label> m_inboundNoFlightsLabel;
     QPointer<platform::Label> m_outboundNoFlightsLabel;
+    QPointer<platform::Label> m_failureLabel;
+    QPointer<KVFlapView> m_swapTurn;
     QWidget *m_containerView = nullptr;
     QPointer<platform::ProgressHUD> m_hud;
     bool m_swapDisabled = false;

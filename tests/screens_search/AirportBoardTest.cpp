@@ -74,6 +74,31 @@ protected:
         return spinUntil([&] { return board->data().has_value(); }) ? row : nullptr;
     }
 
+    // The drawn length of the turning picture's left or right edge: the side nearer the viewer
+    // is drawn longer.
+    static double edgeLength(KVFlapView *view, bool left)
+    {
+        const double x = left ? 0 : view->width();
+        const QTransform t = view->transform();
+        return QLineF(t.map(QPointF(x, 0)), t.map(QPointF(x, view->height()))).length();
+    }
+
+    // The status colours as the board draws them; a status without a colour of its own is grey
+    // on the dark board.
+    static QColor boardStatusColour(int status)
+    {
+        switch (status) {
+        case 0: return QColor(31, 149, 217);
+        case 1: return QColor(217, 31, 31);
+        case 2:
+        case 3: return QColor(140, 200, 35);
+        default: return QColor(170, 170, 170);
+        }
+    }
+
+    // Position in the stacking order among the row's views (higher: drawn on top).
+    static int stackIndex(QWidget *view) { return int(view->parentWidget()->children().indexOf(view)); }
+
     QList<QUILAirportViewCell *> rows(platform::TableView *table)
     {
         QList<QUILAirportViewCell *> out;
@@ -120,24 +145,50 @@ TEST_F(AirportBoardTest, RowsComeFromTheReplyAndTurnOverOneAfterAnother)
         EXPECT_FALSE(cell->foregroundView()->isVisible());
         EXPECT_TRUE(cell->hasPendingFlip());
     }
+    // The first row's turn runs on the test's clock: from 0.25 s the top half folds down for
+    // 0.35 s, easing in; from 0.6 s the new bottom half folds down for 0.35 s, easing out.
+    QUILAirportViewCell *c = cells[0];
     clock->advance(0.25);
     EXPECT_EQ(cells[0]->animationState(), 1);
     EXPECT_EQ(cells[1]->animationState(), 0);
     clock->advance(0.1);
     EXPECT_EQ(cells[1]->animationState(), 1);
     EXPECT_EQ(cells[2]->animationState(), 0);
-    clock->advance(2.0);
-    // Mid-turn: the first row's new bottom half is folding down over the old one.
-    ASSERT_TRUE(spinUntil([&] {
-        return cells[0]->animationState() == 2 && cells[0]->bottomHalfBackView()
-               && cells[0]->bottomHalfBackView()->angle() < 60;
-    }, 2000));
-    EXPECT_EQ(cells[0]->topHalfFrontView()->angle(), 90);
+    clock->advance(0.075); // 0.425 s: half way through the first half
+    ASSERT_EQ(c->animationState(), 1);
+    ASSERT_TRUE(c->topHalfFrontView() && c->bottomHalfFrontView() && c->topHalfBackView() && c->bottomHalfBackView());
+    EXPECT_GT(c->topHalfFrontView()->angle(), 0);
+    EXPECT_LT(c->topHalfFrontView()->angle(), 30); // easing in: slow at first
+    EXPECT_EQ(c->bottomHalfBackView()->angle(), 90); // the new bottom half waits edge-on
+    // The lower half still shows the old face: its front half lies above the new one.
+    EXPECT_GT(stackIndex(c->bottomHalfFrontView()), stackIndex(c->bottomHalfBackView()));
+    EXPECT_GT(stackIndex(c->topHalfFrontView()), stackIndex(c->topHalfBackView()));
+    clock->advance(0.025);
+    EXPECT_EQ(cells[2]->animationState(), 1); // 0.45 s
+    clock->advance(0.135); // 0.585 s: the first half is nearly down
+    EXPECT_EQ(c->animationState(), 1);
+    EXPECT_GT(c->topHalfFrontView()->angle(), 75);
+    EXPECT_LT(c->topHalfFrontView()->angle(), 90);
+    clock->advance(0.02); // 0.605 s: the first half has ended, the second began at 0.6 s
+    EXPECT_EQ(c->animationState(), 2);
+    EXPECT_EQ(c->topHalfFrontView()->angle(), 90);
+    EXPECT_GT(c->bottomHalfBackView()->angle(), 60);
+    // The new bottom half now folds down over the old one.
+    EXPECT_GT(stackIndex(c->bottomHalfBackView()), stackIndex(c->bottomHalfFrontView()));
+    clock->advance(0.17); // 0.775 s: half way through the second half
+    EXPECT_EQ(c->animationState(), 2);
+    EXPECT_LT(c->bottomHalfBackView()->angle(), 30); // easing out: fast at first
+    EXPECT_GT(c->bottomHalfBackView()->angle(), 0);
     save(QStringLiteral("airport_board_midflip.png"));
-    ASSERT_TRUE(spinUntil([&] {
-        return std::all_of(cells.begin(), cells.end(), [](auto *c) { return c->animationState() == 0; });
-    }, 3000));
+    clock->advance(0.17); // 0.945 s: still turning until 0.95 s
+    EXPECT_EQ(c->animationState(), 2);
+    clock->advance(0.01);
+    EXPECT_EQ(c->animationState(), 0);
+    EXPECT_EQ(c->bottomHalfBackView(), nullptr);
+
+    clock->advance(2.0);
     for (QUILAirportViewCell *cell : cells) {
+        EXPECT_EQ(cell->animationState(), 0);
         EXPECT_TRUE(cell->foregroundView()->isVisible());
         EXPECT_EQ(cell->foregroundView()->width(), cell->contentView()->width());
         EXPECT_EQ(cell->topHalfFrontView(), nullptr);
@@ -166,6 +217,14 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
     EXPECT_EQ(first->statusTop()->text(), arrivals[0].etaDiff.value_or(QStringLiteral("N/A")));
     EXPECT_EQ(first->statusBottom()->text(), first->statusTop()->text());
     ASSERT_TRUE(spinUntil([&] { return first->statusTop()->textColor().alphaF() > 0.99; }, 2000));
+    // The difference is drawn in its status's colour, like the status word.
+    for (QUILAirportViewCell *cell : rows(board->inboundTableView())) {
+        const auto indexPath = board->inboundTableView()->indexPathForCell(cell);
+        ASSERT_TRUE(indexPath);
+        const int status = arrivals[size_t(indexPath->row)].status;
+        EXPECT_EQ(cell->statusTop()->textColor().rgb(), boardStatusColour(status).rgb()) << status;
+        EXPECT_EQ(cell->statusBottom()->textColor().rgb(), boardStatusColour(status).rgb()) << status;
+    }
 
     // The swap: the other board, its name on the title, this one's on the button; a second tap
     // while turning is ignored; the alternation starts again from the status words.
@@ -179,15 +238,39 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
     EXPECT_EQ(board->navigationItem()->rightBarButtonItem()->title(), "Inbound");
     board->togglePress();
     EXPECT_EQ(board->visibleTableView(), board->outboundTableView());
-    spinUntil([] { return false; }, 250);
+    // The boards turn over on the test's clock, towards the outbound board from the left: in
+    // the first half the left side comes forward, past edge-on the right side of the new board.
+    ASSERT_NE(board->swapTurnView(), nullptr);
+    clock->advance(0.15);
+    EXPECT_GT(board->swapTurnView()->angle(), 10);
+    EXPECT_GT(edgeLength(board->swapTurnView(), true), edgeLength(board->swapTurnView(), false));
     save(QStringLiteral("airport_board_swapping.png"));
-    ASSERT_TRUE(spinUntil([&] { return !board->swapDisabled(); }, 2000));
+    clock->advance(0.25); // 0.4 s
+    EXPECT_GT(board->swapTurnView()->angle(), 10);
+    EXPECT_LT(edgeLength(board->swapTurnView(), true), edgeLength(board->swapTurnView(), false));
+    EXPECT_TRUE(board->swapDisabled());
+    clock->advance(0.15); // the swap ended at 0.5 s
+    EXPECT_FALSE(board->swapDisabled());
+    EXPECT_EQ(board->swapTurnView(), nullptr);
     EXPECT_TRUE(board->isSwitching());
     save(QStringLiteral("airport_board_outbound.png"));
-    clock->advance(3.9);
+    clock->advance(3.85); // 3.9 s after the swap's end
     EXPECT_FALSE(board->showTimeDiff());
-    clock->advance(0.1);
+    clock->advance(0.15);
     ASSERT_TRUE(spinUntil([&] { return board->showTimeDiff(); }, 2000));
+
+    // Back towards the inbound board the turn comes from the right.
+    board->togglePress();
+    EXPECT_EQ(board->title(), "Inbound");
+    EXPECT_EQ(board->navigationItem()->rightBarButtonItem()->title(), "Outbound");
+    ASSERT_NE(board->swapTurnView(), nullptr);
+    clock->advance(0.15);
+    EXPECT_LT(edgeLength(board->swapTurnView(), true), edgeLength(board->swapTurnView(), false));
+    clock->advance(0.25);
+    EXPECT_GT(edgeLength(board->swapTurnView(), true), edgeLength(board->swapTurnView(), false));
+    clock->advance(0.15);
+    EXPECT_FALSE(board->swapDisabled());
+    EXPECT_EQ(board->visibleTableView(), board->inboundTableView());
 
     // Closing stops the alternation.
     board->viewWillDisappear(false);
@@ -215,23 +298,72 @@ TEST_F(AirportBoardTest, TrackedFlightSelectsTheAircraftUntrackedDoesNothing)
     board->didSelectRowAtIndexPath(board->inboundTableView(), {0, tracked});
     ASSERT_EQ(map->selectedPlanes.size(), 1u);
     EXPECT_EQ(map->selectedPlanes[0]->adsHex(), QString::fromStdString(row->leg->airframe->hexText));
+    // The board closes.
+    EXPECT_TRUE(spinUntil([&] { return map->presentedViewController() == nullptr; }, 10000));
 }
 
-TEST_F(AirportBoardTest, FailedRequestLeavesTheBoardEmpty)
+TEST_F(AirportBoardTest, FailedRequestSaysSoAndListsNothing)
 {
     const feedsim::Row *row = inbound();
     ASSERT_NE(row, nullptr);
-    // A failed request: no rows and no no-flights label.
-    feedsim::FaultSpec broken;
-    broken.nonJson = true;
-    server->setFault(feedsim::Endpoint::AirportBoard, broken);
-    server->clearRecentRequests();
+    // A failed request: no rows, no no-flights label, and a notice that the board could not be
+    // loaded rather than an empty board.
+    const std::pair<const char *, std::function<void(feedsim::FaultSpec &)>> faults[] = {
+        {"non-JSON", [](feedsim::FaultSpec &f) { f.nonJson = true; }},
+        {"status 500", [](feedsim::FaultSpec &f) { f.status = 500; }},
+        {"truncated", [](feedsim::FaultSpec &f) { f.truncate = true; }},
+        {"closed", [](feedsim::FaultSpec &f) { f.close = true; }},
+    };
+    for (const auto &[name, set] : faults) {
+        SCOPED_TRACE(name);
+        feedsim::FaultSpec broken;
+        set(broken);
+        server->setFault(feedsim::Endpoint::AirportBoard, broken);
+        server->clearRecentRequests();
+        open(airportOf(*row));
+        ASSERT_TRUE(spinUntil([&] { return board->failureLabel() && board->failureLabel()->isVisible(); }, 10000));
+        EXPECT_EQ(board->failureLabel()->text(), "Could not load the board. Try again later.");
+        EXPECT_FALSE(server->recentRequests().empty());
+        EXPECT_FALSE(board->data().has_value());
+        EXPECT_EQ(board->inboundTableView()->numberOfRowsInSection(0), 0);
+        EXPECT_EQ(board->inboundNoFlightsLabel(), nullptr);
+        EXPECT_EQ(board->failureLabel()->geometry().center().x(), board->view()->rect().center().x());
+        if (std::string(name) == "status 500")
+            save(QStringLiteral("airport_board_failed.png"));
+        // It stays readable on the other board.
+        board->togglePress();
+        clock->advance(1.0);
+        EXPECT_TRUE(board->failureLabel()->isVisible());
+        map->dismissViewController(false);
+        spinUntil([&] { return map->presentedViewController() == nullptr; });
+    }
+    // A board that loads shows no such notice.
+    server->clearFaults();
     open(airportOf(*row));
-    ASSERT_TRUE(spinUntil([&] { return !server->recentRequests().empty(); }));
-    spinUntil([] { return false; }, 150);
-    EXPECT_FALSE(board->data().has_value());
-    EXPECT_EQ(board->inboundTableView()->numberOfRowsInSection(0), 0);
-    EXPECT_EQ(board->inboundNoFlightsLabel(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return board->data().has_value(); }));
+    EXPECT_EQ(board->failureLabel(), nullptr);
+}
+
+TEST_F(AirportBoardTest, StatusColumnColoursAreReadableOnTheBoard)
+{
+    // Status words and differences both take their status's colour; "N/A" (no status) is grey,
+    // not black on the dark board.
+    struct Case {
+        int status;
+        const char *word;
+    };
+    const Case cases[] = {{0, "LANDED"}, {1, "DELAYED"}, {2, "EARLY"}, {3, "ON TIME"}, {-1, "N/A"}, {7, "N/A"}};
+    QUILAirportViewCell cell;
+    for (const Case &c : cases) {
+        cell.setStatus(c.status);
+        EXPECT_EQ(cell.statusTop()->text(), c.word) << c.status;
+        EXPECT_EQ(cell.statusTop()->textColor().rgb(), boardStatusColour(c.status).rgb()) << c.status;
+        EXPECT_EQ(cell.statusBottom()->textColor().rgb(), boardStatusColour(c.status).rgb()) << c.status;
+        cell.setETADiff(QStringLiteral("+12 min"), c.status);
+        EXPECT_EQ(cell.statusTop()->text(), "+12 min") << c.status;
+        EXPECT_EQ(cell.statusTop()->textColor().rgb(), boardStatusColour(c.status).rgb()) << c.status;
+        EXPECT_EQ(cell.statusBottom()->textColor().rgb(), boardStatusColour(c.status).rgb()) << c.status;
+    }
 }
 
 TEST_F(AirportBoardTest, UnfitRowsAreSkipped)
