@@ -119,6 +119,43 @@ TEST_F(SearchScreenTest, EmptyFieldShowsTheLegendAndTypingListsRowsOnceTheSchedu
     EXPECT_TRUE(search->legendView()->isVisible());
 }
 
+TEST_F(SearchScreenTest, ANewKeystrokeCancelsThePendingDelayedSearch)
+{
+    // "zur" finds the place Zürich only through the delayed search; the longer phrase finds
+    // nothing. Typed before the delay ends, the longer phrase must replace the first one's
+    // delayed search, so that no Zürich row comes back for it.
+    search->searchBar()->setText(QStringLiteral("zur"));
+    clock->advance(QUILSearchViewController::kExternalSearchDelay - 0.1);
+    search->searchBar()->setText(QStringLiteral("zurxqj"));
+    clock->advance(0.2); // the first phrase's search would have run now
+    auto placeRows = [&] {
+        return std::count_if(search->results().begin(), search->results().end(),
+                             [](const KVSearchResult &r) { return r.flag == KVSearchResult::Place || r.airport; });
+    };
+    EXPECT_EQ(placeRows(), 0);
+    clock->advance(QUILSearchViewController::kExternalSearchDelay);
+    EXPECT_EQ(placeRows(), 0);
+
+    // Without a new keystroke the delayed search runs and finds the place.
+    type(QStringLiteral("zur"));
+    EXPECT_TRUE(std::any_of(search->results().begin(), search->results().end(),
+                            [](const KVSearchResult &r) { return r.flag == KVSearchResult::Place; }));
+}
+
+TEST_F(SearchScreenTest, TheLegendComesBackWhenASearchFindsNothing)
+{
+    type(QStringLiteral("zur"));
+    ASSERT_TRUE(spinUntil([&] { return !search->results().empty(); }));
+    EXPECT_FALSE(search->legendView()->isVisible());
+    server->clearRecentRequests();
+    search->searchBar()->setText(QStringLiteral("zurxqj"));
+    EXPECT_FALSE(search->legendView()->isVisible());
+    // Once the schedule has answered with nothing, the empty list shows the legend again.
+    ASSERT_TRUE(spinUntil([&] { return search->legendView()->isVisible(); }, 10000));
+    EXPECT_TRUE(search->results().empty());
+    EXPECT_TRUE(requested("/APPAPI/flightSchedule.php?icao=ZURXQJ"));
+}
+
 TEST_F(SearchScreenTest, ResultsFollowTheWindowSize)
 {
     for (const QSize size : {QSize(900, 700), QSize(360, 560)}) {
