@@ -134,6 +134,43 @@ TEST_F(OlderSearchTest, TypingListsMatchesInListOrderAndARowIsTheAircraftOfItsTa
     EXPECT_TRUE(spinUntil([&] { return map->presentedViewController() == nullptr; }));
 }
 
+TEST_F(OlderSearchTest, MatchesTheStartOfAFieldIgnoringCaseAndAccents)
+{
+    open();
+    const struct {
+        const char *phrase;
+        QStringList expected;
+    } cases[] = {
+        // The start of a registration, flight number or callsign.
+        {"ba", {"G-AAAA", "G-CCCC"}},
+        {"BAW", {"G-AAAA", "G-CCCC"}},
+        {"u20", {"G-BBBB"}},
+        {"g-b", {"G-BBBB"}},
+        {"ezy22", {"G-BBBB"}},
+        {"n", {"N1EEE", "N2GGG", "ZK-FFF"}}, // N1EEE, N2GGG by registration; NZ6 by flight number
+        // Inside a field, or longer than it: no match.
+        {"aw", {}},
+        {"2022", {}},
+        {"ddd", {}},
+        {"-", {}},
+        {"baw11", {}},
+        {"g-aaaaa", {}},
+        // Accents and case in the typed text do not count.
+        {"b\u00e1", {"G-AAAA", "G-CCCC"}},
+        {"\u00c9ZY", {"G-BBBB"}},
+        {"\u00f11", {"N1EEE"}},
+        {"\u00cbI-D", {"EI-DDD"}},
+        {"\u01f5-c", {"G-CCCC"}},
+    };
+    for (const auto &c : cases) {
+        const QString phrase = QString::fromUtf8(c.phrase);
+        SCOPED_TRACE(phrase.toStdString());
+        type(phrase);
+        EXPECT_EQ(regs(search->filteredListContent()), c.expected);
+        EXPECT_EQ(search->searchResultsTableView()->numberOfRowsInSection(0), int(c.expected.size()));
+    }
+}
+
 TEST_F(OlderSearchTest, ARowOfTheListSelectsItsAircraft)
 {
     open();

@@ -136,11 +136,84 @@ TEST_F(PlaneGridTest, HeaderClicksSortAlternatelyAndTheListStays)
     EXPECT_EQ(regs(grid->gridContent()), (QStringList{"G-AAAA", "G-CCCC", "G-BBBB"})); // BAW1, BAW3, EZY22
     // A new list comes by registration; the direction carries on.
     grid->toggleLocalArea();
+    ASSERT_EQ(grid->gridContent().size(), rows.size());
     EXPECT_EQ(regs(grid->gridContent()).first(), "EI-DDD");
     EXPECT_FALSE(grid->sortAscending());
     clickHeader(Field::Speed);
+    ASSERT_EQ(grid->gridContent().size(), rows.size());
     EXPECT_EQ(regs(grid->gridContent()).first(), "ZK-FFF"); // 480 kt, descending
     save(navigation->view(), QStringLiteral("plane_list_sorted_by_speed.png"));
+}
+
+TEST_F(PlaneGridTest, EveryColumnSortsAscendingThenDescending)
+{
+    // Each column holds seven different values; numbers whose text order differs from their
+    // value order (-10 and -10.5, 5000 and 12000, 95 and 200) show that numbers sort by value.
+    struct Extra {
+        const char *reg;
+        double lat, altitude, speed, heading;
+        const char *type, *route, *squawk;
+    };
+    const Extra extras[] = {
+        {"G-CCCC", 51.0, 35000, 450, 10, "B738", "LHR-JFK", "7000"},
+        {"G-AAAA", 50.0, 12000, 300, 200, "A320", "SOU-EDI", "1200"},
+        {"G-BBBB", 52.0, 34000, 200, 95, "E190", "STN-BCN", "2000"},
+        {"EI-DDD", 53.4, 20000, 380, 350, "B38M", "DUB-ORK", "0400"},
+        {"N1EEE", 40.6, 5000, 95, 5, "A21N", "JFK-BOS", "4521"},
+        {"ZK-FFF", -10.0, 39000, 480, 180, "B789", "AKL-NAN", "3312"},
+        {"N2GGG", -10.5, 37000, 470, 270, "A359", "SFO-SYD", "6001"},
+    };
+    std::vector<FeedRow> varied = rows;
+    for (FeedRow &row : varied) {
+        for (const Extra &e : extras) {
+            if (row.planeReg != QLatin1String(e.reg))
+                continue;
+            row.lat = e.lat;
+            row.altitude = e.altitude;
+            row.speed = e.speed;
+            row.heading = e.heading;
+            row.planeType = QString::fromLatin1(e.type);
+            row.planeRoute = QString::fromLatin1(e.route);
+            row.squawk = QString::fromLatin1(e.squawk);
+        }
+    }
+    setRows(varied);
+
+    const struct {
+        Field field;
+        QStringList ascending;
+    } cases[] = {
+        {Field::AdsHex, {"G-AAAA", "G-BBBB", "G-CCCC", "EI-DDD", "N1EEE", "N2GGG", "ZK-FFF"}},
+        {Field::PlaneReg, {"EI-DDD", "G-AAAA", "G-BBBB", "G-CCCC", "N1EEE", "N2GGG", "ZK-FFF"}},
+        {Field::PlaneFlightNo, {"N1EEE", "ZK-FFF", "G-AAAA", "G-CCCC", "G-BBBB", "EI-DDD", "N2GGG"}},
+        {Field::Lat, {"N2GGG", "ZK-FFF", "N1EEE", "G-AAAA", "G-CCCC", "G-BBBB", "EI-DDD"}},
+        {Field::Lon, {"N2GGG", "N1EEE", "EI-DDD", "G-AAAA", "G-CCCC", "G-BBBB", "ZK-FFF"}},
+        {Field::Altitude, {"N1EEE", "G-AAAA", "EI-DDD", "G-BBBB", "G-CCCC", "N2GGG", "ZK-FFF"}},
+        {Field::Heading, {"N1EEE", "G-CCCC", "G-BBBB", "ZK-FFF", "G-AAAA", "N2GGG", "EI-DDD"}},
+        {Field::Speed, {"N1EEE", "G-BBBB", "G-AAAA", "EI-DDD", "G-CCCC", "N2GGG", "ZK-FFF"}},
+        {Field::PlaneType, {"N1EEE", "G-AAAA", "N2GGG", "EI-DDD", "G-CCCC", "ZK-FFF", "G-BBBB"}},
+        {Field::PlaneRoute, {"ZK-FFF", "EI-DDD", "N1EEE", "G-CCCC", "N2GGG", "G-AAAA", "G-BBBB"}},
+        {Field::Squawk, {"EI-DDD", "G-AAAA", "G-BBBB", "ZK-FFF", "N1EEE", "N2GGG", "G-CCCC"}},
+        {Field::PlaneActualFlightNo, {"N1EEE", "G-AAAA", "G-CCCC", "EI-DDD", "ZK-FFF", "G-BBBB", "N2GGG"}},
+    };
+    open(box);
+    grid->toggleLocalArea();
+    ASSERT_EQ(grid->gridView()->model()->columnCount(), int(std::size(cases)));
+    for (const auto &c : cases) {
+        const QString title =
+            grid->gridView()->model()->headerData(columnOf(c.field), Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_GE(columnOf(c.field), 0);
+        clickHeader(c.field);
+        EXPECT_EQ(regs(grid->gridContent()), c.ascending);
+        clickHeader(c.field);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(regs(grid->gridContent()), descending);
+        // What is shown follows the list.
+        ASSERT_EQ(grid->gridView()->model()->rowCount(), int(descending.size()));
+        EXPECT_EQ(cell(0, Field::PlaneReg), descending.first());
+    }
 }
 
 TEST_F(PlaneGridTest, CellsShowThePresentValuesInTheChosenUnits)
@@ -157,6 +230,7 @@ TEST_F(PlaneGridTest, CellsShowThePresentValuesInTheChosenUnits)
     EXPECT_EQ(cell(2, Field::Altitude), "10668");
     EXPECT_EQ(cell(2, Field::Speed), "833");
     // The rows stay; the values are read when drawn.
+    ASSERT_EQ(grid->gridContent().size(), 3u);
     grid->gridContent()[2]->setAltitude(1000);
     EXPECT_EQ(cell(2, Field::Altitude), "305");
     save(navigation->view(), QStringLiteral("plane_list_nearby_metric.png"));
@@ -167,6 +241,7 @@ TEST_F(PlaneGridTest, ClickingARowSelectsThatAircraftAndClosesTheSearch)
     open(box);
     grid->toggleLocalArea();
     clickHeader(Field::Speed); // ascending: G-BBBB (200 kt), N1EEE (250 kt), ...
+    ASSERT_GE(grid->gridContent().size(), 2u);
     ASSERT_EQ(regs(grid->gridContent()).at(1), "N1EEE");
     clickRow(1);
     ASSERT_EQ(map->selectedPlanes.size(), 1u);
@@ -178,6 +253,7 @@ TEST_F(PlaneGridTest, ClickingARowSelectsThatAircraftAndClosesTheSearch)
 TEST_F(PlaneGridTest, AnAircraftGoneFromTheStoreIsNotSelected)
 {
     open(box);
+    ASSERT_FALSE(grid->gridContent().empty());
     ASSERT_EQ(regs(grid->gridContent()).at(0), "G-AAAA");
     std::vector<FeedRow> without = rows;
     without.erase(without.begin() + 1); // 400001, G-AAAA
