@@ -13,6 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewSupport.h"
 
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QWidget>
@@ -164,6 +165,9 @@ TableViewCell *filterViewController::cellForRowAtIndexPath(TableView *tableView,
             valueChanged(field->property(kRowProperty).toInt(), text);
         });
         cell->setAccessoryView(field);
+        // The whole row is the field's: a click on its caption or its empty space edits it.
+        cell->installEventFilter(this);
+        cell->setCursor(Qt::IBeamCursor);
     }
     const Field &spec = fields().at(indexPath.row);
     const int measureType = kvSettingsManager::sharedInstance().MeasureType();
@@ -175,6 +179,24 @@ TableViewCell *filterViewController::cellForRowAtIndexPath(TableView *tableView,
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-7]{0,4}")), field));
     field->setText(m_filterObject ? (m_filterObject->*spec.getter)().value_or(QString()) : QString());
     return cell;
+}
+
+bool filterViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // On release: the table takes the focus itself when a press reaches it.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        auto *cell = qobject_cast<TableViewCell *>(watched);
+        const QPoint at = cell ? cell->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint())
+                               : QPoint();
+        if (auto *field = cell && cell->rect().contains(at) ? qobject_cast<TextField *>(cell->accessoryView())
+                                                            : nullptr) {
+            if (field->isEnabled()) {
+                field->setFocus(Qt::MouseFocusReason);
+                field->end(false);
+            }
+        }
+    }
+    return KVBaseViewController::eventFilter(watched, event);
 }
 
 bool filterViewController::shouldHighlightRowAtIndexPath(TableView *, const IndexPath &)

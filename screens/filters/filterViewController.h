@@ -62,6 +62,9 @@ public:
                                                    const platform::IndexPath &indexPath) override;
     bool shouldHighlightRowAtIndexPath(platform::TableView *tableView, const platform::IndexPath &indexPath) override;
 
+    // A click anywhere on a row puts the cursor in that row's field.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // The filter values the form edits (the shared ones unless set before the view loads).
     kvFilterManager *filterObject() const { return m_filterObject; }
     void setFilterObject(kvFilterManager *filter) { m_filterObject = filter; }

@@ -91,6 +91,33 @@ TEST_F(FilterScreen, FieldsAreBoundValidatedAndSavedAtOnce)
     screenshot(QStringLiteral("filters.png"));
 }
 
+// A click on a row's caption, or on the empty part of the row before its field, puts the
+// cursor in that row's field, as in a desktop form.
+TEST_F(FilterScreen, ClickAnywhereOnARowEditsItsField)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const int rowCount = screen->tableView()->numberOfRowsInSection(0);
+    ASSERT_EQ(rowCount, 8);
+    for (int row = 0; row < rowCount; ++row) {
+        for (const bool onCaption : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << (onCaption ? " caption" : " blank"));
+            platform::TableViewCell *cell = cellAt(screen->tableView(), {0, row});
+            ASSERT_TRUE(cell);
+            screen->tableView()->setFocus();
+            platform::TextField *f = screen->fieldAt(row);
+            ASSERT_TRUE(f);
+            ASSERT_FALSE(f->hasFocus());
+            const QPoint at = onCaption ? cell->textLabel()->mapTo(cell, cell->textLabel()->rect().center())
+                                        : f->mapTo(cell, QPoint(-8, f->height() / 2));
+            QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+            EXPECT_TRUE(spinUntil([&] { return f->hasFocus(); }, 10000));
+        }
+    }
+    screenshot(QStringLiteral("filters_row_clicked.png"));
+}
+
 // With metric measurements the altitude and speed captions read metres and km/h.
 TEST_F(FilterScreen, MetricCaptions)
 {
