@@ -169,8 +169,9 @@ TEST_F(SearchScreenTest, PhraseIsPercentEncoded)
 {
     server->clearRecentRequests();
     search->searchBar()->setText(QStringLiteral("A&B=C D"));
-    ASSERT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php"); }));
-    EXPECT_TRUE(requested("/APPAPI/flightSchedule.php?icao=A%26B%3DC%20D"));
+    // Waits for this phrase's own request: one still on its way from an earlier test may come
+    // first.
+    EXPECT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php?icao=A%26B%3DC%20D"); }, 10000));
 }
 
 TEST_F(SearchScreenTest, ReplyForAnEarlierPhraseOrAnEmptiedFieldIsDropped)
