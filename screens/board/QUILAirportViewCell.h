@@ -33,9 +33,10 @@ public:
     void setFlightNo(const QString &text);
     void setTime(const QString &text);
     void setAirport(const QString &text);
-    // The upper-cased short status text of the code in the code's colour.
+    // The upper-cased short status text of the code in the code's colour (grey for a code
+    // without a colour of its own, which would be black on the board).
     void setStatus(int status);
-    // The text as it is, in the status colour of the code.
+    // The text as it is, in the status colour of the code (the same grey rule).
     void setETADiff(const QString &text, int status);
     void setStatusAlpha(qreal alpha);
 
