@@ -123,9 +123,10 @@ void WebViewController::loadView()
     close->setGeometry(width - 5 - 70, 7, 70, 30);
     setAutoresizingMask(close, AutoresizingFlexibleLeftMargin);
 
-    // Escape leaves the screen as Close does, also while the page has the keyboard focus.
+    // Escape leaves the screen as Close does, wherever the keyboard focus is in the window that
+    // the screen covers (the page, the toolbar, or the screen below that opened it).
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { closePress(); });
 
     connect(m_webView, &WebView::navigationStateChanged, this, &WebViewController::updateHistoryButtons);

@@ -265,8 +265,8 @@ TEST_F(WebViewControllerTest, CloseAndEscapeLeaveAPageWhoseHostStalls)
     sim->setFault(feedsim::Endpoint::Help, stall);
     const QString help = sim.baseUrl() + QStringLiteral("apphelp/faq.php?lang=en");
 
-    enum class Way { CloseButton, EscapeInPage, EscapeOnToolbar };
-    for (Way way : {Way::CloseButton, Way::EscapeInPage, Way::EscapeOnToolbar}) {
+    enum class Way { CloseButton, EscapeInPage, EscapeOnToolbar, EscapeWithoutFocus };
+    for (Way way : {Way::CloseButton, Way::EscapeInPage, Way::EscapeOnToolbar, Way::EscapeWithoutFocus}) {
         SCOPED_TRACE(int(way));
         WebViewController *screen = open(help, true);
         ASSERT_TRUE(waitFor([&] { return screen->webView()->isLoading(); }));
@@ -295,6 +295,11 @@ TEST_F(WebViewControllerTest, CloseAndEscapeLeaveAPageWhoseHostStalls)
         case Way::EscapeOnToolbar:
             closeWidget->setFocus();
             QTest::keyClick(closeWidget, Qt::Key_Escape);
+            break;
+        case Way::EscapeWithoutFocus:
+            // As after a press on the screen below opened this one: the focus is not in it.
+            host.view()->setFocus();
+            QTest::keyClick(host.view()->window(), Qt::Key_Escape);
             break;
         }
         ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
