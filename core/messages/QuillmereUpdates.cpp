@@ -8,6 +8,7 @@
 #include "platform/foundation/Value.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -97,8 +98,16 @@ void QuillmereUpdates::finish(const QString &page)
     g_checking = false;
     auto &defaults = platform::UserDefaults::standard();
     const std::optional<Message> message = parsePage(page);
-    if (message && takeMessage(*message, defaults))
-        platform::NotificationCenter::defaultCenter().post(kNotification, message->text);
+    if (message && takeMessage(*message, defaults)) {
+        // A message that cannot be shown keeps its number free: the next check offers it again
+        // (or the maker's corrected page under the same number).
+        if (isWebAddress(message->text)) {
+            platform::NotificationCenter::defaultCenter().post(kNotification, message->text);
+            messageShown(*message, defaults);
+        } else {
+            platform::log(QStringLiteral("Maker message %@ skipped: not an http or https address"), message->number);
+        }
+    }
     defaults.synchronize();
 }
 
@@ -113,8 +122,14 @@ std::optional<QuillmereUpdates::Message> QuillmereUpdates::parsePage(const QStri
     const QStringList pieces = part.split(QLatin1Char(','));
     if (pieces.size() < 2)
         return std::nullopt;
+    const qint64 number = platform::integerValue(pieces.at(0));
+    if (number < 0 || number > kMaxMessageNumber) {
+        // Stored, such a number would hold back every later message.
+        platform::log(QStringLiteral("Maker message page skipped: message number out of range"));
+        return std::nullopt;
+    }
     Message message;
-    message.number = int(std::clamp<qint64>(platform::integerValue(pieces.at(0)), 0, kMaxMessageNumber));
+    message.number = int(number);
     message.text = pieces.at(1);
     message.text.replace(QLatin1String("<br>"), QLatin1String("\n"));
     return message;
@@ -125,6 +140,21 @@ bool QuillmereUpdates::takeMessage(const Message &message, platform::UserDefault
     const qint64 last = defaults.integerForKey(kLastMessageKey);
     if (last == message.number)
         return false;
+    if (last != 0 && last < message.number)
+        return true; // stored once shown
     defaults.setInteger(message.number, kLastMessageKey);
-    return last != 0 && last < message.number;
+    return false;
+}
+
+void QuillmereUpdates::messageShown(const Message &message, platform::UserDefaults &defaults)
+{
+    defaults.setInteger(message.number, kLastMessageKey);
+}
+
+bool QuillmereUpdates::isWebAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }

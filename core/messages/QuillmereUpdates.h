@@ -14,13 +14,15 @@ class UserDefaults;
 // Checks the maker's message page ("appmsg/KV3Msg.asp" on the web service) at launch and at
 // each return to the foreground. The page holds "<---number,text--->"; when the number is
 // higher than the one seen last ("kquillmereLastMessage"), "com.quillmere.kvmessaging" is
-// posted with the text as object (the map screen opens it as a web page when it is an http or
-// https address). The first check after installation only learns the number.
+// posted with the text as object (the map screen opens it as a web page) and the number is
+// stored. The first check after installation only learns the number.
 //
 // - One check at a time: a call while a check is still out is dropped.
 // - The page is fetched without blocking anything (its completion runs on the main thread),
 //   read up to kMaxPageSize bytes, and compared and stored on the main thread.
-// - The number is clamped to 0..kMaxMessageNumber.
+// - A page whose number lies outside 0..kMaxMessageNumber is skipped: nothing is stored.
+// - A message to show whose text is not an http or https address is skipped and its number
+//   not stored, so that it does not use up the number.
 // - With the network down (QNetworkInformation says disconnected) the check ends at once; no
 //   reachability backend, or an unknown state, counts as reachable.
 //
@@ -56,10 +58,17 @@ public:
     // A check is out.
     static bool isChecking();
 
-    // The message of a page, or nullopt when it has no "<---" or no comma.
+    // The message of a page, or nullopt when it has no "<---" or no comma, or its number is out
+    // of range.
     static std::optional<Message> parsePage(const QString &page);
-    // Compares with the stored number, stores the new one and answers whether to show the text.
+    // Compares with the stored number and answers whether to show the text. A number that is
+    // not to be shown (the first one, or a lower one) is stored at once; one to show is stored
+    // by messageShown() once it has been shown.
     static bool takeMessage(const Message &message, platform::UserDefaults &defaults);
+    static void messageShown(const Message &message, platform::UserDefaults &defaults);
+    // Whether a message's text is an address the web page screen shows: http or https with a
+    // host.
+    static bool isWebAddress(const QString &text);
 
     ~QuillmereUpdates();
 

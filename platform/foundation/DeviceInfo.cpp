@@ -1,5 +1,6 @@
 #include "platform/foundation/DeviceInfo.h"
 
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 
@@ -7,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -330,11 +332,22 @@ QString DeviceInfo::bundleIdentifier()
 
 QString DeviceInfo::preferredLanguage()
 {
-    DeviceState &s = deviceState();
-    QMutexLocker lock(&s.mutex);
-    const QStringList languages = QLocale::system().uiLanguages();
-    const QString fallback = languages.isEmpty() ? QStringLiteral("en") : languages.first();
-    return valueOr<QString>(s.preferredLanguage, "KORVANE_PREFERRED_LANGUAGE", fallback, parseText);
+    // The C and POSIX locales name no language: then the language of the application's own
+    // texts stands in (English unless set otherwise).
+    const auto namesALanguage = [](const QString &language) {
+        return !language.isEmpty() && language.compare(QLatin1String("C"), Qt::CaseInsensitive) != 0
+            && language.compare(QLatin1String("POSIX"), Qt::CaseInsensitive) != 0;
+    };
+    QString language;
+    {
+        DeviceState &s = deviceState();
+        QMutexLocker lock(&s.mutex);
+        const QStringList languages = QLocale::system().uiLanguages();
+        const auto first = std::find_if(languages.begin(), languages.end(), namesALanguage);
+        const QString fallback = first == languages.end() ? QString() : *first;
+        language = valueOr<QString>(s.preferredLanguage, "KORVANE_PREFERRED_LANGUAGE", fallback, parseText);
+    }
+    return namesALanguage(language) ? language : localizationLanguage();
 }
 
 void DeviceInfo::setPreferredLanguage(const QString &language)

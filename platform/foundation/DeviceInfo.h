@@ -64,7 +64,9 @@ public:
     static QString bundleIdentifier();
 
     // The first of the user's preferred languages ("en", "de-DE") and the current locale's
-    // identifier ("en_GB"), from the system locale unless set.
+    // identifier ("en_GB"), from the system locale unless set. A C or POSIX locale names no
+    // language: the preferred language is then the one of the application's texts
+    // (localizationLanguage(), English by default).
     static QString preferredLanguage();
     static void setPreferredLanguage(const QString &language);
     static QString localeIdentifier();

@@ -1,5 +1,6 @@
 #include "platform/ui/ActivityViewController.h"
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/DesktopActions.h"
 
 #include <QHBoxLayout>
@@ -167,6 +168,13 @@ bool ActivityViewController::saveImage()
 bool ActivityViewController::openLink()
 {
     const bool opened = DesktopActions::openUrl(link());
+    if (!opened) {
+        // No browser took the link: say so, the link stays on the sheet to be copied.
+        (new AlertView(QStringLiteral("Cannot Open Link"),
+                       QStringLiteral("No web browser is available to open the link."), nullptr,
+                       QStringLiteral("OK")))
+            ->show(isViewLoaded() ? view()->window() : nullptr);
+    }
     finished(kActivityTypeOpenLink, opened);
     return opened;
 }

@@ -1,15 +1,21 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/foundation/Log.h"
+
 #include <QChildEvent>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -40,6 +46,29 @@ bool loadsInPage(const QUrl &url)
                                         QStringLiteral("qrc")};
     return schemes.contains(url.scheme().toLower());
 }
+
+// Longest console message that reaches the log; the rest is cut.
+constexpr qsizetype kMaxConsoleMessage = 500;
+
+// Pages may run their scripts, but a "javascript:" link is a script that no navigation check
+// sees: the engine runs it in the page without asking. Activating such a link does nothing. The
+// guard lives in a world of its own that the page's scripts cannot reach, and listens first.
+const char kScriptLinkGuard[] = R"JS(
+(function () {
+  function guard(event) {
+    var node = event.target;
+    while (node && !(node.nodeType === 1 && node.hasAttribute('href')
+                     && /^(a|area)$/i.test(node.localName)))
+      node = node.parentNode;
+    if (node && /^\s*javascript:/i.test(node.getAttribute('href'))) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
+  }
+  window.addEventListener('click', guard, true);
+  window.addEventListener('auxclick', guard, true);
+})();
+)JS";
 
 WebViewNavigationType navigationType(QWebEnginePage::NavigationType type)
 {
@@ -92,6 +121,20 @@ public:
     void detach() { m_owner = nullptr; }
 
 protected:
+    // Pages open no windows or tabs (script, target="_blank" links).
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    // A page's console output is outside text: escaped (by log()) and cut, so that it cannot
+    // break or forge a log line.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override
+    {
+        const char *levels[] = {"info", "warning", "error"};
+        const int index = std::clamp(int(level), 0, 2);
+        log(QStringLiteral("Web page console %@ (%@:%@): %@"), QString::fromLatin1(levels[index]),
+            sourceID.left(200), lineNumber, message.left(kMaxConsoleMessage));
+    }
+
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (!m_owner)
@@ -121,6 +164,21 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     for (QWidget *child : m_engine->findChildren<QWidget *>())
         child->installEventFilter(this);
     m_page = new WebViewPage(this, m_engine);
+    // Remote pages: no new windows, no reach into local files, no insecure content.
+    QWebEngineSettings *settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("korvaneScriptLinkGuard"));
+    guard.setSourceCode(QString::fromLatin1(kScriptLinkGuard));
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::ApplicationWorld);
+    guard.setRunsOnSubFrames(true);
+    m_page->scripts().insert(guard);
     m_page->setUrlRequestInterceptor(new PostRecorder([this](const QUrl &url) { rememberPost(url); }, m_page));
     m_engine->setPage(m_page);
     layout->addWidget(m_engine);

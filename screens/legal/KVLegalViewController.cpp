@@ -3,10 +3,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/WebView.h"
 
+#include <QPalette>
 #include <QUrl>
+#include <QWebEngineView>
 #include <QWidget>
 
 using namespace platform;
@@ -37,7 +40,37 @@ void KVLegalViewController::loadView()
     m_webView = new WebView(root);
     m_webView->setGeometry(root->rect());
     setAutoresizingMask(m_webView, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+
+    // The web engine draws nothing (a black area) until its first page is ready, which takes
+    // seconds on a first start: a plain page with a spinner covers it until then.
+    m_cover = new QWidget(root);
+    m_cover->setObjectName(QStringLiteral("legalCover"));
+    m_cover->setGeometry(root->rect());
+    QPalette palette = m_cover->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_cover->setPalette(palette);
+    m_cover->setAutoFillBackground(true);
+    setAutoresizingMask(m_cover, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    auto *spinner = new ActivityIndicatorView(m_cover);
+    spinner->setObjectName(QStringLiteral("legalSpinner"));
+    spinner->setColor(QColor(128, 128, 128));
+    const QSize size = spinner->sizeHint();
+    spinner->setGeometry((root->width() - size.width()) / 2, (root->height() - size.height()) / 2, size.width(),
+                         size.height());
+    setAutoresizingMask(spinner, AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin
+                                     | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
+    spinner->startAnimating();
+    m_cover->raise();
+    connect(m_webView->engineView(), &QWebEngineView::loadFinished, this, [this] { uncover(); });
     setView(root);
+}
+
+void KVLegalViewController::uncover()
+{
+    if (!m_cover)
+        return;
+    m_cover->hide();
+    m_cover->deleteLater();
 }
 
 void KVLegalViewController::viewDidLoad()

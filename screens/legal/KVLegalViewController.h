@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace platform {
 class WebView;
@@ -42,5 +43,9 @@ public:
     static QString pageHTML(const QString &heading, const QString &text);
 
 private:
+    // Takes away the cover shown until the page has loaded.
+    void uncover();
+
     QPointer<platform::WebView> m_webView;
+    QPointer<QWidget> m_cover;
 };

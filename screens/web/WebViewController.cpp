@@ -11,7 +11,9 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/WebView.h"
 
+#include <QKeySequence>
 #include <QPalette>
+#include <QShortcut>
 #include <QWidget>
 
 using namespace platform;
@@ -121,6 +123,12 @@ void WebViewController::loadView()
     close->setGeometry(width - 5 - 70, 7, 70, 30);
     setAutoresizingMask(close, AutoresizingFlexibleLeftMargin);
 
+    // Escape leaves the screen as Close does, wherever the keyboard focus is in the window that
+    // the screen covers (the page, the toolbar, or the screen below that opened it).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { closePress(); });
+
     connect(m_webView, &WebView::navigationStateChanged, this, &WebViewController::updateHistoryButtons);
     updateHistoryButtons();
     setView(root);
@@ -157,6 +165,12 @@ void WebViewController::closePress()
     if (TimerPtr timer = m_buttonTimer.lock(); timer && timer->isValid())
         timer->invalidate();
     m_buttonTimer.reset();
+    // A load still running ends here: nothing of it reaches the closing screen.
+    if (m_webView) {
+        m_webView->setDelegate(nullptr);
+        if (m_webView->isLoading())
+            m_webView->stopLoading();
+    }
     dismissViewController(true);
 }
 
@@ -188,8 +202,7 @@ bool WebViewController::shouldStartLoadWithRequest(WebView &, const QUrl &url, W
 
 void WebViewController::webViewDidStartLoad(WebView &)
 {
-    if (m_closeButton)
-        m_closeButton->setEnabled(false);
+    // Close stays usable while a page loads: a host that stalls must not hold the user here.
     updateHistoryButtons();
 }
 

@@ -23,9 +23,10 @@ class WebView;
 // navigation of theirs (the first load, redirects, form posts, scripts) loads in place. Only http
 // and https addresses are ever loaded or handed on; anything else is refused and logged.
 //
-// Close is disabled while a page load runs and enabled when it ends, and a one-shot timer
-// enables it 10 s after the screen loaded (at once for help pages), so that a page that never
-// finishes loading cannot hold the user.
+// Close (and Escape) work at any time, also while a page load runs: closing stops the load and
+// dismisses the screen, so that a host that stalls never holds the user. A one-shot timer
+// scheduled when the screen loads (10 s, at once for help pages) enables Close; closing
+// cancels it while it is pending.
 class WebViewController : public platform::ViewController, public platform::WebViewDelegate
 {
     Q_OBJECT
@@ -55,7 +56,8 @@ public:
 
     // Enables Close and forgets the timer.
     void enableButton();
-    // Cancels a pending timer and dismisses the screen, animated.
+    // Cancels a pending timer, stops a page load that still runs and dismisses the screen,
+    // animated.
     void closePress();
     void goBack();
     void goForward();

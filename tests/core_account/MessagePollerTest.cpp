@@ -30,8 +30,11 @@ TEST(MessagePage, ThePartBetweenTheMarkersGivesNumberAndText)
         {"text before the marker skipped", "9,no<---4,yes--->", Message{4, "yes"}},
         {"not a number reads 0", "<---abc,text--->", Message{0, "text"}},
         {"leading digits", "<---15xyz,text--->", Message{15, "text"}},
-        {"negative clamped", "<----5,text--->", Message{0, "text"}},
-        {"huge clamped", "<---99999999999999,text--->", Message{QuillmereUpdates::kMaxMessageNumber, "text"}},
+        {"largest number", "<---1000000000,text--->", Message{QuillmereUpdates::kMaxMessageNumber, "text"}},
+        {"negative refused", "<----5,text--->", std::nullopt},
+        {"one past the largest refused", "<---1000000001,text--->", std::nullopt},
+        {"huge refused", "<---99999999999999,text--->", std::nullopt},
+        {"beyond 64 bits refused", "<---999999999999999999999999,text--->", std::nullopt},
         {"no start marker", "12,http://x.org/a", std::nullopt},
         {"no comma", "<---12--->", std::nullopt},
         {"empty page", "", std::nullopt},
@@ -52,7 +55,13 @@ TEST(MessagePage, OnlyAHigherNumberThanTheLastIsShown)
     // The first check only learns; a rise shows once; a fall restarts the count.
     const Step steps[] = {{5, false, 5}, {6, true, 6}, {6, false, 6}, {3, false, 3}, {4, true, 4}};
     for (const Step &s : steps) {
+        const qint64 before = defaults.integerForKey(QuillmereUpdates::kLastMessageKey);
         EXPECT_EQ(QuillmereUpdates::takeMessage({s.number, "t"}, defaults), s.shown) << s.number;
+        if (s.shown) {
+            // A message to show keeps the old number until it has been shown.
+            EXPECT_EQ(defaults.integerForKey(QuillmereUpdates::kLastMessageKey), before) << s.number;
+            QuillmereUpdates::messageShown({s.number, "t"}, defaults);
+        }
         EXPECT_EQ(defaults.integerForKey(QuillmereUpdates::kLastMessageKey), s.stored) << s.number;
     }
 }
@@ -151,6 +160,40 @@ TEST_F(MessagePollerTest, NoNetworkOrABadPageEndsQuietly)
     EXPECT_EQ(requestsTo("/appmsg/KV3Msg.asp"), 1) << "an unknown state counts as reachable";
     EXPECT_TRUE(posted.isEmpty());
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QuillmereUpdates::kLastMessageKey), 3);
+}
+
+TEST_F(MessagePollerTest, AMessageThatCannotBeShownKeepsItsNumber)
+{
+    // The maker's page names no web address: nothing is posted and the number stays free.
+    sim->setMessageNumber(4);
+    platform::UserDefaults::standard().setInteger(3, QuillmereUpdates::kLastMessageKey);
+    feedsim::FaultSpec notWeb;
+    notWeb.badRows = true;
+    sim->setFault(feedsim::Endpoint::Message, notWeb);
+    korvane::test::clearCapturedLog();
+    check();
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QuillmereUpdates::kLastMessageKey), 3);
+    EXPECT_TRUE(korvane::test::logContains("not an http or https address"));
+
+    // The corrected page under the same number is shown, once.
+    sim->setFault(feedsim::Endpoint::Message, feedsim::FaultSpec{});
+    check();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first(), sim.baseUrl() + QStringLiteral("appmsg/message.html?n=4"));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QuillmereUpdates::kLastMessageKey), 4);
+    check();
+    EXPECT_EQ(posted.size(), 1);
+
+    // The largest number the page may hold is taken; the next count starts below it.
+    sim->setMessageNumber(QuillmereUpdates::kMaxMessageNumber);
+    check();
+    EXPECT_EQ(posted.size(), 2);
+    sim->setMessageNumber(1);
+    check();
+    sim->setMessageNumber(2);
+    check();
+    EXPECT_EQ(posted.size(), 3) << "a high number does not hold back later messages";
 }
 
 } // namespace

@@ -38,6 +38,8 @@ protected:
                 return chooseCancels ? QString() : folder.filePath(name);
             });
         platform::DesktopActions::setUrlOpener([this](const QUrl &url) {
+            if (!browserOpens)
+                return false;
             opened.append(url);
             return true;
         });
@@ -77,8 +79,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The alert shown last, once one is shown.
+    static platform::AlertView *shownAlert()
+    {
+        platform::AlertView *alert = nullptr;
+        spinUntil([&] {
+            const auto shown = platform::AlertView::visibleAlertViews();
+            alert = shown.isEmpty() ? nullptr : shown.last();
+            return alert != nullptr;
+        }, 20000);
+        return alert;
+    }
+
     QTemporaryDir folder;
     bool chooseCancels = false;
+    bool browserOpens = true;
     QList<QUrl> opened;
     platform::TableView *table = nullptr;
 };
@@ -258,6 +273,60 @@ TEST_F(ShareTest, TheDebugMailHoldsTheDeviceAndTheAircraftAndIsWrittenOnlyWhenAs
     for (const QString &line : korvane::test::capturedLog())
         EXPECT_FALSE(line.contains(token.left(16))) << "the token reached the log";
     APNSManager::sharedInstance().setStoredDeviceToken(QString());
+}
+
+TEST_F(ShareTest, ACancelledPostSaysSo)
+{
+    openOverview();
+    platform::DeviceInfo::setSystemVersion(QStringLiteral("5.1"));
+    share();
+    platform::ActionSheet *options = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *s = qobject_cast<platform::ActionSheet *>(w); s && s->isVisible())
+                options = s;
+        return options != nullptr;
+    }, 20000));
+    QTest::mouseClick(options->buttonAtIndex(0), Qt::LeftButton);
+    auto *post = presented<platform::ComposeViewController>();
+    ASSERT_TRUE(post);
+
+    QTest::mouseClick(post->cancelButton(), Qt::LeftButton);
+    platform::AlertView *alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(alert->message(), QStringLiteral("You cancelled posting your tweet"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Dismiss"));
+    EXPECT_TRUE(opened.isEmpty()) << "nothing is posted";
+    QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return screen->presentedViewController() == nullptr; }, 20000));
+    EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
+}
+
+TEST_F(ShareTest, OpenLinkWithoutABrowserSaysSo)
+{
+    browserOpens = false;
+    openOverview();
+    share();
+    auto *sheet = presented<platform::ActivityViewController>();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->openLinkButton(), Qt::LeftButton);
+    platform::AlertView *alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Cannot Open Link"));
+    EXPECT_EQ(alert->message(), QStringLiteral("No web browser is available to open the link."));
+    EXPECT_TRUE(alert->isVisible());
+    QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([] { return platform::AlertView::visibleAlertViews().isEmpty(); }, 20000));
+    EXPECT_EQ(screen->presentedViewController(), sheet) << "the sheet stays, with its link";
+
+    // A browser that takes the link shows nothing more.
+    browserOpens = true;
+    QTest::mouseClick(sheet->openLinkButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
 }
 
 } // namespace

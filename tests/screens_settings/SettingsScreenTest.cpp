@@ -19,6 +19,8 @@
 #include "screens/settings/KVSettingsViewCell.h"
 #include "ui/KVScreenRouter.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -286,6 +288,42 @@ TEST_F(SettingsScreen, HelpOpensTheWebHostsHelpPageWithTheLanguageEncoded)
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->urlString, QStringLiteral("http://127.0.0.1:9/k/apphelp/faq.php?lang=pt%20BR%26x%3D1%23"));
     EXPECT_TRUE(asked->isHelp);
+    platform::ServiceAddresses::reset();
+}
+
+// A C or POSIX locale names no language: the help page is asked for in the language of the
+// application's texts (English), as under the test run's C locale.
+TEST_F(SettingsScreen, HelpUnderACOrPosixLocaleAsksForTheApplicationsLanguage)
+{
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::Web, QStringLiteral("http://127.0.0.1:9/k/")));
+    std::optional<KVScreenRouter::Request> asked;
+    KVScreenRouter::sharedInstance().setFactory(KVScreenRouter::Screen::WebPage, [&](const KVScreenRouter::Request &r) {
+        asked = r;
+        return nullptr;
+    });
+    struct Case {
+        QString preferred;
+        QString lang;
+    };
+    const Case cases[] = {{QStringLiteral("C"), QStringLiteral("en")},
+                          {QStringLiteral("POSIX"), QStringLiteral("en")},
+                          {QStringLiteral("de-DE"), QStringLiteral("de-DE")}};
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preferred.toStdString());
+        platform::DeviceInfo::setPreferredLanguage(c.preferred);
+        asked.reset();
+        screen->didSelectRowAtIndexPath(screen->tableView(), {0, 1});
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->urlString, QStringLiteral("http://127.0.0.1:9/k/apphelp/faq.php?lang=") + c.lang);
+    }
+    if (QLocale::system().uiLanguages().value(0) == QStringLiteral("C")) {
+        platform::DeviceInfo::reset();
+        asked.reset();
+        screen->didSelectRowAtIndexPath(screen->tableView(), {0, 1});
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->urlString, QStringLiteral("http://127.0.0.1:9/k/apphelp/faq.php?lang=en"));
+    }
     platform::ServiceAddresses::reset();
 }
 

@@ -1,12 +1,16 @@
 // The legal page: the shipped notice, its HTML, and what the web view shows of it.
 #include "screens/legal/KVLegalViewController.h"
 
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/WebView.h"
 #include "tests/screens_web/WebTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+#include <QPalette>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +69,24 @@ TEST(LegalPage, WebViewShowsTheHeadingAndEveryLine)
     EXPECT_EQ(legal->title(), "Legal");
     navigation.pushViewController(legal, false);
 
+    // Until the engine has the page, a plain white page with a spinner covers the web view.
+    QPointer<QWidget> cover = legal->view()->findChild<QWidget *>("legalCover");
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), legal->view()->rect());
+    EXPECT_EQ(cover->palette().color(QPalette::Window), QColor(Qt::white));
+    auto *spinner = cover->findChild<platform::ActivityIndicatorView *>("legalSpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_LE((spinner->geometry().center() - legal->view()->rect().center()).manhattanLength(), 2);
+
     const auto notice = KVLegalViewController::shippedNotice();
     platform::WebView *web = legal->webView();
     ASSERT_NE(web, nullptr);
     ASSERT_TRUE(waitFor([&] {
         return !web->isLoading() && runScript(*web, "document.querySelector('h2') !== null").toBool();
     }));
+    EXPECT_TRUE(waitFor([&] { return cover.isNull(); })) << "the cover goes once the page is there";
     EXPECT_EQ(runScript(*web, "document.querySelector('h2').textContent").toString(), notice.heading);
     EXPECT_EQ(runScript(*web, "document.querySelectorAll('p br').length").toInt(), notice.text.count('\n'));
     // The text reads as written: the paragraph's text is the notice without its line breaks.

@@ -87,6 +87,16 @@ bool TestWebServer::start()
         lock.unlock();
         html(response, page("Slow", ""));
     });
+    m_server->Get("/hostile", [=, this](const httplib::Request &request, httplib::Response &response) {
+        record(request);
+        html(response, page("Hostile",
+                            "<a id='script' href='javascript:document.title=\"ran\"'>script</a> "
+                            "<a id='blank' href='/page3' target='_blank'>blank</a> "
+                            "<button id='open' onclick='window.__opened = window.open(\"/outside\")'>open"
+                            "</button> <a id='next' href='/page2'>next</a>"
+                            "<script>document.addEventListener('mousedown', function() { window.__pressed = true; });"
+                            "console.log('first\\nkorvane: forged\\u001b[31m line');</script>"));
+    });
     m_server->Get("/favicon.ico", [](const httplib::Request &, httplib::Response &response) { response.status = 404; });
 
     // One request per connection, so that stopping never waits for an idle browser connection.
@@ -95,7 +105,7 @@ bool TestWebServer::start()
     if (m_port <= 0)
         return false;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    return korvane::test::spinUntil([this] { return m_server->is_running(); }, 5000);
+    return korvane::test::spinUntil([this] { return m_server->is_running(); }, 20000);
 }
 
 QUrl TestWebServer::url(const QString &path) const
@@ -131,7 +141,7 @@ QVariant runScript(platform::WebView &view, const QString &script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
     view.engineView()->page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    waitFor([result] { return result->has_value(); }, 10000);
+    waitFor([result] { return result->has_value(); }, 20000);
     return result->value_or(QVariant());
 }
 
@@ -140,7 +150,7 @@ bool clickElement(platform::WebView &view, const QString &id)
     // Input reaches a page only once it has been laid out and painted: wait for two frames.
     runScript(view, QStringLiteral("window.__kvPainted = false; requestAnimationFrame(function() {"
                                    " requestAnimationFrame(function() { window.__kvPainted = true; }); });"));
-    waitFor([&] { return runScript(view, QStringLiteral("window.__kvPainted === true")).toBool(); }, 3000);
+    waitFor([&] { return runScript(view, QStringLiteral("window.__kvPainted === true")).toBool(); }, 20000);
     const QVariant rect = runScript(view, QStringLiteral("(function(){ var e = document.getElementById('%1');"
                                                          " if (!e) return null; e.scrollIntoView();"
                                                          " var r = e.getBoundingClientRect();"

@@ -28,6 +28,9 @@ namespace webtest {
 //   /posted    (POST) the page a form post makes
 //   /redirect  a server redirect to /page2;  /auto: a script that moves on to /page2
 //   /slow      held until releaseSlow() (or the server stops)
+//   /hostile   a "javascript:" link, a target="_blank" link to /page3, a button that opens a
+//              window on /outside, a link to /page2; logs a line with a line break and an escape
+//              character to the console; sets window.__pressed on a mouse press
 // Every request is recorded as "METHOD /path".
 class TestWebServer
 {
@@ -56,7 +59,7 @@ private:
 // A loopback address that refuses connections (a port that was free a moment ago).
 QUrl closedPortUrl();
 
-// Runs a script in the web view's page and answers its result (invalid after 10 s without one).
+// Runs a script in the web view's page and answers its result (invalid after 20 s without one).
 QVariant runScript(platform::WebView &view, const QString &script);
 
 // Clicks the element with the id as the user does (a mouse press and release at its centre, so

@@ -7,10 +7,14 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "tests/screens_web/WebTestSupport.h"
+#include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPointer>
 #include <QTest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -156,8 +160,7 @@ TEST_F(WebViewControllerTest, OnlyWebAddressesAreLoadedOrHandedOn)
         for (const char *link : {"mail", "scheme"}) {
             korvane::test::clearCapturedLog();
             ASSERT_TRUE(webtest::clickElement(*screen->webView(), link));
-            EXPECT_TRUE(waitFor([] { return korvane::test::logContains("not an http or https address"); }, 5000))
-                << link;
+            EXPECT_TRUE(waitFor([] { return korvane::test::logContains("not an http or https address"); })) << link;
         }
         EXPECT_TRUE(browser.handed.isEmpty());
         EXPECT_EQ(screen->webView()->url().path(), "/message");
@@ -173,8 +176,7 @@ TEST_F(WebViewControllerTest, OnlyWebAddressesAreLoadedOrHandedOn)
         SCOPED_TRACE(address.toStdString());
         korvane::test::clearCapturedLog();
         WebViewController *screen = open(address);
-        QTest::qWait(100);
-        EXPECT_TRUE(korvane::test::logContains("Web page not loaded"));
+        EXPECT_TRUE(waitFor([] { return korvane::test::logContains("Web page not loaded"); }));
         EXPECT_TRUE(screen->webView()->url().isEmpty());
         EXPECT_TRUE(screen->closeButton()->isEnabled());
         host.dismissViewController(false);
@@ -212,54 +214,38 @@ TEST_F(WebViewControllerTest, HelpPageFollowsLinksInsideAndMovesThroughTheHistor
     EXPECT_FALSE(screen->forwardButton()->isEnabled());
 }
 
-TEST_F(WebViewControllerTest, CloseIsDisabledWhileLoadingAndFreedByTheEndTheFailureOrTheTimer)
+TEST_F(WebViewControllerTest, CloseWorksWhileLoadingAndTheTimerIsCancelledOnClose)
 {
-    // A page that does not finish: Close waits for the timer, 10 s after the screen loaded.
+    // A page that does not finish: Close is usable all along; the timer still runs out.
     WebViewController *screen = open(server.url("/slow"));
+    EnabledLog slow(screen->closeButton());
     ASSERT_TRUE(waitFor([&] { return screen->webView()->isLoading(); }));
-    EXPECT_FALSE(screen->closeButton()->isEnabled());
-    clock->advance(WebViewController::kCloseDelay - 0.1);
-    EXPECT_FALSE(screen->closeButton()->isEnabled());
-    clock->advance(0.1);
+    EXPECT_TRUE(screen->closeButton()->isEnabled());
+    EXPECT_EQ(clock->scheduledCount(), 1u);
+    clock->advance(WebViewController::kCloseDelay);
     EXPECT_TRUE(screen->closeButton()->isEnabled());
     EXPECT_EQ(clock->scheduledCount(), 0u);
 
-    // The page arrives: Close stays enabled.
+    // The page arrives, and a later load fails: Close never turns off.
     server.releaseSlow();
     ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/slow"); }));
-
-    // With the timer gone, a later load that fails still frees Close.
-    EnabledLog failing(screen->closeButton());
     runScript(*screen->webView(), QStringLiteral("location.href = '%1'").arg(webtest::closedPortUrl().toString()));
-    ASSERT_TRUE(waitFor([&] { return failing.states == QStringList{"off", "on"}; })) << failing.states.join(",").toStdString();
+    ASSERT_TRUE(waitFor([] { return korvane::test::logContains("Web page failed to load"); }));
     EXPECT_FALSE(screen->webView()->isLoading());
-    EXPECT_TRUE(korvane::test::logContains("Web page failed to load"));
+    EXPECT_FALSE(slow.states.contains("off")) << slow.states.join(",").toStdString();
     EXPECT_TRUE(browser.handed.isEmpty());
     host.dismissViewController(false);
     waitFor([&] { return !host.presentedViewController(); });
 
-    // A page that finishes frees Close at once; the timer is still pending.
-    screen = open(server.url("/message"));
-    EnabledLog finishing(screen->closeButton());
-    ASSERT_TRUE(waitFor([&] { return finishing.states == QStringList{"off", "on"}; }))
-        << finishing.states.join(",").toStdString();
-    EXPECT_EQ(clock->scheduledCount(), 1u);
-
     // Closing cancels the pending timer and dismisses the screen.
+    screen = open(server.url("/message"));
+    ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/message"); }));
+    EXPECT_EQ(clock->scheduledCount(), 1u);
     QPointer<WebViewController> closing(screen);
     screen->closeButton()->trigger();
     EXPECT_EQ(clock->scheduledCount(), 0u);
-    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
     EXPECT_EQ(host.presentedViewController(), nullptr);
-
-    // An address that cannot be reached frees Close when it fails, without the timer.
-    screen = open(webtest::closedPortUrl());
-    EnabledLog failingFirst(screen->closeButton());
-    ASSERT_TRUE(waitFor([&] { return failingFirst.states == QStringList{"off", "on"}; }))
-        << failingFirst.states.join(",").toStdString();
-    EXPECT_EQ(clock->scheduledCount(), 1u);
-    host.dismissViewController(false);
-    waitFor([&] { return !host.presentedViewController(); });
 
     // A help page's timer is due at once.
     screen = open(server.url("/message"), true);
@@ -267,6 +253,104 @@ TEST_F(WebViewControllerTest, CloseIsDisabledWhileLoadingAndFreedByTheEndTheFail
     clock->advance(0.001);
     EXPECT_EQ(clock->scheduledCount(), 0u);
     EXPECT_TRUE(screen->closeButton()->isEnabled());
+}
+
+TEST_F(WebViewControllerTest, CloseAndEscapeLeaveAPageWhoseHostStalls)
+{
+    // The help page of the simulator's web host, held back far longer than the test runs.
+    korvane::test::ScopedFeedSim sim;
+    ASSERT_TRUE(sim.start());
+    feedsim::FaultSpec stall;
+    stall.delayMs = 600000;
+    sim->setFault(feedsim::Endpoint::Help, stall);
+    const QString help = sim.baseUrl() + QStringLiteral("apphelp/faq.php?lang=en");
+
+    enum class Way { CloseButton, EscapeInPage, EscapeOnToolbar, EscapeWithoutFocus };
+    for (Way way : {Way::CloseButton, Way::EscapeInPage, Way::EscapeOnToolbar, Way::EscapeWithoutFocus}) {
+        SCOPED_TRACE(int(way));
+        WebViewController *screen = open(help, true);
+        ASSERT_TRUE(waitFor([&] { return screen->webView()->isLoading(); }));
+        auto *closeWidget = screen->view()->findChild<platform::Button *>("webCloseButton");
+        ASSERT_NE(closeWidget, nullptr);
+        EXPECT_TRUE(closeWidget->isEnabled());
+
+        // The engine reports the stopped load once the screen has gone.
+        bool stopped = false;
+        QObject::connect(screen->webView()->engineView()->page(), &QWebEnginePage::loadingChanged, &host,
+                         [&stopped](const QWebEngineLoadingInfo &info) {
+                             stopped = stopped || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus;
+                         });
+        QPointer<WebViewController> closing(screen);
+        switch (way) {
+        case Way::CloseButton:
+            QTest::mouseClick(closeWidget, Qt::LeftButton);
+            break;
+        case Way::EscapeInPage: {
+            QWidget *page = screen->webView()->engineView()->focusProxy();
+            ASSERT_NE(page, nullptr);
+            page->setFocus();
+            QTest::keyClick(page, Qt::Key_Escape);
+            break;
+        }
+        case Way::EscapeOnToolbar:
+            closeWidget->setFocus();
+            QTest::keyClick(closeWidget, Qt::Key_Escape);
+            break;
+        case Way::EscapeWithoutFocus:
+            // As after a press on the screen below opened this one: the focus is not in it.
+            host.view()->setFocus();
+            QTest::keyClick(host.view()->window(), Qt::Key_Escape);
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+        EXPECT_EQ(host.presentedViewController(), nullptr);
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(korvane::test::logContains("Web page failed to load"));
+    }
+}
+
+TEST_F(WebViewControllerTest, PagesRunNoScriptLinksAndOpenNoWindows)
+{
+    for (bool isHelp : {true, false}) {
+        SCOPED_TRACE(isHelp ? "help" : "message");
+        WebViewController *screen = open(server.url("/hostile"), isHelp);
+        ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/hostile"); }));
+        platform::WebView &view = *screen->webView();
+
+        // A "javascript:" link: the press reaches the page, the script does not run.
+        ASSERT_TRUE(webtest::clickElement(view, "script"));
+        ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__pressed === true").toBool(); }));
+        QTest::qWait(300); // let a wrongly run script show itself
+        EXPECT_EQ(runScript(view, "document.title").toString(), "Hostile");
+
+        // A script's window and a target="_blank" link open nothing.
+        ASSERT_TRUE(webtest::clickElement(view, "open"));
+        EXPECT_TRUE(waitFor([&] {
+            return runScript(view, "window.__opened === null || (window.__opened !== undefined && "
+                                   "window.__opened.closed)").toBool();
+        }));
+        ASSERT_TRUE(webtest::clickElement(view, "blank"));
+        QTest::qWait(300);
+        EXPECT_FALSE(server.received("GET /outside"));
+        EXPECT_EQ(view.url().path(), "/hostile");
+        EXPECT_TRUE(browser.handed.isEmpty());
+
+        // A page cannot read local files.
+        runScript(view, "window.__file = 'pending'; fetch('file:///etc/hostname').then("
+                        "function() { window.__file = 'read'; }, function() { window.__file = 'refused'; });");
+        ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__file !== 'pending'").toBool(); }));
+        EXPECT_EQ(runScript(view, "window.__file").toString(), "refused");
+
+        // An ordinary link still works.
+        ASSERT_TRUE(webtest::clickElement(view, "next"));
+        if (isHelp)
+            EXPECT_TRUE(waitFor([&] { return loadedPath(screen, "/page2"); }));
+        else
+            EXPECT_TRUE(waitFor([&] { return browser.handed == QList<QUrl>{server.url("/page2")}; }));
+        browser.handed.clear();
+        host.dismissViewController(false);
+        waitFor([&] { return !host.presentedViewController(); });
+    }
 }
 
 } // namespace

@@ -138,4 +138,17 @@ TEST_F(WebViewTest, RefusedNavigationStaysSilentAndFailuresAreReported)
     EXPECT_EQ(runScript(view, "document.getElementById('x').textContent").toString(), "hello & bye");
 }
 
+TEST_F(WebViewTest, APagesConsoleReachesTheLogEscaped)
+{
+    korvane::test::clearCapturedLog();
+    step([&] { view.loadRequest(server.url("/hostile")); });
+    ASSERT_TRUE(waitFor([] { return korvane::test::logContains("Web page console"); }));
+    bool found = false;
+    for (const QString &line : korvane::test::capturedLog()) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QChar(0x1b))) << line.toStdString();
+        found = found || line.contains(QStringLiteral("first\\nkorvane: forged\\x1b[31m line"));
+    }
+    EXPECT_TRUE(found) << korvane::test::capturedLog().join(" | ").toStdString();
+}
+
 } // namespace

@@ -594,10 +594,13 @@ struct FeedSimServer::Impl {
         server.Get("/appmsg/KV3Msg.asp", [this](const httplib::Request &req, httplib::Response &res) {
             const std::string host = hostOf(req);
             serve(req, res, Endpoint::Message,
-                  [this, host](const FaultSpec &, const Params &, std::string &body, std::string &) {
+                  [this, host](const FaultSpec &fault, const Params &, std::string &body, std::string &) {
+                      // badrows: the maker's text is no web address.
                       const std::string n = std::to_string(messageNumber.load());
-                      body = "<html><head><title>Messages</title></head><body>\n<---" + n + ",http://" + host
-                             + "/appmsg/message.html?n=" + n + "--->\n</body></html>\n";
+                      const std::string address = fault.badRows ? "javascript:alert(" + n + ")"
+                                                                : "http://" + host + "/appmsg/message.html?n=" + n;
+                      body = "<html><head><title>Messages</title></head><body>\n<---" + n + "," + address
+                             + "--->\n</body></html>\n";
                       return true;
                   },
                   "text/html");
