@@ -156,8 +156,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // The platform's push and link calls come here from now on.
     platform::Application::sharedInstance().setDelegate(this);
 
-    // 1. The second map engine's service key; a refusal is only logged.
-    if (!platform::MapServices::provideAPIKey(platform::ServiceKeys::mapsKey()))
+    // 1. The second map engine's service key, when one is set (the maps need none); a key the
+    // service refuses is only logged.
+    if (const QString mapsKey = platform::ServiceKeys::mapsKey();
+        !mapsKey.isEmpty() && !platform::MapServices::provideAPIKey(mapsKey))
         platform::log(QStringLiteral("Google Maps authentication failed"));
 
     // 2. Usage analytics.
