@@ -155,6 +155,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     // The platform's push and link calls come here from now on.
     platform::Application::sharedInstance().setDelegate(this);
+    // The map screen made at step 11 needs the shipped airport list: it is read and parsed on a
+    // worker thread meanwhile instead of on the main thread then.
+    KVMapBaseViewController::prefetchAirportList();
 
     // 1. The second map engine's service key, when one is set (the maps need none); a key the
     // service refuses is only logged.
