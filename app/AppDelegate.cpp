@@ -155,9 +155,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     // The platform's push and link calls come here from now on.
     platform::Application::sharedInstance().setDelegate(this);
+    // The map screen made at step 11 needs the shipped airport list: it is read and parsed on a
+    // worker thread meanwhile instead of on the main thread then.
+    KVMapBaseViewController::prefetchAirportList();
 
-    // 1. The second map engine's service key; a refusal is only logged.
-    if (!platform::MapServices::provideAPIKey(platform::ServiceKeys::mapsKey()))
+    // 1. The second map engine's service key, when one is set (the maps need none); a key the
+    // service refuses is only logged.
+    if (const QString mapsKey = platform::ServiceKeys::mapsKey();
+        !mapsKey.isEmpty() && !platform::MapServices::provideAPIKey(mapsKey))
         platform::log(QStringLiteral("Google Maps authentication failed"));
 
     // 2. Usage analytics.

@@ -8,6 +8,8 @@
 //   BM_ChartTilesOnDiskOnly  every tile on disk and none in memory: each frame asks for all of
 //                            them again (as after a refresh); the frame must not wait for the
 //                            disk, which the cache reads on other threads.
+//   BM_ChartTilesOversizedOnDisk  every tile on disk an image of 4096 x 4000: refused from its
+//                            header, nothing kept in memory.
 //   BM_ChartSchedulerTick    one scheduler step with 40 queued tile requests (µs).
 //
 // The counters are medians, 90th percentiles and minimums of the main thread's own time;
@@ -30,9 +32,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +244,53 @@ void BM_ChartTilesOnDiskOnly(benchmark::State &state)
     samples.report(state, scene);
 }
 BENCHMARK(BM_ChartTilesOnDiskOnly)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Every tile on disk is an image far larger than a tile (4096 x 4000, as a hostile chart host
+// could serve): each frame asks for all of them again. The cache reads only each file's header and
+// refuses it, so nothing is kept in memory and the readers stay cheap; cache_bytes is what the
+// memory cache holds afterwards, read_all_threads_ms the time of every thread for one frame and
+// the disk lookups it starts.
+void BM_ChartTilesOversizedOnDisk(benchmark::State &state)
+{
+    Scene scene(8, false);
+    QImage huge(4096, 4000, QImage::Format_RGB32);
+    huge.fill(Qt::darkCyan);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        huge.save(&buffer, "PNG");
+    }
+    for (const auto &[url, tile] : scene.tiles)
+        scene.cache.folder().write(url, png);
+    QImage frame;
+    std::vector<double> reads;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.cache.cancelAllRequests();
+        scene.cache.memoryCache().clear();
+        state.ResumeTiming();
+        const double p0 = processMillis();
+        pan(scene, step++);
+        scene.map.canvas()->renderInto(frame, 2.0);
+        // The lookups end with the refused tiles queued for download (the scheduler is paused):
+        // wait until the queue has stopped growing.
+        qsizetype queued = -1;
+        for (int still = 0, i = 0; still < 5 && i < 1000; ++i) {
+            QThread::msleep(2);
+            const qsizetype now = scene.cache.networkRequestStack().size();
+            still = now > 0 && now == queued ? still + 1 : 0;
+            queued = now;
+        }
+        reads.push_back(processMillis() - p0);
+    }
+    state.counters["read_all_threads_ms"] = median(reads);
+    state.counters["read_all_threads_p90_ms"] = p90(reads);
+    state.counters["cache_bytes"] = double(scene.cache.memoryCache().totalBytes());
+    state.counters["tiles"] = double(scene.tiles.size());
+}
+BENCHMARK(BM_ChartTilesOversizedOnDisk)->Unit(benchmark::kMillisecond);
 
 void BM_ChartSchedulerTick(benchmark::State &state)
 {

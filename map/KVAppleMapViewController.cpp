@@ -296,10 +296,15 @@ void KVAppleMapViewController::addAdditionalAnnotations()
 
     const KVMarkerFill::Plan plan = KVMarkerFill::plan(input, sources);
 
-    if (const auto airportList = airports(); plan.removeAllAirports && !airportList.isEmpty()) {
-        // Taken off the map view directly; their flags stay as they are.
-        std::vector<AnnotationPtr> list(airportList.begin(), airportList.end());
-        m_mapView->removeAnnotations(list);
+    if (plan.removeAllAirports) {
+        // Taken off the map view directly; their flags stay as they are. Only the airports on the
+        // map are named: the whole list (thousands) would be walked at every fill while zoomed out.
+        std::vector<AnnotationPtr> list;
+        for (const AnnotationPtr &a : shown)
+            if (dynamic_cast<const QUILAirport *>(a.get()))
+                list.push_back(a);
+        if (!list.empty())
+            m_mapView->removeAnnotations(list);
     }
     const bool move = settings.MoveShips() == 1;
     KVMapController::Annotations toAdd;

@@ -44,6 +44,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <future>
 #include <mutex>
 
 namespace {
@@ -497,10 +498,39 @@ QList<std::shared_ptr<QUILAirport>> KVMapBaseViewController::airportsFromJson(co
     return result;
 }
 
+namespace {
+
+// The airport list being parsed ahead of the launch's map screen; taken (and so emptied) by the
+// first parseAirportList().
+std::mutex g_airportPrefetchMutex;
+bool g_airportPrefetchStarted = false;
+std::future<QList<std::shared_ptr<QUILAirport>>> g_airportPrefetch;
+
+QList<std::shared_ptr<QUILAirport>> readShippedAirports()
+{
+    return KVMapBaseViewController::airportsFromJson(
+        platform::Bundle::dataForResource(QStringLiteral("airports"), QStringLiteral("json")));
+}
+
+} // namespace
+
+void KVMapBaseViewController::prefetchAirportList()
+{
+    std::lock_guard lock(g_airportPrefetchMutex);
+    if (g_airportPrefetchStarted)
+        return;
+    g_airportPrefetchStarted = true;
+    g_airportPrefetch = std::async(std::launch::async, readShippedAirports);
+}
+
 void KVMapBaseViewController::parseAirportList()
 {
-    const QByteArray data = platform::Bundle::dataForResource(QStringLiteral("airports"), QStringLiteral("json"));
-    const auto list = airportsFromJson(data);
+    std::future<QList<std::shared_ptr<QUILAirport>>> prefetched;
+    {
+        std::lock_guard lock(g_airportPrefetchMutex);
+        prefetched = std::move(g_airportPrefetch);
+    }
+    const auto list = prefetched.valid() ? prefetched.get() : readShippedAirports();
     if (m_mapController)
         m_mapController->backingAirportMapView().addObjects(list);
     m_airports.append(list);

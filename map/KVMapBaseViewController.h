@@ -192,7 +192,12 @@ public:
     void startFeedIfCannotMultitask();
 
     // Reads the airport list resource into `airports` and the adapter's airport backing view.
+    // The first call after prefetchAirportList() takes the list parsed there (waiting for it if
+    // it is not ready yet); any other call parses the file itself.
     void parseAirportList();
+    // Starts reading and parsing the shipped airport list on a worker thread, so that the launch's
+    // map screen does not parse it on the main thread. At most once per process; main thread.
+    static void prefetchAirportList();
     // Parses the airport list file contents: the airports of the rows that fit, in file order.
     static QList<std::shared_ptr<QUILAirport>> airportsFromJson(const QByteArray &json);
 

@@ -1,13 +1,18 @@
 #include "core/charts/kvImageCache.h"
 
+#include "core/charts/ChartTileOverlay.h"
+
 #include "platform/foundation/CacheFolder.h"
 #include "platform/foundation/HttpOperation.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlUtil.h"
 #include "platform/graphics/ImageMemoryCache.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QHash>
 
 #include <algorithm>
@@ -59,11 +64,33 @@ void callBack(Waiters waiters, const QImage &image)
     });
 }
 
-QImage decode(const QByteArray &bytes)
+bool fitsATile(QSize size)
+{
+    return size.width() <= ChartTileOverlay::kTileSize && size.height() <= ChartTileOverlay::kTileSize;
+}
+
+// The tile's image, or a null image when the bytes are not an image or the image is larger than
+// a tile (its size is read from the header first, so such an image is never decoded: a few of
+// them would fill the memory cache and be read again and again).
+QImage decode(const QByteArray &bytes, const QString &url)
 {
     if (bytes.isEmpty())
         return {};
-    QImage image = QImage::fromData(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize announced = reader.size();
+    QImage image;
+    if (!announced.isValid() || fitsATile(announced))
+        image = reader.read();
+    const bool tooLarge = (announced.isValid() && !fitsATile(announced)) || (!image.isNull() && !fitsATile(image.size()));
+    if (tooLarge) {
+        const QSize size = image.isNull() ? announced : image.size();
+        platform::log(QStringLiteral("Chart tile %@ skipped: %@ x %@ pixels, larger than a tile of %@"), url,
+                      size.width(), size.height(), ChartTileOverlay::kTileSize);
+        return {};
+    }
     if (image.isNull())
         return {};
     return image.format() == QImage::Format_ARGB32_Premultiplied
@@ -141,7 +168,7 @@ struct kvImageCache::Impl : std::enable_shared_from_this<Impl> {
 
     QImage readFromDisk(const QString &url)
     {
-        const QImage image = decode(folder->read(url));
+        const QImage image = decode(folder->read(url), url);
         if (!image.isNull())
             memory.insert(url, image);
         return image;
@@ -263,7 +290,7 @@ struct kvImageCache::Impl : std::enable_shared_from_this<Impl> {
             const auto self = weak.lock();
             if (!self)
                 return;
-            const QImage image = decode(bytes);
+            const QImage image = decode(bytes, url);
             if (!image.isNull()) {
                 self->memory.insert(url, image);
                 self->store(bytes, url);

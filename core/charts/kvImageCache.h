@@ -27,9 +27,11 @@ class OperationQueue;
 // one (at most one per tick). A request for a URL that is queued joins that request (which moves
 // to the newest place); one for a URL being downloaded joins the download; either way every
 // asker is called back. When more than kMaxQueuedRequests URLs wait, the oldest is dropped and
-// its askers are called with a null image. A reply of 404, or one that is not an image, calls
-// nobody (the tile stays undrawn until it is asked for again); any other failure calls the askers
-// with a null image. The map pauses the scheduler while it moves and drops everything queued
+// its askers are called with a null image. A reply of 404, or one that is not an image or is an
+// image larger than a tile (ChartTileOverlay::kTileSize pixels a side), calls nobody (the tile
+// stays undrawn until it is asked for again; an oversized image is neither kept nor stored); any
+// other failure calls the askers with a null image. A file on disk that is not a tile's image is
+// treated as missing. The map pauses the scheduler while it moves and drops everything queued
 // and running when it refreshes its chart overlays (no callback then).
 //
 // Storage: images in memory within kMemoryLimitBytes (least recently used go first); files in

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
+
 namespace platform {
 
 CrashReporter &CrashReporter::sharedInstance()
@@ -47,7 +49,12 @@ void RatePrompt::appEnteredForeground(bool)
 
 bool MapServices::provideAPIKey(const QString &key)
 {
-    return !key.trimmed().isEmpty();
+    if (key.size() != kAPIKeyLength)
+        return false;
+    return std::all_of(key.begin(), key.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+    });
 }
 
 } // namespace platform

@@ -57,11 +57,13 @@ private:
     int m_foregrounds = 0;
 };
 
-// Stand-in for the second map engine's service registration: an application key is accepted
-// when one is configured; without one the service refuses.
+// Stand-in for the second map engine's service registration. The service issues keys of
+// kAPIKeyLength letters, digits, '-' and '_'; it accepts such a key and refuses anything else
+// (an empty key included).
 class MapServices
 {
 public:
+    static constexpr int kAPIKeyLength = 39;
     static bool provideAPIKey(const QString &key);
 };
 

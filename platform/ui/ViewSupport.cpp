@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -102,11 +104,42 @@ public:
     }
 };
 
+// The opacity effect of a view's alpha. At full opacity Qt's effect draws its view straight into
+// the painter it is given; when a view inside has an effect of its own, that inner effect then
+// begins a second painter on the device the outer one is painting ("A paint device can only be
+// painted by one painter at a time"), and the inner view is lost from the frame. So at full
+// opacity this effect draws its view through the source pixmap too, as it does at any lower
+// opacity; nested alphas then draw whatever their values.
+class AlphaEffect : public QGraphicsOpacityEffect
+{
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (opacity() < 1.0 || opacityMask().style() != Qt::NoBrush) {
+            QGraphicsOpacityEffect::draw(painter);
+            return;
+        }
+        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
+        painter->save();
+        if (system == Qt::DeviceCoordinates)
+            painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+};
+
 QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
     if (!effect && create) {
-        effect = new QGraphicsOpacityEffect(view);
+        effect = new AlphaEffect(view);
         effect->setOpacity(1.0);
         view->setGraphicsEffect(effect);
     }
@@ -199,9 +232,8 @@ void animateAlpha(QWidget *view, qreal to, double duration, std::function<void(b
     auto *animation = new QPropertyAnimation(effect, "opacity", effect);
     animation->setStartValue(effect->opacity());
     animation->setEndValue(std::clamp<qreal>(to, 0.0, 1.0));
-    // A view faded in to full opacity drops its effect once the fade is over: an effect left on
-    // a view makes every later effect inside it (a fading overlay, a cell) draw through nested
-    // painters, which Qt cannot do.
+    // A view faded in to full opacity drops its effect once the fade is over: without one it
+    // draws straight to the screen instead of through a pixmap.
     QPointer<QWidget> guard(view);
     QObject::connect(animation, &QAbstractAnimation::finished, view, [guard, effect] {
         QTimer::singleShot(0, guard, [guard, effect] {

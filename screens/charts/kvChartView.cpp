@@ -6,6 +6,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CheckmarkTableViewCell.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
@@ -16,6 +17,11 @@
 
 using platform::IndexPath;
 using platform::localized;
+
+namespace {
+// Room for the failure note's two lines above the (empty) list.
+constexpr int kFailureNoteHeight = 80;
+} // namespace
 
 kvChartView::kvChartView(QObject *parent) : KVBaseViewController(parent) {}
 
@@ -97,9 +103,39 @@ void kvChartView::refreshCharts()
             self->hideProgressOverlay();
         },
         [self](const QString &) {
-            if (self)
-                self->hideProgressOverlay();
+            if (!self)
+                return;
+            self->hideProgressOverlay();
+            // The charts already held stay listed; with none, the list says that it failed.
+            self->setFailureNoteShown(self->m_rows.empty());
         });
+}
+
+void kvChartView::setFailureNoteShown(bool shown)
+{
+    if (!m_chartTable || shown == bool(m_failureNote))
+        return;
+    if (!shown) {
+        m_chartTable->setTableHeaderView(nullptr);
+        return;
+    }
+    auto *note = new platform::Label;
+    note->setText(localized(kFailureText));
+    note->setFont(platform::Fonts::boldSystemFont(15));
+    note->setTextColor(QColor(76, 86, 108));
+    note->setShadowColor(Qt::white);
+    note->setShadowOffset({0, 1});
+    note->setTextAlignment(Qt::AlignHCenter);
+    note->setNumberOfLines(0);
+    note->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    // The table sets its header's width; the note keeps a margin on either side.
+    auto *header = new QWidget;
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(20, 20, 20, 0);
+    layout->addWidget(note);
+    header->resize(m_chartTable->viewport()->width(), kFailureNoteHeight);
+    m_chartTable->setTableHeaderView(header);
+    m_failureNote = note;
 }
 
 void kvChartView::hideProgressOverlay()
@@ -111,6 +147,7 @@ void kvChartView::hideProgressOverlay()
 void kvChartView::reloadCharts()
 {
     m_rows = manager().charts();
+    setFailureNoteShown(false);
     if (m_chartTable)
         m_chartTable->reloadData(); // also ends a drag under way
 }

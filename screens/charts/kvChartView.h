@@ -11,13 +11,18 @@
 
 class kvImageCache;
 
+namespace platform {
+class Label;
+}
+
 // The chart list: the aviation chart catalogue in a table that is always in editing mode. Each
 // row's check box (or a tap on the row) switches its chart on or off; switched-on rows can be
 // dragged into the order the map stacks them in (the first on top), and the order of the
 // switched-on charts is saved at once as "kvActiveCharts". "Settings" offers to clear the tile
 // cache or to switch every chart off. Each appearance asks for the catalogue under a progress
-// overlay. The map screen opens it from its More menu ("Aviation Charts") and draws the charts
-// now active at its next refresh.
+// overlay; when that request fails while no chart is held, a note over the empty list says so
+// (an empty list alone would look like a catalogue without charts). The map screen opens it from
+// its More menu ("Aviation Charts") and draws the charts now active at its next refresh.
 //
 // The rows are the catalogue's chart objects; when a new catalogue replaces them while the list
 // is shown, the list shows the new ones (a drag under way is cancelled). A reply that comes after
@@ -74,6 +79,11 @@ public:
     const kvChartManager::Charts &rows() const { return m_rows; }
     platform::ProgressHUD *progressOverlay() const { return m_hud; }
     platform::ActionSheet *optionsSheet() const { return m_sheet; }
+    // The note over the list while the last catalogue request failed and no chart is held
+    // (kFailureText); null otherwise.
+    platform::Label *failureNote() const { return m_failureNote; }
+
+    static inline const QString kFailureText = QStringLiteral("Could not load the charts. Try again later.");
 
 private:
     kvChartManager &manager() const;
@@ -84,10 +94,13 @@ private:
     // The catalogue was replaced: the list shows the new charts.
     void reloadCharts();
     void hideProgressOverlay();
+    // Shows or takes away the failure note.
+    void setFailureNoteShown(bool shown);
 
     QPointer<platform::TableView> m_chartTable;
     kvChartManager::Charts m_rows;
     QPointer<platform::ProgressHUD> m_hud;
     QPointer<platform::ActionSheet> m_sheet;
+    QPointer<platform::Label> m_failureNote;
     QMetaObject::Connection m_replaced;
 };

@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ServiceKeys.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Application.h"
 #include "platform/services/BookmarkStore.h"
@@ -148,12 +149,13 @@ private:
 };
 
 // The launch brings about the effect of each step, once, in the order of the steps: the map
-// service key (refused here, logged), analytics, the crash reporter, the look of the bars, the
+// service key (a malformed one here, refused and logged), analytics, the crash reporter, the look of the bars, the
 // filter values, the network activity indicator, the bookmark store, the window, the root
 // container in it, the platform map in the container, the window shown, the rate prompt told.
 TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
 {
     platform::UserDefaults::standard().setString(QStringLiteral("12000"), QStringLiteral("kvMinHeight"));
+    platform::ServiceKeys::setMapsKey(QStringLiteral("not a key"));
     AppDelegate delegate;
     const QString storePath =
         QDir(delegate.applicationDocumentsDirectory()).filePath(QStringLiteral("locationDB.sqlite"));
@@ -226,6 +228,32 @@ TEST_F(AppDelegateTest, LaunchBringsAboutEachStepsEffectInOrder)
     EXPECT_TRUE(delegate.managedObjectContext()->isPersistent());
     EXPECT_EQ(mapScreen()->managedObjectContext(), delegate.managedObjectContext());
     EXPECT_TRUE(mapScreen()->view()->isVisible());
+}
+
+// The map service needs no key: without one the start says nothing about it. A key that is set
+// is handed to the service, and only a refused one leaves the log line (an ordinary line, not a
+// warning: an undeclared warning fails the test).
+TEST_F(AppDelegateTest, OnlyARefusedMapKeyIsLogged)
+{
+    const struct {
+        const char *name;
+        QString key;
+        bool logged;
+    } cases[] = {
+        {"no key", QString(), false},
+        {"a key of the service's form", QString(platform::MapServices::kAPIKeyLength, QLatin1Char('k')), false},
+        {"a key that is too short", QStringLiteral("AIza-short"), true},
+        {"a key with a space", QString(platform::MapServices::kAPIKeyLength - 1, QLatin1Char('k')) + QLatin1Char(' '),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ServiceKeys::setMapsKey(c.key);
+        korvane::test::clearCapturedLog();
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
+        EXPECT_EQ(korvane::test::logContains(QStringLiteral("Google Maps authentication failed")), c.logged);
+    }
 }
 
 // The setting MapImplementationType picks the launch's map screen: 0 the platform map, any

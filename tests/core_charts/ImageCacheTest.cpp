@@ -14,13 +14,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cmath>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -212,6 +215,75 @@ TEST_F(ImageCacheTest, AMissingTileCallsNobodyAndAServerErrorCallsWithNull)
     settle();
     EXPECT_EQ(told[tile(4)].calls, 0);
     EXPECT_TRUE(cache->imageFromCacheWithURL(tile(4)).isNull());
+}
+
+// Tiles are 256 pixels a side. A larger image, from a chart host or in a file on disk, is neither
+// kept in memory nor stored nor reported to its askers (the tile stays undrawn, as one that is
+// not an image); an image no larger than a tile is kept.
+TEST_F(ImageCacheTest, AnImageLargerThanATileIsNotKept)
+{
+    const struct {
+        const char *name;
+        QSize size;
+        bool kept;
+    } cases[] = {
+        {"a tile", {256, 256}, true},
+        {"a narrower image", {200, 256}, true},
+        {"one pixel too wide", {257, 256}, false},
+        {"one pixel too tall", {256, 257}, false},
+        {"a huge image", {4096, 4000}, false},
+    };
+    // A chart host that answers /W/H.png with a PNG of that size.
+    std::map<std::string, std::string> bodies;
+    for (const auto &c : cases) {
+        QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        bodies["/" + std::to_string(c.size.width()) + "/" + std::to_string(c.size.height()) + ".png"] =
+            charttest::pngOf(image).toStdString();
+    }
+    httplib::Server hostile;
+    hostile.Get(R"(/\d+/\d+\.png)", [&bodies](const httplib::Request &request, httplib::Response &response) {
+        response.set_content(bodies.at(request.path), "image/png");
+    });
+    const int port = hostile.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { hostile.listen_after_bind(); });
+    const auto stop = qScopeGuard([&] {
+        hostile.stop();
+        serving.join();
+    });
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/%1/%2.png").arg(c.size.width()).arg(c.size.height());
+        const QString downloaded = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+        ask(downloaded);
+        cache->processNetworkRequestStack();
+        ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+        if (c.kept)
+            ASSERT_TRUE(spinUntil([&] { return told[downloaded].calls == 1; }, 10000));
+        settle();
+        EXPECT_EQ(told[downloaded].calls, c.kept ? 1 : 0);
+        EXPECT_EQ(told[downloaded].nulls, 0);
+        EXPECT_EQ(cache->imageFromCacheWithURL(downloaded).size(), c.kept ? c.size : QSize(0, 0));
+        cache->waitForDiskWork();
+        EXPECT_EQ(cache->folder().contains(downloaded), c.kept);
+
+        // The same image found in a file on disk (stored before tiles were checked): a file that
+        // is not a tile is not used, and the tile is asked for from its host instead.
+        const QString onDisk = downloaded + QStringLiteral("?on-disk");
+        ASSERT_TRUE(cache->folder().write(onDisk, QByteArray::fromStdString(bodies.at(path.toStdString()))));
+        EXPECT_TRUE(cache->imageAtURL(onDisk, nullptr, recorder(onDisk)).isNull());
+        if (c.kept) {
+            ASSERT_TRUE(spinUntil([&] { return told[onDisk].calls == 1; }));
+            EXPECT_EQ(cache->imageFromCacheWithURL(onDisk).size(), c.size);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack().contains(onDisk); }));
+            EXPECT_TRUE(cache->imageFromCacheWithURL(onDisk).isNull());
+            EXPECT_EQ(told[onDisk].calls, 0);
+        }
+        cache->cancelAllRequests();
+    }
 }
 
 TEST_F(ImageCacheTest, CancellingDropsQueuedAndRunningRequestsWithoutACall)

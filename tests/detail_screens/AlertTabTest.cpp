@@ -70,8 +70,6 @@ TEST_F(AlertTabTest, AMissingIdentifierCannotBeChosen)
 
 TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
 {
-    // Grabbing the tab while the veil fades over the map nests two painters on one device.
-    korvane::test::expectWarning(QStringLiteral("QPainter::"));
     open(findPlane([](const QJsonObject &, const QJsonArray &) { return true; }), false);
     screenshot(kAlertTab, "detail-alert-anywhere.png");
     KVPlaneAlertViewController *tab = alertTab();
@@ -118,8 +116,6 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
 
     const FeedRow row = findPlane([](const QJsonObject &, const QJsonArray &) { return true; });
     open(row, false);
-    // Grabbing the tab while the veil fades over the map nests two painters on one device.
-    expectWarning(QStringLiteral("QPainter::"));
     screenshot(kAlertTab, "detail-alert-add.png");
     KVPlaneAlertViewController *tab = alertTab();
     ASSERT_NE(tab, nullptr);

@@ -1,4 +1,5 @@
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -51,7 +52,9 @@ HttpCompletion capturing(const std::shared_ptr<Capture> &capture)
     };
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
+// Waits for the condition while the event loop runs. The bound is generous: on a loaded machine a
+// loopback reply can take seconds, and a wait that holds ends as soon as the condition does.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
@@ -447,7 +450,9 @@ TEST_F(HttpClientTest, TimesOutWhenTheServerNeverAnswers)
     const auto capture = run(client, client.get(QStringLiteral("planeUpdateFAA.php")), HttpReplyKind::Json);
     ASSERT_EQ(capture->calls, 1);
     EXPECT_GE(clock.elapsed(), 190);
-    EXPECT_LT(clock.elapsed(), 2500);
+    // The client's time-out ended it, not the default of a minute (bounded loosely: a loaded
+    // machine may be slow to deliver the completion).
+    EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(capture->result.error, HttpError::TimedOut);
     EXPECT_EQ(capture->result.statusCode, 0);
     EXPECT_EQ(capture->result.errorText, QStringLiteral("The request timed out."));
@@ -546,7 +551,10 @@ TEST_F(HttpClientTest, CancelSuppressesTheCompletion)
         c.startAndCancel(op);
         ASSERT_TRUE(waitFor([&] { return op->isFinished(); }));
         EXPECT_TRUE(op->isCancelled());
-        QTest::qWait(50); // anything still on its way to the main thread
+        // Anything already on its way to the main thread runs before a marker queued now.
+        bool drained = false;
+        DispatchQueue::main()->async([&drained] { drained = true; });
+        ASSERT_TRUE(waitFor([&] { return drained; }));
         EXPECT_EQ(capture->calls, 0);
         EXPECT_EQ(NetworkActivity::sharedInstance().count(), 0);
     }

@@ -16,11 +16,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -123,6 +127,64 @@ TEST_F(ChartTileOverlayViewTest, AsksOnceForEachMissingTileAndDrawsNothingUntilO
 
     // A rect outside the chart asks for nothing.
     EXPECT_FALSE(v->canDrawMapRect(kTile.offset(3 * kSide7, 0), map.zoomScale()));
+}
+
+// A tile the cache gave up (its request dropped from a full queue, or its download failed with a
+// server error) is not left waiting: the next drawing of its rect asks for it again.
+TEST_F(ChartTileOverlayViewTest, ATileGivenUpIsAskedForAgainAtTheNextDrawing)
+{
+    // A chart host that answers every tile with a server error.
+    httplib::Server failing;
+    failing.Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.status = 500;
+        response.set_content("{}", "application/json");
+    });
+    const int port = failing.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { failing.listen_after_bind(); });
+    const auto stop = qScopeGuard([&] {
+        failing.stop();
+        serving.join();
+    });
+    const struct {
+        const char *name;
+        QString prefix;
+        std::function<void()> giveUp;
+    } cases[] = {
+        {"dropped from a full queue", QStringLiteral("http://tiles.test/c/"),
+         [&] {
+             for (int i = 0; i < kvImageCache::kMaxQueuedRequests; ++i)
+                 cache->fetchImageRemotelyWithURL(QStringLiteral("http://tiles.test/other/%1.png").arg(i), nullptr,
+                                                  [](const QImage &) {});
+         }},
+        {"server error", QStringLiteral("http://127.0.0.1:%1/c/").arg(port),
+         [&] {
+             cache->resumeRequests();
+             cache->processNetworkRequestStack();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto given = charttest::chartOver(kTile, 5, 7, c.prefix);
+        const QString url = c.prefix + QStringLiteral("7/63/42.png");
+        map.addOverlay(given->overlay());
+        const auto v = std::dynamic_pointer_cast<ChartTileOverlayView>(map.viewForOverlay(given->overlay().get()));
+        ASSERT_TRUE(v);
+        map.renderImage();
+        ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack().contains(url); }));
+        EXPECT_EQ(v->pendingTileCount(), 1);
+
+        c.giveUp();
+        ASSERT_TRUE(spinUntil([&] { return v->pendingTileCount() == 0; }, 10000)) << "the view hears it was given up";
+        cache->pauseRequests();
+        EXPECT_FALSE(cache->networkRequestStack().contains(url));
+
+        map.renderImage();
+        EXPECT_TRUE(spinUntil([&] { return cache->networkRequestStack().contains(url); }, 10000));
+        EXPECT_EQ(v->pendingTileCount(), 1);
+        map.removeOverlay(given->overlay());
+        cache->cancelAllRequests();
+    }
 }
 
 TEST_F(ChartTileOverlayViewTest, AnArrivingTileRedrawsItsOwnRect)

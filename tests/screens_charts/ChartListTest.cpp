@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/CheckmarkTableViewCell.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
@@ -354,14 +355,51 @@ TEST_F(ChartList, ACatalogueReplacedDuringADragCancelsTheDragAndShowsTheNewChart
     EXPECT_TRUE(held[0]->active());
 }
 
-TEST_F(ChartList, AFailedCatalogueOnlyHidesTheOverlay)
+// A failed catalogue hides the overlay. With no chart held the list says that it failed (an
+// empty list alone would read as a catalogue without charts) until a catalogue comes; with charts
+// held, they stay listed and nothing more is said.
+TEST_F(ChartList, AFailedCatalogueHidesTheOverlayAndSaysSoWhenNothingIsHeld)
 {
-    host.setFault(Endpoint::ChartCatalogue, [](FaultSpec &s) { s.status = 503; });
+    const struct {
+        const char *name;
+        std::function<void(FaultSpec &)> fault;
+    } failures[] = {
+        {"server error", [](FaultSpec &s) { s.status = 503; }},
+        {"truncated", [](FaultSpec &s) { s.truncate = true; }},
+        {"connection closed", [](FaultSpec &s) { s.close = true; }},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        host.setFault(Endpoint::ChartCatalogue, f.fault);
+        kvChartView *list = open(false);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); }, 10000));
+        EXPECT_TRUE(list->rows().empty());
+        EXPECT_EQ(list->chartTable()->numberOfRowsInSection(0), 0);
+        ASSERT_TRUE(list->failureNote());
+        EXPECT_EQ(list->failureNote()->text(), QStringLiteral("Could not load the charts. Try again later."));
+        EXPECT_TRUE(list->failureNote()->isVisible());
+        const QRect note(list->failureNote()->mapTo(list->view(), QPoint(0, 0)), list->failureNote()->size());
+        EXPECT_TRUE(list->view()->rect().contains(note)) << "the whole note is in view";
+        if (&f == &failures[0])
+            save(QStringLiteral("chart_list_failed.png"));
+        list->closePress();
+        ASSERT_TRUE(spinUntil([&] { return !root->presentedViewController(); }));
+    }
+
+    // The next catalogue takes the note away.
+    host.setFault(Endpoint::ChartCatalogue, [](FaultSpec &) {});
     kvChartView *list = open(false);
     ASSERT_TRUE(list);
-    ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); }, 10000));
-    EXPECT_TRUE(list->rows().empty());
-    EXPECT_EQ(list->chartTable()->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(spinUntil([&] { return !list->rows().empty() && !list->progressOverlay(); }, 10000));
+    EXPECT_FALSE(list->failureNote());
+
+    // A failure with charts held keeps them and says nothing.
+    host.setFault(Endpoint::ChartCatalogue, [](FaultSpec &s) { s.status = 503; });
+    list->refreshCharts();
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }, 10000));
+    EXPECT_EQ(names(list), (QStringList{kAlps, kNewYork, kSwiss, kWorld}));
+    EXPECT_FALSE(list->failureNote());
 }
 
 TEST_F(ChartList, AReplyAfterTheListHasClosedFindsNothing)

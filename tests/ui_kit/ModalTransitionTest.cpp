@@ -2,6 +2,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewSupport.h"
 
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,4 +111,45 @@ TEST(ModalTransitionDissolve, UnanimatedPresentationIsOpaqueAtOnce)
     EXPECT_EQ(alpha(modal->view()), 1.0);
     EXPECT_EQ(modal->view()->geometry(), QRect(0, 0, 390, 844));
     QTRY_VERIFY(presented);
+}
+
+// A view with an alpha inside another view with an alpha (an overlay fading in on a screen that
+// fades out, a hint over a dimmed map) draws at both values, whatever they are: at full opacity
+// too, where the outer view once drew through a second painter on the same device and lost the
+// inner one (with "QPainter::begin: A paint device can only be painted by one painter at a
+// time", which fails the test as an undeclared warning).
+TEST(ViewAlpha, NestedAlphasDrawAtEveryValue)
+{
+    const struct {
+        double outer;
+        double inner;
+    } cases[] = {{1.0, 0.5}, {1.0, 1.0}, {1.0, 0.0}, {0.5, 1.0}, {0.5, 0.5}, {0.0, 1.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "outer " << c.outer << ", inner " << c.inner);
+        QWidget window;
+        window.resize(120, 120);
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(Qt::white));
+        auto *outer = new QWidget(&window);
+        outer->setGeometry(10, 10, 100, 100);
+        outer->setAutoFillBackground(true);
+        outer->setPalette(QPalette(Qt::blue));
+        auto *inner = new QWidget(outer);
+        inner->setGeometry(25, 25, 50, 50);
+        inner->setAutoFillBackground(true);
+        inner->setPalette(QPalette(Qt::red));
+        setAlpha(outer, c.outer);
+        setAlpha(inner, c.inner);
+        window.show();
+        window.repaint();
+        const QImage shot = window.grab().toImage();
+        const QColor at = shot.pixelColor(60, 60);
+        // White under blue under red, each at its alpha.
+        const double red = 255 * (1 - c.outer) + 255 * c.outer * c.inner;
+        const double blue = 255 * (1 - c.outer) + 255 * c.outer * (1 - c.inner);
+        const double green = 255 * (1 - c.outer);
+        EXPECT_NEAR(at.red(), red, 3);
+        EXPECT_NEAR(at.green(), green, 3);
+        EXPECT_NEAR(at.blue(), blue, 3);
+    }
 }

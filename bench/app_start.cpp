@@ -1,0 +1,253 @@
+// A fresh start of the application against the simulator alone: an empty data and cache folder,
+// the launch as main() runs it, then the event loop until the first aircraft is drawn on the map.
+// A watchdog thread posts a stamped event to the main thread every 5 ms from before the launch;
+// the delay until the main thread runs it is how long the main thread was unavailable. It prints
+// how long the launch took until the window was shown, the time from the window shown to the
+// first aircraft drawn, the longest stall in that span (and in the seconds after it, while the
+// first replies settle) and, with --stalls, every stall over 16 ms with its time from the window
+// shown. Each run is one process, as every start of the application is.
+//
+// Run: build/bench/bench_app_start [--aircraft 5000] [--engine 0|1] [--settle 3] [--stalls]
+//                                  [--grab FILE.png]
+// (offscreen unless a display is set; exits with 2 when a stall after the window was shown
+// passed 100 ms)
+#include "app/AppDelegate.h"
+
+#include "core/feed/kvLiveDataManager.h"
+#include "core/model/QUILPlane.h"
+#include "core/settings/kvSettingsManager.h"
+
+#include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/CommandLine.h"
+#include "platform/foundation/ServiceAddresses.h"
+#include "platform/map/GMapView.h"
+#include "platform/map/MapCanvas.h"
+#include "platform/map/MapView.h"
+#include "platform/ui/Window.h"
+
+#include "tools/feedsim/src/FeedSimServer.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point from, Clock::time_point to = Clock::now())
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Measures main-thread availability from a second thread: each stamped event records when it
+// was posted and how long it waited.
+class Watchdog
+{
+public:
+    struct Sample
+    {
+        Clock::time_point posted;
+        double ms;
+    };
+
+    explicit Watchdog(QObject *context) : m_context(context) {}
+    ~Watchdog() { stop(); }
+
+    void start()
+    {
+        m_running = true;
+        m_thread = std::thread([this] {
+            while (m_running) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(m_context, [this, posted] {
+                    std::lock_guard lock(m_mutex);
+                    m_samples.push_back({posted, msSince(posted)});
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::vector<Sample> samples() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    QObject *m_context;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<Sample> m_samples;
+};
+
+// Notes the first paint of the map canvas that draws an aircraft.
+class FirstAircraft : public QObject
+{
+public:
+    FirstAircraft(platform::MapCanvas *canvas, platform::MapView *map, platform::GMapView *gmap)
+        : m_map(map), m_gmap(gmap)
+    {
+        if (canvas)
+            canvas->installEventFilter(this);
+    }
+    bool seen() const { return m_seen; }
+    Clock::time_point at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_seen)
+            return false;
+        if (aircraftShown()) {
+            m_seen = true;
+            m_at = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    bool aircraftShown() const
+    {
+        if (m_map) {
+            for (const auto &annotation : m_map->annotations())
+                if (dynamic_cast<const QUILPlane *>(annotation.get()) && m_map->viewForAnnotation(annotation))
+                    return true;
+            return false;
+        }
+        return m_gmap && !m_gmap->markers().empty();
+    }
+
+    platform::MapView *m_map;
+    platform::GMapView *m_gmap;
+    bool m_seen = false;
+    Clock::time_point m_at;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    qputenv("KORVANE_DATA_DIR", data.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("KORVANE_CACHE_DIR", data.filePath(QStringLiteral("cache")).toUtf8());
+
+    const auto processStart = Clock::now();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    const QStringList arguments = QApplication::arguments();
+    const int aircraft = platform::optionValue(arguments, QStringLiteral("--aircraft")).value_or(QString()).toInt();
+    const int engine = platform::optionValue(arguments, QStringLiteral("--engine")).value_or(QString()).toInt();
+    const double settle =
+        platform::optionValue(arguments, QStringLiteral("--settle")).value_or(QStringLiteral("3")).toDouble();
+
+    feedsim::ServerOptions options;
+    options.aircraft = aircraft > 0 ? aircraft : 5000;
+    options.logToStderr = false;
+    feedsim::FeedSimServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "simulator: %s\n", server.errorString().c_str());
+        return 1;
+    }
+    for (platform::Service service :
+         {platform::Service::AppApi, platform::Service::Web, platform::Service::Photo, platform::Service::Chart,
+          platform::Service::Account, platform::Service::Analytics, platform::Service::Push})
+        platform::ServiceAddresses::setBaseUrl(service, QString::fromStdString(server.baseUrl()));
+    if (engine != 0)
+        kvSettingsManager::sharedInstance().setMapImplementationType(engine);
+
+    Watchdog watchdog(&app);
+    watchdog.start();
+    const auto launchStart = Clock::now();
+    AppDelegate delegate;
+    if (!delegate.didFinishLaunchingWithOptions())
+        return 1;
+    platform::AppLifecycle::sharedInstance().becomeActive();
+    const auto shown = Clock::now();
+
+    platform::MapView *mapView = delegate.window() ? delegate.window()->findChild<platform::MapView *>() : nullptr;
+    platform::GMapView *gMapView = delegate.window() ? delegate.window()->findChild<platform::GMapView *>() : nullptr;
+    platform::MapCanvas *canvas = mapView ? mapView->canvas() : (gMapView ? gMapView->canvas() : nullptr);
+    FirstAircraft first(canvas, mapView, gMapView);
+
+    // Until the first aircraft is drawn (a minute at most), then `settle` seconds more.
+    QTimer check;
+    bool quitting = false;
+    QObject::connect(&check, &QTimer::timeout, &app, [&] {
+        if (quitting)
+            return;
+        if (first.seen()) {
+            quitting = true;
+            QTimer::singleShot(int(settle * 1000), &app, &QCoreApplication::quit);
+        } else if (msSince(shown) > 60000) {
+            quitting = true;
+            QCoreApplication::quit();
+        }
+    });
+    check.start(20);
+    app.exec();
+    watchdog.stop();
+    if (const auto grab = platform::optionValue(arguments, QStringLiteral("--grab")); grab && delegate.window())
+        delegate.window()->grab().save(*grab);
+
+    const std::vector<Watchdog::Sample> samples = watchdog.samples();
+    const auto longestIn = [&](Clock::time_point from, Clock::time_point to) {
+        double longest = 0;
+        for (const auto &s : samples)
+            if (s.posted + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.ms))
+                    > from
+                && s.posted < to)
+                longest = std::max(longest, s.ms);
+        return longest;
+    };
+    std::printf("process start to launch: %.1f ms\n", msSince(processStart, launchStart));
+    std::printf("launch (until the window was shown): %.1f ms\n", msSince(launchStart, shown));
+    if (first.seen())
+        std::printf("window shown to first aircraft drawn: %.1f ms\n", msSince(shown, first.at()));
+    else
+        std::printf("window shown to first aircraft drawn: none drawn within a minute\n");
+    const auto end = first.seen() ? first.at() : Clock::now();
+    const double untilFirst = longestIn(shown, end);
+    const double afterFirst = first.seen() ? longestIn(first.at(), Clock::now()) : 0;
+    std::printf("longest main-thread stall, window shown to first aircraft: %.1f ms\n", untilFirst);
+    std::printf("longest main-thread stall, %.0f s after the first aircraft: %.1f ms\n", settle, afterFirst);
+    if (arguments.contains(QStringLiteral("--stalls"))) {
+        // One line per stall: the first stamped event that waited over 16 ms; the events posted
+        // while it lasted waited for the same stall.
+        Clock::time_point stallEnd;
+        for (const auto &s : samples) {
+            const auto ran = s.posted + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double, std::milli>(s.ms));
+            if (s.ms <= 16 || s.posted < stallEnd)
+                continue;
+            stallEnd = ran;
+            std::printf("stall from %+.1f ms after the window was shown (%.3f s monotonic): %.1f ms\n",
+                        msSince(shown, s.posted), std::chrono::duration<double>(s.posted.time_since_epoch()).count(),
+                        s.ms);
+        }
+    }
+    std::printf("aircraft in the store: %lld\n", static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()));
+    platform::AppLifecycle::sharedInstance().terminate();
+    return std::max(untilFirst, afterFirst) > 100 ? 2 : 0;
+}
