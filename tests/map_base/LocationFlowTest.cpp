@@ -127,6 +127,25 @@ TEST_F(MapBaseLocationFlow, NoPositionSourceShowsAlertOnce)
     screen.cleanup();
 }
 
+// A source that the platform makes but that reports an error at once (no location service on
+// the desktop) counts as no position source: the alert, and no location manager.
+TEST_F(MapBaseLocationFlow, ASourceFailingFromTheStartCountsAsNoPositionSource)
+{
+    LocationManager::setSourceFactory([](QObject *parent) -> QGeoPositionInfoSource * {
+        auto *source = new FakePositionSource(parent);
+        source->failFromStart();
+        return source;
+    });
+    EXPECT_FALSE(LocationManager::locationServicesEnabled());
+    TestMapScreen screen;
+    screen.view()->show();
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(screen.locationManager(), nullptr);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.cleanup();
+    LocationManager::setSourceFactory({});
+}
+
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
 {
     {
