@@ -193,6 +193,8 @@ void KVMapBaseViewController::viewDidAppear(bool animated)
 {
     KVBaseViewController::viewDidAppear(animated);
     m_isVisible = true;
+    if (m_locationAlertPending)
+        showLocationServicesAlert();
 }
 
 void KVMapBaseViewController::viewDidDisappear(bool animated)
@@ -601,6 +603,13 @@ void KVMapBaseViewController::showLocationServicesAlert()
     // One alert per screen, however many reasons there are to show it.
     if (m_locationAlertShown || m_cleanedUp)
         return;
+    // A screen still being built (its view not on screen yet, with no size) shows the alert once
+    // it has appeared: an alert over a view that is not shown is never seen.
+    if (!isViewLoaded() || !view()->isVisible()) {
+        m_locationAlertPending = true;
+        return;
+    }
+    m_locationAlertPending = false;
     m_locationAlertShown = true;
     showAlert(platform::localized(QStringLiteral("Alert")),
               platform::localized(QStringLiteral("Please enable location services")),

@@ -394,6 +394,7 @@ private:
     KVLiveDataDiff::Generation m_diffGeneration;
     QPointer<platform::InformationPanel> m_informationPanel;
     bool m_locationAlertShown = false;
+    bool m_locationAlertPending = false; // asked for before the view was shown
     bool m_cleanedUp = false;
     int m_bongCount = 0;
     // Shared with queued blocks: false once the screen is cleaned up or gone.

@@ -146,6 +146,23 @@ TEST_F(MapBaseLocationFlow, ASourceFailingFromTheStartCountsAsNoPositionSource)
     LocationManager::setSourceFactory({});
 }
 
+// A screen still being built when it finds no position source shows the alert once it has
+// appeared, over its window, and only once.
+TEST_F(MapBaseLocationFlow, NoPositionSourceBeforeTheViewIsShownAlertsOnceItHasAppeared)
+{
+    SourceFactory sources(false);
+    TestMapScreen screen;
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(locationAlerts(), 0);
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.viewDidDisappear(false);
+    screen.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.cleanup();
+}
+
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
 {
     {
