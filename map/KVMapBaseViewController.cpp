@@ -589,6 +589,13 @@ bool KVMapBaseViewController::beginLocationFlowIfNeeded()
             m_locationManager->setPurpose(locationPurposeText());
         }
         m_locationManager->startUpdatingLocation();
+        // A source that neither answers nor fails (a desktop plugin whose location service is
+        // not running) is no position source: the user is asked, as when there is none.
+        QPointer<KVMapBaseViewController> self(this);
+        dispatchAfter(kFirstFixWait, [self] {
+            if (self && self->m_locationManager && self->m_locationManager->isUpdatingLocation())
+                self->showLocationServicesAlert();
+        });
     } else {
         showLocationServicesAlert();
     }

@@ -76,6 +76,9 @@ public:
 
     // Seconds between a map screen's first region (or first location fix) and its fast start.
     static constexpr double kFastStartDelay = 5.0;
+    // How long the first-launch flow waits for a position source's first answer (a fix or a
+    // failure) before it asks the user to enable location services.
+    static constexpr double kFirstFixWait = 30.0;
     // Fill timer interval of the marker cycle, normal and slow devices.
     static constexpr double kFillInterval = 0.1;
     static constexpr double kSlowFillInterval = 0.25;

@@ -163,6 +163,31 @@ TEST_F(MapBaseLocationFlow, NoPositionSourceBeforeTheViewIsShownAlertsOnceItHasA
     screen.cleanup();
 }
 
+// A source that starts but never answers (neither a fix nor a failure) is taken for no position
+// source after 30 s: the alert, once. A fix within that time shows no alert.
+TEST_F(MapBaseLocationFlow, ASourceThatNeverAnswersAlertsAfterThirtySeconds)
+{
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix after 29 s" : "no answer");
+        SourceFactory sources(true);
+        TestMapScreen screen;
+        screen.view()->show();
+        ASSERT_TRUE(screen.beginLocationFlowIfNeeded());
+        FakePositionSource *source = SourceFactory::sourceOf(screen);
+        ASSERT_NE(source, nullptr);
+        loop.advance(29.0);
+        EXPECT_EQ(locationAlerts(), 0);
+        if (fix)
+            source->deliver(47.5, 8.5);
+        loop.advance(1.5);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        loop.advance(60.0);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        screen.cleanup();
+        closeAlerts();
+    }
+}
+
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
 {
     {
