@@ -562,10 +562,13 @@ void KVAppleMapViewController::updateScreen(bool relocate)
         updatePlaneLocationsUsingThreadedCoord(true);
 
     // 5. Redraw the aircraft in view whose marker would look different (turned, relabelled,
-    // recoloured); a marker that would be drawn the same keeps its drawing.
+    // recoloured); a marker that would be drawn the same keeps its drawing. Their callout texts
+    // are made again from the settings (label, units) so that a change shows at once.
     for (const AnnotationPtr &a : mc->annotationsInMapRect(mc->visibleMapRect())) {
-        if (!dynamic_cast<QUILPlane *>(a.get()))
+        auto *plane = dynamic_cast<QUILPlane *>(a.get());
+        if (!plane)
             continue;
+        plane->updateTitles();
         const auto view = m_mapView->viewForAnnotation(a.get());
         if (!view)
             continue;

@@ -467,10 +467,12 @@ void KVGMapViewController::updateScreen(bool force)
         updatePlaneLocationsUsingThreadedCoord(true);
 
     // Icons, positions and texts of the shown aircraft again, so that settings that change
-    // the icon or the label take effect.
+    // the icon, the label or the units take effect now rather than at the next feed reply.
     for (const AnnotationPtr &a : mc->annotations()) {
-        if (auto *plane = dynamic_cast<QUILPlane *>(a.get()))
+        if (auto *plane = dynamic_cast<QUILPlane *>(a.get())) {
+            plane->updateTitles();
             plane->updateGMapMarker(true);
+        }
     }
 }
 

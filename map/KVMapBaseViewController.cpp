@@ -194,6 +194,8 @@ void KVMapBaseViewController::viewDidAppear(bool animated)
 {
     KVBaseViewController::viewDidAppear(animated);
     m_isVisible = true;
+    if (m_locationAlertPending)
+        showLocationServicesAlert();
 }
 
 void KVMapBaseViewController::viewDidDisappear(bool animated)
@@ -617,6 +619,13 @@ bool KVMapBaseViewController::beginLocationFlowIfNeeded()
             m_locationManager->setPurpose(locationPurposeText());
         }
         m_locationManager->startUpdatingLocation();
+        // A source that neither answers nor fails (a desktop plugin whose location service is
+        // not running) is no position source: the user is asked, as when there is none.
+        QPointer<KVMapBaseViewController> self(this);
+        dispatchAfter(kFirstFixWait, [self] {
+            if (self && self->m_locationManager && self->m_locationManager->isUpdatingLocation())
+                self->showLocationServicesAlert();
+        });
     } else {
         showLocationServicesAlert();
     }
@@ -631,6 +640,13 @@ void KVMapBaseViewController::showLocationServicesAlert()
     // One alert per screen, however many reasons there are to show it.
     if (m_locationAlertShown || m_cleanedUp)
         return;
+    // A screen still being built (its view not on screen yet, with no size) shows the alert once
+    // it has appeared: an alert over a view that is not shown is never seen.
+    if (!isViewLoaded() || !view()->isVisible()) {
+        m_locationAlertPending = true;
+        return;
+    }
+    m_locationAlertPending = false;
     m_locationAlertShown = true;
     showAlert(platform::localized(QStringLiteral("Alert")),
               platform::localized(QStringLiteral("Please enable location services")),

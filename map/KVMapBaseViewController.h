@@ -76,6 +76,9 @@ public:
 
     // Seconds between a map screen's first region (or first location fix) and its fast start.
     static constexpr double kFastStartDelay = 5.0;
+    // How long the first-launch flow waits for a position source's first answer (a fix or a
+    // failure) before it asks the user to enable location services.
+    static constexpr double kFirstFixWait = 30.0;
     // Fill timer interval of the marker cycle, normal and slow devices.
     static constexpr double kFillInterval = 0.1;
     static constexpr double kSlowFillInterval = 0.25;
@@ -399,6 +402,7 @@ private:
     KVLiveDataDiff::Generation m_diffGeneration;
     QPointer<platform::InformationPanel> m_informationPanel;
     bool m_locationAlertShown = false;
+    bool m_locationAlertPending = false; // asked for before the view was shown
     bool m_cleanedUp = false;
     int m_bongCount = 0;
     // Shared with queued blocks: false once the screen is cleaned up or gone.

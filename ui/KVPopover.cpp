@@ -24,6 +24,9 @@ KVPopover::KVPopover(const QList<KVPopoverItem *> &items, int columns, QWidget *
     m_container = new KVPopoverContainerView(Screen::mainBounds().toRect(), this);
     setView(m_container);
     setNumberOfColumns(columns);
+    // A chosen item has done its work: the menu closes after the item's own action.
+    for (KVPopoverItem *item : this->items())
+        item->addTarget(this, [this](Button *) { hidePopover(); }, ControlEvent::TouchUpInside);
     setupPopover();
 }
 

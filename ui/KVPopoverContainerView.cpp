@@ -5,6 +5,7 @@
 #include "ui/KVPopover.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,6 +43,14 @@ bool KVPopoverContainerView::pointInside(const QPoint &point)
 
 bool KVPopoverContainerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Escape in this view's window closes the open menu and goes no further.
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target && isVisible() && target->window() == window() && m_popover && !m_popover->isClosing()) {
+            m_popover->hidePopover();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         // Every widget in this view's window that a press reaches; the popover closes only once
         // however often the press is passed on.

@@ -56,8 +56,11 @@ bool LocationManager::locationServicesEnabled()
     QGeoPositionInfoSource *probe = makeSource(nullptr);
     if (!probe)
         return false;
+    // A plugin may make a source that cannot work here (the desktop's location service is not
+    // running): it says so at once through error() and never reports anything later.
+    const bool usable = probe->error() == QGeoPositionInfoSource::NoError;
     delete probe;
-    return true;
+    return usable;
 }
 
 AuthorizationStatus LocationManager::authorizationStatus()

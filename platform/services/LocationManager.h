@@ -68,7 +68,7 @@ public:
     // (QGeoPositionInfoSource::createDefaultSource).
     static void setSourceFactory(SourceFactory factory);
 
-    // True when a position source can be made.
+    // True when a position source can be made and does not report an error from the start.
     static bool locationServicesEnabled();
     static AuthorizationStatus authorizationStatus();
     // Sets the process-wide status (the platform's answer; tests).

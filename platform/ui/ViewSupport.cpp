@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QLayout>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +44,15 @@ void resizeAxis(int delta, bool flexLow, bool flexSize, bool flexHigh, int &pos,
         size = std::max(0, size + int(std::lround(share)));
 }
 
+// A view that its superview's layout places (a main window's central widget, a widget in a
+// layout) already has its new frame from that layout; its mask must not move it a second time.
+bool managedByLayout(QWidget *parent, QWidget *child)
+{
+    if (auto *window = qobject_cast<QMainWindow *>(parent); window && window->centralWidget() == child)
+        return true;
+    return parent->layout() && parent->layout()->indexOf(child) >= 0;
+}
+
 class AutoresizingFilter : public QObject
 {
 public:
@@ -72,7 +83,7 @@ public:
         const auto children = parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
             const unsigned mask = autoresizingMask(child);
-            if (mask == AutoresizingNone)
+            if (mask == AutoresizingNone || managedByLayout(parent, child))
                 continue;
             int x = child->x(), y = child->y(), w = child->width(), h = child->height();
             resizeAxis(dw, mask & AutoresizingFlexibleLeftMargin, mask & AutoresizingFlexibleWidth,

@@ -131,6 +131,12 @@ const ReckonCase kReckonCases[] = {
     {"server clock 30 s behind", {0, 0}, 35000, 400, 90, 0, 10, 30, true, {0, kEastAfter15s}},
     {"position ahead of the clock moves back", {0, 0}, 35000, 400, 90, 0, -25, 0, true, {0, -20 * 400 * 0.514444444 / 6378137.0 * 57.29577951}},
     {"crossing longitude 180 stays", {0, 179.99}, 35000, 500, 90, 0, 60, 0, false, {}},
+    // A stale row is carried forward for at most five minutes, then stays at that estimate.
+    {"295 s old moves the full 300 s", {0, 0}, 35000, 400, 90, 0, 295, 0, true, {0, kEastAfter15s * 20}},
+    {"296 s old stops at 300 s", {0, 0}, 35000, 400, 90, 0, 296, 0, true, {0, kEastAfter15s * 20}},
+    {"90 min old stops at 300 s", {0, 0}, 35000, 400, 90, 0, 5400, 0, true, {0, kEastAfter15s * 20}},
+    {"90 min old with the server clock behind", {0, 0}, 35000, 400, 90, 0, 5400, 30, true, {0, kEastAfter15s * 20}},
+    {"90 min ahead of the clock stops at 300 s back", {0, 0}, 35000, 400, 90, 0, -5400, 0, true, {0, -kEastAfter15s * 20}},
 };
 
 TEST(DeadReckoning, EstimatesFollowSpeedHeadingAndAge)

@@ -3,6 +3,7 @@
 #include "app/KVContainerViewController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
+#include "platform/ui/Window.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -69,6 +70,34 @@ TEST(MapContainer, EmbedsScreenFillingItsView)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(container.mapController(), screen);
     EXPECT_EQ(screen->cleanupCount, 0);
+    platform::Screen::reset();
+}
+
+// The container as the window's root: a resize from portrait to landscape and back leaves the
+// container and the map screen's view filling the window exactly (the window's layout places the
+// container; its resizing mask must not move it a second time).
+TEST(MapContainer, FillsTheWindowAfterEachResize)
+{
+    platform::Screen::setMainBounds(QRectF(0, 0, 390, 844));
+    platform::Window window(QSize(390, 844));
+    KVContainerViewController container;
+    window.setRootViewController(&container);
+    auto events = std::make_shared<QStringList>();
+    TestMapScreen *screen = makeScreen(QStringLiteral("A"), events);
+    container.setVisibleMapController(screen);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const QSize size : {QSize(900, 600), QSize(390, 844), QSize(1024, 768)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.centralWidget(), container.view());
+        EXPECT_EQ(container.view()->geometry(), window.rect());
+        EXPECT_EQ(screen->view()->geometry(), QRect(QPoint(0, 0), size));
+    }
+    container.teardownVisibleMapController();
+    window.setRootViewController(nullptr);
+    releaseDeferred();
     platform::Screen::reset();
 }
 

@@ -127,6 +127,67 @@ TEST_F(MapBaseLocationFlow, NoPositionSourceShowsAlertOnce)
     screen.cleanup();
 }
 
+// A source that the platform makes but that reports an error at once (no location service on
+// the desktop) counts as no position source: the alert, and no location manager.
+TEST_F(MapBaseLocationFlow, ASourceFailingFromTheStartCountsAsNoPositionSource)
+{
+    LocationManager::setSourceFactory([](QObject *parent) -> QGeoPositionInfoSource * {
+        auto *source = new FakePositionSource(parent);
+        source->failFromStart();
+        return source;
+    });
+    EXPECT_FALSE(LocationManager::locationServicesEnabled());
+    TestMapScreen screen;
+    screen.view()->show();
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(screen.locationManager(), nullptr);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.cleanup();
+    LocationManager::setSourceFactory({});
+}
+
+// A screen still being built when it finds no position source shows the alert once it has
+// appeared, over its window, and only once.
+TEST_F(MapBaseLocationFlow, NoPositionSourceBeforeTheViewIsShownAlertsOnceItHasAppeared)
+{
+    SourceFactory sources(false);
+    TestMapScreen screen;
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(locationAlerts(), 0);
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.viewDidDisappear(false);
+    screen.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.cleanup();
+}
+
+// A source that starts but never answers (neither a fix nor a failure) is taken for no position
+// source after 30 s: the alert, once. A fix within that time shows no alert.
+TEST_F(MapBaseLocationFlow, ASourceThatNeverAnswersAlertsAfterThirtySeconds)
+{
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix after 29 s" : "no answer");
+        SourceFactory sources(true);
+        TestMapScreen screen;
+        screen.view()->show();
+        ASSERT_TRUE(screen.beginLocationFlowIfNeeded());
+        FakePositionSource *source = SourceFactory::sourceOf(screen);
+        ASSERT_NE(source, nullptr);
+        loop.advance(29.0);
+        EXPECT_EQ(locationAlerts(), 0);
+        if (fix)
+            source->deliver(47.5, 8.5);
+        loop.advance(1.5);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        loop.advance(60.0);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        screen.cleanup();
+        closeAlerts();
+    }
+}
+
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
 {
     {

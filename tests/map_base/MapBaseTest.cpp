@@ -18,7 +18,9 @@
 #include "ui/KVToolbarItem.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -674,6 +676,58 @@ TEST(MapBaseMenu, MoreMenuOpensOnceAndClosesThroughDelegate)
     screen.openMoreMenu(items.last()); // opens again once closed
     EXPECT_NE(screen.popover(), nullptr);
     screen.cleanup();
+}
+
+// The open menu closes after the entry chosen and on Escape; a press inside it on no entry
+// leaves it open.
+TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
+{
+    struct Case {
+        const char *name;
+        int entry; // the entry pressed, or -1 for the Escape key
+    };
+    const Case cases[] = {
+        {"Current Alerts", 0},
+        {"Bookmark Location", 1},
+        {"Aviation Charts", 2},
+        {"Refresh Map", 3},
+        {"Escape", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualLoop loop;
+        FeedRecorder feed;
+        ScreenRecorder screens;
+        platform::DeviceInfo::setMultitaskingSupported(true);
+        TestMapScreen screen;
+        screen.view()->resize(390, 600);
+        screen.view()->show();
+        QList<KVToolbarItem *> items;
+        for (const char *title : {"Search", "Settings", "Bookmarks", "Filters", "More"})
+            items.append(new KVToolbarItem(QString::fromLatin1(title), {}, {}, &screen, [](platform::Button *) {}));
+        auto *toolbar = new KVToolbar(items, QRect(0, 0, 390, 44), screen.view());
+        screen.setToolbar(toolbar);
+
+        screen.openMoreMenu(items.last());
+        KVPopover *popover = screen.popover();
+        ASSERT_NE(popover, nullptr);
+        ASSERT_EQ(popover->items().size(), 4);
+        EXPECT_FALSE(popover->isClosing());
+        if (c.entry >= 0) {
+            popover->items().at(c.entry)->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(screen.view(), &press);
+        }
+        EXPECT_TRUE(popover->isClosing());
+        EXPECT_TRUE(korvane::test::spinUntil([&] { return screen.popover() == nullptr; }, 10000));
+        EXPECT_FALSE(items.last()->isSelected());
+        if (c.entry == 1) { // the bookmark prompt is left up: cancel it
+            ASSERT_NE(screen.lastAlertView(), nullptr);
+            screen.lastAlertView()->buttonAtIndex(0)->click();
+        }
+        screen.cleanup();
+    }
 }
 
 // --- sound and screenshot ---------------------------------------------------------------------------

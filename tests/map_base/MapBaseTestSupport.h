@@ -93,6 +93,9 @@ public:
 
     void deliver(double latitude, double longitude);
     void refuse();
+    // The source reports an error from the moment it is made and never signals (a plugin whose
+    // desktop service is not running).
+    void failFromStart() { m_error = UnknownSourceError; }
 
     int starts = 0;
     bool running = false;

@@ -279,6 +279,24 @@ TEST_F(AppleMapScreenUpdates, UpdatesCentreTheSelectedAircraftWhenFollowedOrSeas
     }
 }
 
+// updateScreen makes the shown aircraft's texts again from the settings: a change of units
+// shows in the callout of the selected aircraft at once, before any feed update.
+TEST_F(AppleMapScreenUpdates, UpdateScreenRemakesTheShownAircraftsTextsFromTheSettings)
+{
+    auto &settings = kvSettingsManager::sharedInstance();
+    settings.setMeasureType(0);
+    const auto [a1, b2] = twoOnMap();
+    screen->selectPlane(a1);
+    settle();
+    ASSERT_EQ(map()->calloutSubtitle(), QStringLiteral("LHR-FRA 30000ft 90°"));
+    settings.setMeasureType(1);
+    screen->updateScreen(false);
+    settle();
+    EXPECT_EQ(map()->calloutSubtitle(), QStringLiteral("LHR-FRA 9144m 90°"));
+    EXPECT_EQ(b2->subtitle(), QStringLiteral("LHR-FRA 9144m 90°"));
+    settings.setMeasureType(0);
+}
+
 // HistLine 1: every feed update asks for the selected aircraft's track again; otherwise never.
 TEST_F(AppleMapScreenUpdates, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreShown)
 {

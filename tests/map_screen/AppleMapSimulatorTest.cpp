@@ -7,6 +7,7 @@
 #include "map/QUILOverlayLine.h"
 #include "map/kvMapView.h"
 
+#include "core/clock/kvTimeManager.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/settings/kvSettingsManager.h"
@@ -159,4 +160,7 @@ TEST(AppleMapSimulator, ShowsTrafficPollsBoundsAfterAPanAndSelectsAnAircraftWith
     screen->cleanup();
     feed.stopTimer();
     delete screen;
+    // The simulator's frozen clock set the shared server clock offset (years behind the local
+    // clock); later cases in this process dead-reckon on the local clock.
+    kvTimeManager::sharedInstance().setGlobalOffset(std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "map/KVMapBaseViewController.h"
 #include "map/KVMapController.h"
 
+#include "core/clock/kvTimeManager.h"
 #include "core/feed/FeedRow.h"
 #include "core/feed/kvLiveDataManager.h"
 #include "core/filter/kvFilterManager.h"
@@ -63,6 +64,8 @@ public:
     // `storeBounds`: the feed holds map bounds from the start, (52, 48, 13, 7).
     explicit MapScreenHarnessBase(bool storeBounds = true)
     {
+        // Positions are reckoned on the local clock: no server clock offset from an earlier case.
+        kvTimeManager::sharedInstance().setGlobalOffset(std::nullopt);
         auto &settings = kvSettingsManager::sharedInstance();
         settings.setMoveShips(0);
         settings.setHistLine(1);

@@ -4,8 +4,10 @@
 // the engine row, and the engine switch's hand-over values.
 #include "screens/settings/KVSettingsViewController.h"
 #include "tests/screens_settings/SettingsTestSupport.h"
+#include "tests/support/ExpectWarning.h"
 
 #include "core/feed/kvLiveDataManager.h"
+#include "core/markers/kvPlaneMarkerManager.h"
 #include "core/settings/kvSettingsManager.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -42,11 +44,18 @@ class FakeEngineHost : public KVMapEngineHost
 {
 public:
     std::optional<VisibleMap> visibleMap() const override { return map; }
-    void requestMapEngineSwap(const Handover &handover) override { requested.push_back(handover); }
+    void requestMapEngineSwap(const Handover &handover) override
+    {
+        requested.push_back(handover);
+        feedRunningAtRequest.push_back(feed && feed->pollTimer() && feed->pollTimer()->isValid());
+    }
     void performMapEngineSwap() override { ++performed; }
 
     std::optional<VisibleMap> map;
     std::vector<Handover> requested;
+    // Whether the feed polled still when each swap was asked for.
+    std::vector<bool> feedRunningAtRequest;
+    kvLiveDataManager *feed = nullptr;
     int performed = 0;
 };
 
@@ -211,6 +220,21 @@ TEST_F(SettingsScreen, PlaneColourReloadsTheIconSetInTheNewColour)
     }));
     EXPECT_EQ(segments({4, 4})->imageForSegmentAtIndex(1).image(), platform::Image::named("A380_Y_old.png").image());
     screenshot(QStringLiteral("settings_appearance.png"));
+}
+
+// Choosing the other icon set empties the marker image cache, so that no marker keeps an image
+// of the set chosen before.
+TEST_F(SettingsScreen, IconSetEmptiesTheMarkerImageCache)
+{
+    kvPlaneMarkerManager &markers = kvPlaneMarkerManager::sharedInstance();
+    const QString name = markers.iconNameForType(QStringLiteral("B738"));
+    ASSERT_FALSE(markers.rotatedImageNamed(name, 90, QStringLiteral("R")).isNull());
+    const QString key = kvPlaneMarkerManager::cacheKey(name, QStringLiteral("R"), 90);
+    ASSERT_TRUE(markers.cacheContains(key));
+    open();
+    clickSegment(segments({4, 4}), 1);
+    EXPECT_EQ(kvSettingsManager::sharedInstance().oldIcons(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !markers.cacheContains(key); }, 10000));
 }
 
 // Rows are 45 points, switch rows with a description grow by the wrapped text, and the
@@ -379,7 +403,17 @@ TEST_F(SettingsScreen, EngineSwitchHandOverValues)
         FakeEngineHost host;
         host.map = KVMapEngineHost::VisibleMap{c.isAppleMap, {51.5, -0.12}, c.zoom, QStringLiteral("4ca123")};
         kvSettingsManager::sharedInstance().setMapImplementationType(c.isAppleMap ? 0 : 1);
-        open(&host);
+        // A feed of its own, polling the default address where nothing answers.
+        korvane::test::ExpectWarning offline(QStringLiteral("(live feed whole-world request"));
+        kvLiveDataManager feed;
+        host.feed = &feed;
+        screen = new KVSettingsViewController;
+        screen->setEngineHost(&host);
+        KVScreenContext context = KVScreenContext::shared();
+        context.feed = &feed;
+        screen->setContext(context);
+        present(screen);
+        feed.startTimer();
         screen->setCenterCoord({40.0, -3.7});
         clickSegment(segments({1, 0}), c.isAppleMap ? 1 : 0);
         ASSERT_EQ(host.requested.size(), 1u);
@@ -387,6 +421,8 @@ TEST_F(SettingsScreen, EngineSwitchHandOverValues)
         EXPECT_EQ(host.requested[0].zoomLevel, c.handedZoom);
         EXPECT_EQ(host.requested[0].centerCoordinate, c.handedCentre);
         EXPECT_EQ(host.requested[0].selectedPlaneADSHEX, QStringLiteral("4ca123"));
+        // The feed is stopped before the map screen goes; the new screen starts it again.
+        EXPECT_EQ(host.feedRunningAtRequest, std::vector<bool>{false});
         EXPECT_EQ(stored(QStringLiteral("kMapImplementationType")), c.isAppleMap ? 1 : 0);
         // The swap is asked for once the settings have gone.
         ASSERT_TRUE(spinUntil([&] { return dismissed() && host.performed == 1; }));

@@ -1,0 +1,168 @@
+// What both engines' map screens do for the selected aircraft at each feed update, in one table
+// over the two engines: following it with the camera, and asking for its track again. Driven by
+// hand (see AppleMapScreenHarness, GMapScreenHarness).
+#include "core/clock/kvTimeManager.h"
+#include "core/settings/kvSettingsManager.h"
+
+#include "tests/map_screen/AppleMapScreenHarness.h"
+#include "tests/map_screen/GMapScreenHarness.h"
+#include "tests/map_screen/MapScreenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace mapscreen;
+using platform::Coordinate;
+
+namespace {
+
+enum class Engine { Platform, Second };
+
+const char *engineName(Engine e)
+{
+    return e == Engine::Platform ? "platform map" : "second engine";
+}
+
+// One engine's screen with the few steps the table needs.
+class EngineScreen
+{
+public:
+    virtual ~EngineScreen() = default;
+    virtual MapScreenHarnessBase &harness() = 0;
+    // Shows the area around `c` and lets the map settle.
+    virtual void showArea(Coordinate c) = 0;
+    // Selects the aircraft through the screen, as a search result does.
+    virtual void select(const std::shared_ptr<QUILPlane> &plane) = 0;
+    // Ends every animation and settle time.
+    virtual void settleAll() = 0;
+
+    Coordinate centre() { return harness().mc()->centerCoordinate(); }
+
+    // A merged aircraft on the map, selected.
+    std::shared_ptr<QUILPlane> selectedOnMap(const FeedRow &row)
+    {
+        showArea({row.lat, row.lon});
+        harness().merge({row});
+        harness().fillTick();
+        auto plane = harness().feed.getPlaneObject(row.adsHex);
+        select(plane);
+        settleAll();
+        return plane;
+    }
+    // A feed update of this row, and everything that follows it.
+    void update(const FeedRow &row)
+    {
+        harness().merge({row});
+        settleAll();
+    }
+};
+
+class PlatformScreen : public EngineScreen
+{
+public:
+    MapScreenHarnessBase &harness() override { return h; }
+    void showArea(Coordinate c) override
+    {
+        h.map()->setRegion({c, {1.0, 1.0}}, false);
+        h.settle();
+    }
+    void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
+    void settleAll() override { h.settle(); }
+    AppleMapScreenHarness h;
+};
+
+class SecondScreen : public EngineScreen
+{
+public:
+    MapScreenHarnessBase &harness() override { return h; }
+    void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
+    void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
+    void settleAll() override { h.settleCamera(); }
+    GMapScreenHarness h;
+};
+
+std::unique_ptr<EngineScreen> makeScreen(Engine e)
+{
+    if (e == Engine::Platform)
+        return std::make_unique<PlatformScreen>();
+    return std::make_unique<SecondScreen>();
+}
+
+} // namespace
+
+// A feed update centres the camera on the selected aircraft while FollowPlane is on and the
+// screen is visible. The platform map also follows a seasonal aircraft (data type 99) always;
+// the second engine never does so on its own.
+TEST(MapScreenEngines, UpdatesCentreTheSelectedAircraftWhenFollowed)
+{
+    struct Case {
+        Engine engine;
+        const char *name;
+        int dataType;
+        int followPlane;
+        bool visible;
+        bool centred;
+    };
+    const Case cases[] = {
+        {Engine::Platform, "followed while visible", 0, 1, true, true},
+        {Engine::Platform, "followed but hidden", 0, 1, false, false},
+        {Engine::Platform, "not followed", 0, 0, true, false},
+        {Engine::Platform, "seasonal, not followed, hidden", 99, 0, false, true},
+        {Engine::Second, "followed while visible", 0, 1, true, true},
+        {Engine::Second, "followed but hidden", 0, 1, false, false},
+        {Engine::Second, "not followed", 0, 0, true, false},
+        {Engine::Second, "seasonal, not followed, hidden", 99, 0, false, false},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(std::string(engineName(tc.engine)) + ": " + tc.name);
+        const auto screen = makeScreen(tc.engine);
+        kvSettingsManager::sharedInstance().setFollowPlane(tc.followPlane);
+        const auto plane = screen->selectedOnMap(rowAt("f1", {50.0, 10.0}, tc.dataType));
+        ASSERT_EQ(screen->harness().presented->selectedMarker(), plane);
+        if (!tc.visible)
+            screen->harness().presented->viewDidDisappear(false);
+        const Coordinate elsewhere{46.0, 4.0};
+        screen->showArea(elsewhere);
+        ASSERT_TRUE(nearCoordinate(screen->centre(), elsewhere, 1e-4));
+
+        const Coordinate moved{50.3, 10.4};
+        screen->update(rowAt("f1", moved, tc.dataType));
+        ASSERT_TRUE(nearCoordinate(plane->threadedCoordinate(), moved));
+        EXPECT_EQ(nearCoordinate(screen->centre(), moved, 1e-4), tc.centred);
+        if (!tc.centred) {
+            EXPECT_TRUE(nearCoordinate(screen->centre(), elsewhere, 1e-4));
+        }
+        if (!tc.visible)
+            screen->harness().presented->viewDidAppear(false);
+        kvSettingsManager::sharedInstance().setFollowPlane(0);
+    }
+}
+
+// With HistLine 1 every feed update asks for the selected aircraft's track again; with any
+// other value never.
+TEST(MapScreenEngines, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreShown)
+{
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        for (int histLine : {1, 0, 2}) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", HistLine " + std::to_string(histLine));
+            const auto screen = makeScreen(engine);
+            // Moved aircraft: the platform map asks for the track without a time stamp.
+            kvSettingsManager::sharedInstance().setMoveShips(1);
+            kvSettingsManager::sharedInstance().setHistLine(histLine);
+            FeedRow row = rowAt("h1", {50.0, 10.0});
+            row.mtime = kvTimeManager::localTime();
+            screen->selectedOnMap(row);
+            ASSERT_NE(screen->harness().presented->selectedMarker(), nullptr);
+            screen->harness().paths.sent.clear();
+            screen->update(row);
+            screen->update(row);
+            const QList<KVPathRequest> expected = histLine == 1
+                ? QList<KVPathRequest>{{QStringLiteral("h1"), std::nullopt}, {QStringLiteral("h1"), std::nullopt}}
+                : QList<KVPathRequest>{};
+            EXPECT_EQ(screen->harness().paths.sent, expected);
+            kvSettingsManager::sharedInstance().setMoveShips(0);
+        }
+    }
+    kvSettingsManager::sharedInstance().setHistLine(1);
+}
