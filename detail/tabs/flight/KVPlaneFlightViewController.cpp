@@ -29,6 +29,16 @@ QString notAvailable()
     return platform::localized(QStringLiteral("N/A"));
 }
 
+QString noChartDataText()
+{
+    return platform::localized(QStringLiteral("No Chart Data Available. We apologise for the inconvenience"));
+}
+
+QString chartFailedText()
+{
+    return platform::localized(QStringLiteral("Could not load the chart. Try again later."));
+}
+
 } // namespace
 
 KVPlaneFlightViewController::KVPlaneFlightViewController(QObject *parent)
@@ -76,9 +86,13 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     KVMapWarningOverlay *noData = m_chartCell && m_chartCell->chartContainerView() == container
                                       ? m_chartCell->warningOverlay()
                                       : nullptr;
-    auto showNoData = [noData](bool show) {
-        if (noData)
-            platform::setAlpha(noData, show ? 1 : 0);
+    auto showNoData = [noData](bool show, const QString &text = noChartDataText()) {
+        if (!noData)
+            return;
+        noData->setText(text);
+        platform::setAlpha(noData, show ? 1 : 0);
+        if (show)
+            noData->raise();
     };
     if (context().currentMapEngine() != KVMapEngine::AppleMap) {
         if (container->findChild<KVMapWarningOverlay *>(QStringLiteral("engineNotice")))
@@ -94,7 +108,13 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     KVPlaneDetailViewController *detail = detailController();
     const std::optional<QVariantMap> metadata = detail ? detail->model().metadata() : std::nullopt;
     if (!metadata) {
-        // Still loading (or the reply failed): only the checkerboard.
+        // Still loading: only the checkerboard. A failed request says so rather than look like a
+        // flight without chart data.
+        if (detail && detail->model().metadataFailed()) {
+            if (chart())
+                chart()->hide();
+            showNoData(true, chartFailedText());
+        }
         return;
     }
     setChartDataKeys(KVPlaneFlightChartData::seriesKeys());
