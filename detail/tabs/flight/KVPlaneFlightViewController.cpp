@@ -22,6 +22,9 @@
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVMapWarningOverlay.h"
 
+#include <QEvent>
+#include <QPointer>
+
 namespace {
 
 QString notAvailable()
@@ -33,6 +36,24 @@ QString noChartDataText()
 {
     return platform::localized(QStringLiteral("No Chart Data Available. We apologise for the inconvenience"));
 }
+
+// Keeps the inline chart at its area's size. The area's resize may reach it late (an area that is
+// hidden when laid out gets its resize event only when shown), so the chart takes the area's
+// bounds on each resize rather than growing by the difference from a size seen earlier.
+class FollowAreaSize : public QObject
+{
+public:
+    FollowAreaSize(QWidget *area, QWidget *chart) : QObject(area), m_chart(chart) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_chart && m_chart->parentWidget() == watched)
+            m_chart->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_chart;
+};
 
 QString chartFailedText()
 {
@@ -129,6 +150,10 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     }
     view->setGeometry(container->rect());
     view->setParent(container);
+    if (!container->findChild<FollowAreaSize *>(QString(), Qt::FindDirectChildrenOnly)) {
+        platform::setAutoresizingMask(view, platform::AutoresizingNone);
+        container->installEventFilter(new FollowAreaSize(container, view));
+    }
     view->reloadData();
     view->show();
     if (noData)
