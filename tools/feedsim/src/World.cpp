@@ -157,8 +157,8 @@ constexpr double kApproachShare = 0.3;
 constexpr double kApproachMaxS = 480;
 // Winds aloft: a swing of this share of the cruise speed, about one every this many seconds, in
 // cruises of at least this length.
-constexpr double kCruiseSwingShare = 0.035;
-constexpr double kCruiseSwingS = 2400;
+constexpr double kCruiseSwingShare = 0.02;
+constexpr double kCruiseSwingS = 3600;
 constexpr double kCruiseSwingMinS = 900;
 
 constexpr double kPi = 3.14159265358979323846;
