@@ -177,7 +177,11 @@ void KVPlaneDetailViewController::startRequests()
     if (!m_opQueue)
         m_opQueue = platform::OperationQueue::create(QStringLiteral("plane detail"));
     const FeedRow row = planeRow();
+    // Photos come from the photo host, the metadata from the app API host and the drawing from
+    // the web host.
     platform::HttpClient client(platform::Service::Photo);
+    platform::HttpClient api(platform::Service::AppApi);
+    platform::HttpClient web(platform::Service::Web);
     QPointer<KVPlaneDetailViewController> self(this);
 
     auto photos = client.operation(client.get(KVPlaneDetailModel::photoListPath(row.planeReg)),
@@ -190,20 +194,21 @@ void KVPlaneDetailViewController::startRequests()
                                            self->m_model.processImages(std::nullopt);
                                        post(kImagesUpdated);
                                    });
-    auto metadata = client.operation(
-        client.get(KVPlaneDetailModel::metadataPath(row.adsHex, row.planeActualFlightNo)),
+    auto metadata = api.operation(
+        api.get(KVPlaneDetailModel::metadataPath(row.adsHex, row.planeActualFlightNo)),
         platform::HttpReplyKind::Json, [self](const platform::HttpResult &result) {
             if (!self)
                 return;
             if (!result.success) {
+                self->m_model.setMetadataFailed(true);
                 post(kMetadataUpdated);
                 return;
             }
             if (self->m_model.applyMetadata(result.json.isObject() ? QJsonValue(result.json.object()) : QJsonValue()))
                 post(kMetadataUpdated);
         });
-    auto drawing = client.operation(
-        client.get(m_model.technicalImagePath(row.planeType, platform::DeviceInfo::screenScale())),
+    auto drawing = web.operation(
+        web.get(m_model.technicalImagePath(row.planeType, platform::DeviceInfo::screenScale())),
         platform::HttpReplyKind::Data, [self](const platform::HttpResult &reply) {
             if (!self)
                 return;

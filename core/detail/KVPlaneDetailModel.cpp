@@ -122,6 +122,7 @@ bool KVPlaneDetailModel::applyMetadata(const QJsonValue &reply)
         return false;
     const QJsonObject object = reply.toObject();
     m_metadata = object.toVariantMap();
+    m_metadataFailed = false;
     const QJsonValue aircraft = object.value(QStringLiteral("aircraft"));
     if (aircraft.isObject()) {
         const QJsonObject record = aircraft.toObject();
@@ -195,6 +196,25 @@ QString KVPlaneDetailModel::technicalImagePath(const QString &planeType, double 
     return QStringLiteral("/planeimages/getimageV2.asp?")
            + platform::queryString({{QStringLiteral("imagename"), name},
                                     {QStringLiteral("scale"), QString::number(scale, 'f', 6)}});
+}
+
+QString KVPlaneDetailModel::mediumDateTimeText(const QDateTime &moment, const QLocale &locale)
+{
+    if (!moment.isValid())
+        return QString();
+    // Medium date: the long pattern without the weekday ("dddd" with its separator) and with the
+    // month abbreviated ("MMMM" -> "MMM").
+    QString date = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*|[,\\s]*d{4}"));
+    date.remove(weekday);
+    date.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    // Medium time: the long pattern without the zone name ("t" and its separator).
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
+    time.remove(zone);
+    const QDateTime local = moment.toLocalTime();
+    return locale.toString(local.date(), date.trimmed()) + QStringLiteral(", ")
+           + locale.toString(local.time(), time.trimmed());
 }
 
 QString KVPlaneDetailModel::headerText(const FeedRow &row) const

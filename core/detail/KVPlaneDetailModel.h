@@ -2,7 +2,9 @@
 
 #include "core/feed/FeedRow.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QLocale>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,10 @@ public:
 
     // The metadata reply; answers false when it is not a JSON object (nothing was taken).
     bool applyMetadata(const QJsonValue &reply);
+    // The metadata request failed (error status, broken reply, closed connection); a later reply
+    // that is taken clears it.
+    void setMetadataFailed(bool failed) { m_metadataFailed = failed; }
+    bool metadataFailed() const { return m_metadataFailed; }
     // The photo list reply: entries whose two addresses are http or https texts are kept, in
     // reply order; anything else is skipped. A failed request passes nothing.
     void processImages(const std::optional<QJsonValue> &reply);
@@ -51,6 +57,11 @@ public:
     static bool isAirlineFlight(const QString &callsign, const QString &registration);
     // The "airline" text of the operator rule.
     static QString operatorAirlineName(const QString &op, const std::optional<QString> &airlineCallsign);
+    // The moment in the locale's medium date and time styles and the local time zone ("Dec 15,
+    // 2026, 2:03:04 AM" in American English, "15. Dez. 2026, 02:03:04" in German): the locale's
+    // long date without the weekday and with the short month name, then its long time without
+    // the zone.
+    static QString mediumDateTimeText(const QDateTime &moment, const QLocale &locale);
     // The header of the tab tables: flight number, callsign and registration.
     QString headerText(const FeedRow &row) const;
 
@@ -106,6 +117,7 @@ private:
     QString m_altitude;
     QString m_course;
     std::optional<QVariantMap> m_metadata;
+    bool m_metadataFailed = false;
     std::optional<QVariantMap> m_oagData;
     PhotoState m_photoState = PhotoState::Loading;
     QStringList m_planeImages;

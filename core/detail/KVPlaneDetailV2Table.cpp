@@ -28,9 +28,8 @@ QString lastUpdateText(double mtime, bool localTime, const QString &utcText)
 {
     if (!localTime || utcText.isEmpty())
         return utcText;
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(qint64(std::floor(mtime)), Qt::UTC).toLocalTime();
-    // The medium date and time styles: "Dec 15, 2026, 2:03:04 AM" in English.
-    return QLocale().toString(moment, QStringLiteral("MMM d, yyyy, h:mm:ss AP"));
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(qint64(std::floor(mtime)), Qt::UTC);
+    return KVPlaneDetailModel::mediumDateTimeText(moment, QLocale());
 }
 
 } // namespace

@@ -32,7 +32,7 @@ void KVMultilineSwitchButton::layoutSubviews()
     updateSubLabelColours();
     QRect title = titleLabel()->geometry();
     titleLabel()->setGeometry(0, title.y() - 7, width(), title.height());
-    m_subLabel->setGeometry(0, 18, width(), 14);
+    m_subLabel->setGeometry(0, 18, width(), 12);
 }
 
 void KVMultilineSwitchButton::paintEvent(QPaintEvent *event)

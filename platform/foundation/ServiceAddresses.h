@@ -8,9 +8,9 @@ namespace platform {
 
 // The maker's services that the application talks to.
 enum class Service {
-    AppApi,    // live feed, flight paths, server clock, push devices and alerts
-    Web,       // maker messages, help pages, alert creation
-    Photo,     // aircraft metadata, photographs, technical drawings
+    AppApi,    // live feed, flight paths, aircraft metadata, server clock, push devices and alerts
+    Web,       // maker messages, help pages, alert creation, technical drawings
+    Photo,     // photo lists and photographs
     Chart,     // aviation chart catalogue
     Account,   // user accounts
     Analytics, // usage analytics

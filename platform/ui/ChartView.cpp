@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -30,6 +31,8 @@ ChartView::Range paddedRange(double min, double max, const ChartAxis &axis, bool
         min = 0;
         max = category ? 0 : 1;
     }
+    // Values that are none of them negative are shown on an axis that starts at 0 at the lowest.
+    const bool nonNegative = min >= 0;
     if (!category && min == max) {
         min -= 1;
         max += 1;
@@ -39,6 +42,8 @@ ChartView::Range paddedRange(double min, double max, const ChartAxis &axis, bool
         const double margin = (max - min) * 0.05;
         min -= margin;
         max += margin;
+        if (nonNegative)
+            min = std::max(min, 0.0);
     }
     ChartView::Range range{min - axis.rangePaddingLow(), max + axis.rangePaddingHigh()};
     if (range.max <= range.min)
@@ -46,7 +51,29 @@ ChartView::Range paddedRange(double min, double max, const ChartAxis &axis, bool
     return range;
 }
 
+// Room for one tick label along a vertical axis, in pixels.
+constexpr double kTickSpacing = 32;
+
 } // namespace
+
+double ChartView::niceTickInterval(double span, int maxTicks)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    maxTicks = std::max(2, maxTicks);
+    // The smallest of 1, 2, 2.5 and 5 times a power of ten that gives at most maxTicks ticks.
+    const double raw = span / (maxTicks - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * power >= raw * (1 - 1e-9))
+            return step * power;
+    return 10 * power;
+}
+
+int ChartView::tickCountFor(double length)
+{
+    return std::clamp(int(length / kTickSpacing) + 1, 2, 9);
+}
 
 ChartView::ChartView(const QRect &frame, QWidget *parent) : QChartView(new QChart, parent)
 {
@@ -182,7 +209,6 @@ void ChartView::applyLook(AxisEntry &entry)
     // Qt draws the tick marks with the axis line.
     q->setLineVisible(a.showsMajorTicks());
     q->setLabelsVisible(a.showsMajorTickLabels());
-    q->setLabelFormat(QStringLiteral("%.0f"));
     q->setTitleText(a.title());
     q->setTitleVisible(!a.title().isEmpty());
 }
@@ -190,6 +216,40 @@ void ChartView::applyLook(AxisEntry &entry)
 void ChartView::setRange(AxisEntry &entry, Range range)
 {
     entry.qAxis->setRange(range.min, range.max);
+    updateTicks(entry);
+}
+
+void ChartView::updateTicks(AxisEntry &entry)
+{
+    // Ticks at round values (multiples of 1, 2, 2.5 or 5 times a power of ten, counted from 0),
+    // as many as the axis's length has room for, whatever range panning or zooming shows.
+    QValueAxis *q = entry.qAxis;
+    const bool vertical = q->orientation() == Qt::Vertical;
+    const QRectF plot = chart()->plotArea();
+    double length = vertical ? plot.height() : plot.width();
+    if (length <= 0)
+        length = vertical ? height() * 0.7 : width() * 0.7;
+    const double interval = niceTickInterval(q->max() - q->min(), tickCountFor(length));
+    q->setTickType(QValueAxis::TicksDynamic);
+    q->setTickAnchor(0);
+    q->setTickInterval(interval);
+    int decimals = 0;
+    for (double step = interval; decimals < 6 && std::fabs(step - std::round(step)) > 1e-9; step *= 10)
+        ++decimals;
+    q->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    // The base keeps the chart's minimum size (its layout at the size it was made) as the view's
+    // own, which would stop the view from following its container below that size.
+    setMinimumSize(0, 0);
+    // The ticks follow the new lengths.
+    if (m_x)
+        updateTicks(*m_x);
+    for (auto &entry : m_y)
+        updateTicks(*entry);
 }
 
 void ChartView::reloadData()

@@ -82,6 +82,12 @@ public:
     bool isMoving() const { return m_momentumTimer.isActive(); }
     void stopMomentum();
 
+    // The tick interval for a range of this span with at most maxTicks ticks: 1, 2, 2.5 or 5 times
+    // a power of ten.
+    static double niceTickInterval(double span, int maxTicks);
+    // How many ticks an axis of this length (pixels) has room for.
+    static int tickCountFor(double length);
+
     // How far a range may be zoomed, relative to its default span.
     static constexpr double kMaxZoomIn = 100;
     static constexpr double kMaxZoomOut = 4;
@@ -94,6 +100,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct AxisEntry
@@ -108,6 +115,7 @@ private:
     AxisEntry &attach(std::unique_ptr<ChartAxis> axis, Qt::Orientation orientation);
     void applyLook(AxisEntry &entry);
     void setRange(AxisEntry &entry, Range range);
+    void updateTicks(AxisEntry &entry);
     void pan(QPointF pixels, bool momentum);
     void zoom(double factor, QPointF centre, bool momentum);
     void momentumStep();

@@ -4,9 +4,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -93,6 +95,37 @@ TEST(PlaneDetailV2Table, LiveValuesInTheChosenUnits)
     const auto other = KVPlaneDetailV2Table::load(silent, airline, 0, false, v2Lookups());
     EXPECT_EQ(other.sectionTwoValues[0], QStringLiteral("271.5°"));
     EXPECT_EQ(other.sectionTwoValues[2], "N/A");
+}
+
+// "Last Update:" with LocalTime on: the locale's medium date and time in the local zone.
+TEST(PlaneDetailV2Table, LocalLastUpdateUsesTheLocalesMediumStyles)
+{
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const KVPlaneDetailV2Airline airline;
+    const struct {
+        const char *locale;
+        bool localTime;
+        const char *shown;
+    } cases[] = {
+        {"en_US", true, "May 1, 2013, 2:05:09 PM"},
+        {"de_DE", true, "1. Mai 2013, 14:05:09"},
+        {"en_GB", true, "1 May 2013, 14:05:09"},
+        {"de_DE", false, "2013-05-01 14:05:09 UTC"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const auto table = KVPlaneDetailV2Table::load(airliner(), airline, 0, c.localTime, v2Lookups());
+        EXPECT_EQ(table.sectionTwoValues.value(4), QString::fromUtf8(c.shown)) << c.locale << c.localTime;
+        EXPECT_EQ(table.timestamp, "2013-05-01 14:05:09 UTC");
+    }
+    QLocale::setDefault(QLocale::c());
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
 }
 
 TEST(PlaneDetailV2Table, AnUnusablePositionTimeGivesNoTimestamp)

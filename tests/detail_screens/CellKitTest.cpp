@@ -3,6 +3,7 @@
 #include "detail/cells/KVMultilineSwitchButton.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/cells/KVTableViewHeaderCellView.h"
+#include "detail/tabs/flight/KVPlaneFlightChartLegendView.h"
 #include "platform/graphics/ImageLoader.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
@@ -63,6 +64,73 @@ TEST(DetailCellKit, MultilineSwitchKeepsItsWhiteSecondLineWhileSelected)
     button.setSelected(false);
     button.layoutIfNeeded();
     EXPECT_EQ(button.subLabel()->textColor(), QColor(85, 93, 115));
+}
+
+// The title of a switch button: dark blue-grey on the tray normally; white (with a grey shadow)
+// while pressed, selected, or both. The multi-line button's second line follows the same states
+// and sits 18 pt down, 12 pt high, below the small title.
+TEST(DetailCellKit, SwitchTitleColoursFollowPressedAndSelected)
+{
+    const QColor normal(85, 93, 115);
+    const QColor lit(Qt::white);
+    const struct {
+        const char *state;
+        bool selected;
+        bool pressed;
+        QColor title;
+        QColor titleShadow;
+        QColor subLabel;
+    } cases[] = {
+        {"normal", false, false, normal, QColor(Qt::white), normal},
+        {"pressed", false, true, lit, QColor(116, 117, 124), lit},
+        {"selected", true, false, lit, QColor(116, 117, 124), lit},
+        {"selected and pressed", true, true, lit, QColor(116, 117, 124), lit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        KVMultilineSwitchButton button;
+        button.setTitle(QStringLiteral("Hex"), platform::ControlStateNormal);
+        button.resize(100, 34);
+        button.show();
+        button.setSelected(c.selected);
+        if (c.pressed)
+            QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(50, 17));
+        button.layoutIfNeeded();
+        EXPECT_EQ(button.isHighlighted(), c.pressed);
+        EXPECT_EQ(button.titleLabel()->textColor(), c.title);
+        EXPECT_EQ(button.titleLabel()->shadowColor(), c.titleShadow);
+        EXPECT_EQ(button.subLabel()->textColor(), c.subLabel);
+        EXPECT_EQ(button.subLabel()->geometry(), QRect(0, 18, 100, 12));
+        if (c.pressed)
+            QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(50, 17));
+    }
+}
+
+// The chart legend's two rings: altitude at x 50 in rgb(75, 178, 204), speed at x 160 in
+// rgb(188, 130, 190), each a ring of its colour with the background inside.
+TEST(DetailCellKit, LegendSwatchesCarryTheLineColours)
+{
+    KVPlaneFlightChartLegendView legend;
+    legend.resize(320, KVPlaneFlightChartLegendView::kHeight);
+    const QImage image = draw(&legend);
+    const QColor background = image.pixelColor(5, 5);
+    const struct {
+        const char *swatch;
+        QRect area;
+        QColor colour;
+    } cases[] = {
+        {"altitude", QRect(50, 8, 12, 12), QColor(75, 178, 204)},
+        {"speed", QRect(160, 8, 12, 12), QColor(188, 130, 190)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.swatch);
+        int ring = 0;
+        for (int y = c.area.top(); y <= c.area.bottom(); ++y)
+            for (int x = c.area.left(); x <= c.area.right(); ++x)
+                ring += image.pixelColor(x, y).rgb() == c.colour.rgb();
+        EXPECT_GE(ring, 8) << "the ring is drawn in its colour";
+        EXPECT_EQ(image.pixelColor(c.area.center()), background) << "clear inside";
+    }
 }
 
 TEST(DetailCellKit, PhotoCellStates)

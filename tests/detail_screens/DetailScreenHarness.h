@@ -27,11 +27,14 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace korvane::test {
 
-// The detail screen against the simulator on loopback: the photo service points at it, and the
-// aircraft come from its feed.
+// The detail screen against the simulator on loopback. The photo, app API and web services each
+// point at their own simulator (the same world: same seed, same frozen clock), so a request sent
+// to the wrong service is not answered. `server` is the photo service's and gives the aircraft.
 class DetailScreenHarness : public ::testing::Test
 {
 protected:
@@ -47,9 +50,17 @@ protected:
         options.clock.mode = feedsim::ClockSettings::Mode::Frozen;
         options.clock.frozenAt = 1765000000;
         server = std::make_unique<feedsim::FeedSimServer>(options);
-        ASSERT_TRUE(server->start()) << server->errorString();
-        ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::Photo,
-                                                           QString::fromStdString(server->baseUrl())));
+        apiServer = std::make_unique<feedsim::FeedSimServer>(options);
+        webServer = std::make_unique<feedsim::FeedSimServer>(options);
+        const std::pair<platform::Service, feedsim::FeedSimServer *> services[] = {
+            {platform::Service::Photo, server.get()},
+            {platform::Service::AppApi, apiServer.get()},
+            {platform::Service::Web, webServer.get()},
+        };
+        for (const auto &[service, sim] : services) {
+            ASSERT_TRUE(sim->start()) << sim->errorString();
+            ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(service, QString::fromStdString(sim->baseUrl())));
+        }
         httplib::Client client("127.0.0.1", server->port());
         auto res = client.Get("/APPAPI/planeUpdateFAA.php?routetype=IATA&FAA=1&ts=0");
         ASSERT_TRUE(res);
@@ -106,7 +117,8 @@ protected:
     // Opens the detail screen for the row and waits until the three requests have answered.
     void open(const FeedRow &row, bool waitForDrawing = true)
     {
-        server->clearRecentRequests();
+        for (feedsim::FeedSimServer *sim : simulators())
+            sim->clearRecentRequests();
         plane = QUILPlane::create(row);
         screen = new KVPlaneDetailViewController(plane);
         useMapEngine(engine);
@@ -144,11 +156,18 @@ protected:
         screen->setContext(context);
     }
 
+    // The three simulators (a test may point a service elsewhere).
+    std::vector<feedsim::FeedSimServer *> simulators() const
+    {
+        return {server.get(), apiServer.get(), webServer.get()};
+    }
+
     bool metadataSettled() const
     {
-        for (const auto &r : server->recentRequests())
-            if (r.target.rfind("/APPAPI/planeMetaDataV2.php", 0) == 0 && r.status != 0)
-                return screen->model().metadata().has_value() || r.status != 200;
+        for (const feedsim::FeedSimServer *sim : simulators())
+            for (const auto &r : sim->recentRequests())
+                if (r.target.rfind("/APPAPI/planeMetaDataV2.php", 0) == 0 && r.status != 0)
+                    return screen->model().metadata().has_value() || r.status != 200;
         return false;
     }
 
@@ -184,7 +203,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<feedsim::FeedSimServer> server;
+    std::unique_ptr<feedsim::FeedSimServer> server;    // photo service
+    std::unique_ptr<feedsim::FeedSimServer> apiServer; // app API service (metadata)
+    std::unique_ptr<feedsim::FeedSimServer> webServer; // web service (technical drawing)
     QJsonObject planes;
     std::shared_ptr<QUILPlane> plane;
     KVPlaneDetailViewController *screen = nullptr;

@@ -25,11 +25,12 @@ bool scheduledWithPhotos(const QJsonObject &meta, const QJsonArray &photos)
 class DetailScreenTest : public DetailScreenHarness
 {
 protected:
-    // The same switch on the photo list, metadata and drawing endpoints.
+    // The same switch on the photo list, metadata and drawing endpoints, each on its service.
     void setDetailFaults(const feedsim::FaultSpec &spec)
     {
-        for (feedsim::Endpoint e : {feedsim::Endpoint::PhotoList, feedsim::Endpoint::Metadata, feedsim::Endpoint::Drawing})
-            server->setFault(e, spec);
+        server->setFault(feedsim::Endpoint::PhotoList, spec);
+        apiServer->setFault(feedsim::Endpoint::Metadata, spec);
+        webServer->setFault(feedsim::Endpoint::Drawing, spec);
     }
 };
 
@@ -42,18 +43,33 @@ TEST_F(DetailScreenTest, RequestsAskForTheAircraftAndFillTheModel)
     EXPECT_TRUE(model.oagData().has_value());
     EXPECT_FALSE(model.planeTechnicalImage().isNull());
     EXPECT_EQ(model.flightNo(), row.planeActualFlightNo);
-    // Each of the three requests named this aircraft.
-    int asked = 0;
-    for (const auto &r : server->recentRequests()) {
-        const QString target = QString::fromStdString(r.target);
-        if (target.startsWith("/queryphoneJSON.php"))
-            asked += target.contains(QUrl::toPercentEncoding(row.planeReg));
-        if (target.startsWith("/APPAPI/planeMetaDataV2.php"))
-            asked += target.contains("adshex=" + row.adsHex);
-        if (target.startsWith("/planeimages/getimageV2.asp"))
-            asked += target.contains(QUrl::toPercentEncoding(row.planeType));
-    }
-    EXPECT_EQ(asked, 3);
+    // Each of the three requests named this aircraft, and went to its own service: the photo list
+    // to the photo host, the metadata to the app API host, the drawing to the web host.
+    const auto asked = [](const feedsim::FeedSimServer &sim, const char *path, const QString &naming) {
+        int n = 0;
+        for (const auto &r : sim.recentRequests()) {
+            const QString target = QString::fromStdString(r.target);
+            n += target.startsWith(QLatin1String(path)) && target.contains(naming);
+        }
+        return n;
+    };
+    const QString reg = QString::fromLatin1(QUrl::toPercentEncoding(row.planeReg));
+    const QString type = QString::fromLatin1(QUrl::toPercentEncoding(row.planeType));
+    const struct {
+        const char *what;
+        const feedsim::FeedSimServer &sim;
+        const char *path;
+        QString naming;
+        int expected;
+    } hosts[] = {
+        {"photo list on the photo host", *server, "/queryphoneJSON.php", reg, 1},
+        {"metadata on the app API host", *apiServer, "/APPAPI/planeMetaDataV2.php", "adshex=" + row.adsHex, 1},
+        {"drawing on the web host", *webServer, "/planeimages/getimageV2.asp", type, 1},
+        {"no metadata on the photo host", *server, "/APPAPI/planeMetaDataV2.php", QString(), 0},
+        {"no drawing on the photo host", *server, "/planeimages/getimageV2.asp", QString(), 0},
+    };
+    for (const auto &h : hosts)
+        EXPECT_EQ(asked(h.sim, h.path, h.naming), h.expected) << h.what;
 }
 
 TEST_F(DetailScreenTest, FailedRequestsEndTheWaitingWithoutData)

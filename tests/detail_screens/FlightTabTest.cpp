@@ -19,6 +19,8 @@
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVMapWarningOverlay.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QTest>
 
 #include <cmath>
@@ -85,7 +87,7 @@ protected:
     {
         feedsim::FaultSpec spec;
         set(spec);
-        server->setFault(feedsim::Endpoint::Metadata, spec);
+        apiServer->setFault(feedsim::Endpoint::Metadata, spec);
     }
 
     // The presented full-screen chart, or null.
@@ -101,20 +103,40 @@ protected:
     }
 };
 
+// Row 0's airline text of some airlines the simulator flies: the name and radio callsign.
+const QHash<QString, QString> kAirlineTexts = {
+    {"BAW", "British Airways (SPEEDBIRD)"}, {"DLH", "Lufthansa (LUFTHANSA)"},
+    {"AAL", "American Airlines (AMERICAN)"}, {"UAL", "United Airlines (UNITED)"},
+    {"AFR", "Air France (AIRFRANS)"},        {"KLM", "KLM Royal Dutch Airlines (KLM)"},
+    {"EZY", "easyJet (EASY)"},               {"RYR", "Ryanair (RYANAIR)"},
+    {"DAL", "Delta Air Lines (DELTA)"},      {"SWA", "Southwest Airlines (SOUTHWEST)"},
+    {"UAE", "Emirates (EMIRATES)"},          {"THY", "Turkish Airlines (TURKAIR)"},
+};
+
 TEST_F(FlightTabTest, FullMetadataFillsEveryRowAndTheChart)
 {
     QJsonObject meta;
+    QString airlineText;
     const FeedRow row = findPlane([&](const QJsonObject &m, const QJsonArray &) {
         meta = m;
-        return m.value("route").isArray() && m.value("status").isArray() && graphPoints(m).size() > 3;
+        const QJsonArray record = m.value("route").toArray();
+        return m.value("route").isArray() && m.value("status").isArray() && graphPoints(m).size() > 3
+               // Both terminals known and different, so each must come from its own member.
+               && !record[82].toString().isEmpty() && !record[83].toString().isEmpty()
+               && record[82].toString() != record[83].toString();
     });
+    for (auto it = kAirlineTexts.begin(); it != kAirlineTexts.end() && airlineText.isEmpty(); ++it)
+        if (row.planeFlightNo.startsWith(it.key()))
+            airlineText = it.value();
     open(row, false);
     showFlightTab();
     const KVPlaneDetailModel &model = screen->model();
     const QJsonArray record = meta.value("route").toArray();
 
-    EXPECT_EQ(texts(cellAt<>(Row::General)),
-              (QStringList{model.airlineWithCallsign().value_or("N/A"), model.flightNo()}));
+    if (!airlineText.isEmpty())
+        EXPECT_EQ(texts(cellAt<>(Row::General)), (QStringList{airlineText, row.planeActualFlightNo}));
+    else
+        EXPECT_EQ(texts(cellAt<>(Row::General)).value(1), row.planeActualFlightNo);
     auto *route = cellAt<KVPlaneOverviewRouteViewCell>(Row::Route);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->fromText(), model.routeList(row.planeRoute).value(0));
@@ -122,6 +144,9 @@ TEST_F(FlightTabTest, FullMetadataFillsEveryRowAndTheChart)
     ASSERT_EQ(extra.size(), 3);
     EXPECT_EQ(extra[0], KVFlightDataManager::sharedInstance().formattedDistanceWithValue(
                             model.oagData()->value("distance").toString().toDouble()));
+    // Departure terminal, then arrival terminal.
+    EXPECT_EQ(extra[1], record[82].toString());
+    EXPECT_EQ(extra[2], record[83].toString());
     EXPECT_EQ(texts(cellAt<>(Row::Speed)), (QStringList{model.speedWithKts(), model.altitude()}));
 
     const QStringList schedule = texts(cellAt<>(Row::Schedule));
@@ -203,8 +228,7 @@ TEST_F(FlightTabTest, SparseMetadataLeavesTheScheduleRowsAndShowsTheLiveRoute)
     EXPECT_EQ(texts(cellAt<>(Row::Aircraft)).value(0), row.planeType);
     // The operation row measures six "N/A" texts.
     EXPECT_EQ(tableOf(kFlightTab)->rectForRowAtIndexPath({0, Row::Operation}).height(),
-              KVPlaneFlightOperationViewCell::kBaseHeight
-                  + 2 * KVPlaneFlightOperationViewCell::classTextSize("N/A").height());
+              113 + 2 * KVPlaneFlightOperationViewCell::classTextSize("N/A").height());
     screenshot(kFlightTab, "detail-flight-sparse.png");
 }
 
@@ -268,10 +292,16 @@ TEST_F(FlightTabTest, BadGraphPointsAreSkipped)
         EXPECT_DOUBLE_EQ(plotted(1)[i], altitudes[i]) << i;
 }
 
-// The metadata arrives after row 0's cell was made: the chart is set up again then.
+// The metadata arrives after row 0's cell was made: the chart is set up again then, and the rows
+// that read the metadata are filled.
 TEST_F(FlightTabTest, LateMetadataBuildsTheChart)
 {
-    const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 3; });
+    QJsonObject meta;
+    const FeedRow row = findPlane([&](const QJsonObject &m, const QJsonArray &) {
+        meta = m;
+        return graphPoints(m).size() > 3 && m.value("route").isArray()
+               && !m.value("aircraft").toObject().value("ICAO_Type").toString().isEmpty();
+    });
     metadataFault([](feedsim::FaultSpec &s) { s.delayMs = 1500; });
     plane = QUILPlane::create(row);
     screen = new KVPlaneDetailViewController(plane);
@@ -282,12 +312,101 @@ TEST_F(FlightTabTest, LateMetadataBuildsTheChart)
     ASSERT_FALSE(screen->model().metadata().has_value());
     EXPECT_EQ(plotted(0).size(), 0);
     EXPECT_EQ(platform::alpha(chartCell()->warningOverlay()), 0); // still loading
+    EXPECT_EQ(texts(cellAt<>(Row::Aircraft)), (QStringList{"", "", ""}));
+    EXPECT_EQ(texts(cellAt<>(Row::Schedule)).value(0), "");
 
     ASSERT_TRUE(spinUntil([&] { return screen->model().metadata().has_value(); }, 10000));
     QCoreApplication::processEvents();
+    EXPECT_EQ(texts(cellAt<>(Row::Aircraft)).value(0), meta.value("aircraft").toObject().value("ICAO_Type").toString());
+    const QString dep = meta.value("route").toArray()[12].toString();
+    EXPECT_EQ(texts(cellAt<>(Row::Schedule)).value(0), dep.left(2) + ":" + dep.mid(2));
     EXPECT_GT(plotted(0).size(), 3);
     EXPECT_TRUE(tab()->chart()->isVisible());
     EXPECT_EQ(tab()->chart()->parentWidget(), chartCell()->chartContainerView());
+}
+
+// A failed metadata request (error status, cut-off reply, closed connection) says so in the
+// chart area instead of leaving a blank chart that looks like a flight without data.
+TEST_F(FlightTabTest, FailedMetadataShowsAFailureInTheChartArea)
+{
+    const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 3; });
+    const struct {
+        const char *name;
+        std::function<void(feedsim::FaultSpec &)> fault;
+    } cases[] = {
+        {"server error", [](feedsim::FaultSpec &s) { s.status = 500; }},
+        {"cut-off reply", [](feedsim::FaultSpec &s) { s.truncate = true; }},
+        {"closed connection", [](feedsim::FaultSpec &s) { s.close = true; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        metadataFault(c.fault);
+        plane = QUILPlane::create(row);
+        screen = new KVPlaneDetailViewController(plane);
+        useMapEngine(KVMapEngine::AppleMap);
+        screen->view()->show();
+        showFlightTab();
+        ASSERT_TRUE(spinUntil([&] { return screen->model().metadataFailed(); }, 15000));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(screen->model().metadata().has_value());
+        ASSERT_NE(chartCell(), nullptr);
+        KVMapWarningOverlay *notice = chartCell()->warningOverlay();
+        EXPECT_EQ(platform::alpha(notice), 1);
+        EXPECT_EQ(notice->textLabel()->text(), "Could not load the chart. Try again later.");
+        EXPECT_FALSE(tab()->chart()->isVisible());
+        if (QString::fromLatin1(c.name) == "server error")
+            screenshot(kFlightTab, "detail-flight-metadata-failed.png");
+        delete screen;
+        screen = nullptr;
+    }
+}
+
+// The inline chart lays itself out for the width it is shown at (phone, tablet, and after the
+// window is resized): it fills its area, both axes' tick labels are drawn whole inside it, on
+// round values, and the altitude axis does not go below 0.
+TEST_F(FlightTabTest, InlineChartFitsItsAreaAtEverySize)
+{
+    const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 10; });
+    open(row, false);
+    showFlightTab();
+    for (const int width : {390, 768, 1024, 330}) {
+        SCOPED_TRACE(width);
+        screen->view()->resize(width, 1200);
+        QCoreApplication::processEvents();
+        platform::ChartView *chart = tab()->chart();
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(chart->isVisible());
+        EXPECT_EQ(chart->geometry(), chartCell()->chartContainerView()->rect());
+        EXPECT_GT(chart->width(), width - 40);
+        const QRectF plot = chart->chart()->plotArea();
+        int left = 0, right = 0;
+        for (QGraphicsItem *item : chart->scene()->items()) {
+            auto *label = dynamic_cast<QGraphicsTextItem *>(item);
+            if (!label || !label->isVisible() || label->toPlainText().isEmpty())
+                continue;
+            const QString text = label->toPlainText();
+            const QRectF where = chart->mapFromScene(label->sceneBoundingRect()).boundingRect();
+            EXPECT_FALSE(text.contains(QChar(0x2026)) || text.contains("...")) << text.toStdString();
+            EXPECT_TRUE(QRectF(chart->rect()).adjusted(-1, -1, 1, 1).contains(where)) << text.toStdString();
+            bool number = false;
+            const double value = text.toDouble(&number);
+            EXPECT_TRUE(number) << text.toStdString();
+            const double mantissa = value / std::pow(10.0, std::floor(std::log10(std::max(1.0, std::fabs(value)))));
+            EXPECT_TRUE(value == 0 || std::fmod(mantissa * 4, 1.0) == 0) << "unrounded tick " << value;
+            if (where.center().x() < plot.left()) {
+                ++left;
+                EXPECT_GE(value, 0) << "altitude below 0";
+            } else if (where.center().x() > plot.right()) {
+                ++right;
+            }
+        }
+        EXPECT_GE(left, 2);
+        EXPECT_GE(right, 2);
+        EXPECT_GE(chart->rangeOf(chart->yAxis()).min, 0);
+    }
+    screen->view()->resize(390, 640);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->view()->grab().save(QDir(artifactsDir()).filePath("detail-flight-chart-resized.png")));
 }
 
 TEST_F(FlightTabTest, FullScreenChartHasTitledAxesAndItsLegend)
@@ -319,8 +438,8 @@ TEST_F(FlightTabTest, FullScreenChartHasTitledAxesAndItsLegend)
     EXPECT_TRUE(v->grab().save(QDir(artifactsDir()).filePath("detail-flight-chart-fullscreen.png")));
 }
 
-// The status pair's estimated arrival: a clock text shows as hours and minutes; a number, 0 in
-// any form or "N/A" shows "N/A".
+// The status pair's estimated arrival: a clock text or a whole number shows as hours and
+// minutes; 0 in any form, "N/A", or a time that is no clock time shows "N/A".
 TEST(FlightScheduleCellTest, EstimatedArrivalFromTheStatusPair)
 {
     const struct
@@ -328,6 +447,18 @@ TEST(FlightScheduleCellTest, EstimatedArrivalFromTheStatusPair)
         QVariant eta;
         QString shown;
     } cases[] = {{QStringLiteral("1405"), QStringLiteral("14:05")},
+                 {QStringLiteral("930"), QStringLiteral("09:30")},
+                 {QStringLiteral("45"), QStringLiteral("00:45")},
+                 {QStringLiteral("2359"), QStringLiteral("23:59")},
+                 {1405, QStringLiteral("14:05")},
+                 {930.0, QStringLiteral("09:30")},
+                 {QStringLiteral("2561"), QStringLiteral("N/A")},
+                 {QStringLiteral("2400"), QStringLiteral("N/A")},
+                 {QStringLiteral("1260"), QStringLiteral("N/A")},
+                 {2561, QStringLiteral("N/A")},
+                 {QStringLiteral("12a5"), QStringLiteral("N/A")},
+                 {1405.5, QStringLiteral("N/A")},
+                 {-1405, QStringLiteral("N/A")},
                  {0, QStringLiteral("N/A")},
                  {QStringLiteral("0"), QStringLiteral("N/A")},
                  {QStringLiteral("N/A"), QStringLiteral("N/A")},

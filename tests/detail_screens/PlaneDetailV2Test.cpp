@@ -232,6 +232,35 @@ TEST_F(PlaneDetailV2Test, APrivateAircraftHasNoAirlineUntilTheOperatorIsNamed)
     EXPECT_TRUE(screen->flightNoLabel()->text().isEmpty());
 }
 
+// The header names the operator with the airline's radio callsign in parentheses; "Private" and
+// "Corporate" stand alone, and so does an operator whose code names no airline.
+TEST_F(PlaneDetailV2Test, TheHeaderNamesTheOperatorWithTheAirlinesCallsign)
+{
+    const struct {
+        const char *callsign;
+        const char *op;
+        const char *header;
+    } cases[] = {
+        {"BAW12", "British Airways", "British Airways (SPEEDBIRD)"},
+        {"DLH400", "Lufthansa Cargo", "Lufthansa Cargo (LUFTHANSA)"},
+        {"EZY12AB", "easyJet Europe", "easyJet Europe (EASY)"},
+        {"BAW12", "Corporate", "Corporate"},
+        {"BAW12", "Private", "Private"},
+        {"XQZ1", "Acme Air", "Acme Air"},
+    };
+    const FeedRow base = planeWhere(airlineFlight)->row();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.callsign + std::string(" / ") + c.op);
+        FeedRow row = base;
+        row.planeFlightNo = QString::fromLatin1(c.callsign);
+        row.adsHex = QStringLiteral("FFFFFD"); // the service knows nothing of it: {}
+        open(QUILPlane::create(row));
+        screen->processMetadata(QJsonObject{{"Operator", c.op}, {"Country", "G"}});
+        EXPECT_EQ(screen->airlineNameLabel()->text(), QString::fromLatin1(c.header));
+        close();
+    }
+}
+
 TEST_F(PlaneDetailV2Test, WithoutPhotosTheHintOpensTheUploadSite)
 {
     (*sim)->setFault(feedsim::Endpoint::PhotoList, [] {

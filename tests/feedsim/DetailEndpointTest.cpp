@@ -101,7 +101,8 @@ TEST_F(DetailEndpointTest, MetadataOfAnUnknownOrMalformedHex)
 TEST_F(DetailEndpointTest, PhotoListsPointAtServedImagesOnTheAskedHost)
 {
     int withPhotos = 0, without = 0;
-    for (auto it = planes.begin(); it != planes.end() && withPhotos < 4; ++it) {
+    // Until four lists with photos and at least one without were seen.
+    for (auto it = planes.begin(); it != planes.end() && (withPhotos < 4 || without == 0); ++it) {
         const QString reg = it.value().toArray()[2].toString();
         auto res = client->Get("/queryphoneJSON.php?querytext=" + enc(reg));
         ASSERT_TRUE(res);
@@ -112,7 +113,8 @@ TEST_F(DetailEndpointTest, PhotoListsPointAtServedImagesOnTheAskedHost)
             ++without;
             continue;
         }
-        ++withPhotos;
+        if (withPhotos++ >= 4)
+            continue;
         for (const QJsonValue &entry : list) {
             for (const char *key : {"THUMBNAILPATH", "URL"}) {
                 const QUrl url(entry.toObject().value(key).toString());

@@ -167,6 +167,49 @@ INSTANTIATE_TEST_SUITE_P(Routes, ProfileTest,
                                            ProfileCase{"hop", 40, 36000, 20000}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The speed has a shape of its own: on two auto-scaled axes its line must not lie on the
+// altitude's. Climb speed is reached while the aircraft is still low; in cruise the speed swings
+// while the altitude stays level; over the last minutes of the descent the speed falls to the
+// touch-down speed.
+TEST_P(ProfileTest, SpeedDoesNotFollowTheAltitude)
+{
+    const ProfileCase &c = GetParam();
+    const double v0 = 150, vc = 450;
+    const FlightProfile p = FlightProfile::make(c.distanceNm, c.cruiseAlt, vc, v0, 2000, 2000);
+    const auto sample = [&](double tau) {
+        double d = 0, alt = 0, speed = 0;
+        p.at(tau, d, alt, speed);
+        return std::pair{alt / p.cruiseAltFt, (speed - v0) / (vc - v0)}; // shares of the way up
+    };
+    // Climb: a fifth of the way up, the speed is most of the way to cruise speed.
+    const auto [climbAlt, climbSpeed] = sample(p.climbS * 0.2);
+    EXPECT_NEAR(climbAlt, 0.2, 1e-9);
+    EXPECT_GT(climbSpeed, 0.6);
+    EXPECT_GT(climbSpeed - climbAlt, 0.3);
+    // Descent: half way down the speed is still near cruise speed; it falls over the approach,
+    // lowest at touch-down.
+    const auto [descentAlt, descentSpeed] = sample(p.duration() - p.descentS * 0.5);
+    EXPECT_NEAR(descentAlt, 0.5, 1e-9);
+    EXPECT_GT(descentSpeed, 0.75);
+    EXPECT_GT(descentSpeed - descentAlt, 0.25);
+    const auto [lastAlt, lastSpeed] = sample(p.duration() - p.descentS * 0.05);
+    EXPECT_LT(lastSpeed, 0.2) << lastAlt;
+    EXPECT_NEAR(sample(p.duration()).second, 0.0, 1e-9);
+    // Cruise (when there is a long one): level, with the speed swinging about the cruise speed.
+    if (p.cruiseS >= 3600) {
+        double lo = 1e9, hi = -1e9;
+        for (int i = 0; i <= 100; ++i) {
+            double d = 0, alt = 0, speed = 0;
+            p.at(p.climbS + p.cruiseS * i / 100, d, alt, speed);
+            EXPECT_EQ(alt, p.cruiseAltFt);
+            lo = std::min(lo, speed);
+            hi = std::max(hi, speed);
+        }
+        EXPECT_GT(hi - lo, vc * 0.02);
+        EXPECT_LT(hi - lo, vc * 0.1);
+    }
+}
+
 TEST_F(WorldTest, TypesCoverTheMarkerTables)
 {
     World world = makeWorld();

@@ -2,10 +2,13 @@
 #include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtCharts/QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,76 @@ TEST_F(ChartViewTest, AThrownDragCarriesOnAndComesToRest)
     QTest::mousePress(vp, Qt::LeftButton, {}, middle());
     EXPECT_FALSE(chart->isMoving());
     QTest::mouseRelease(vp, Qt::LeftButton, {}, middle());
+}
+
+// The texts drawn in the chart's scene (tick labels and titles) with where they are drawn.
+QList<QPair<QString, QRectF>> drawnTexts(ChartView *view)
+{
+    QList<QPair<QString, QRectF>> out;
+    for (QGraphicsItem *item : view->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            if (const QString plain = text->toPlainText(); !plain.isEmpty())
+                out.append({plain, view->mapFromScene(text->sceneBoundingRect()).boundingRect()});
+    return out;
+}
+
+TEST(ChartViewTicks, NiceIntervals)
+{
+    const struct {
+        double span;
+        int ticks;
+        double interval;
+    } cases[] = {
+        {41000, 5, 20000}, {41000, 9, 10000}, {40000, 9, 5000}, {39000, 4, 20000}, {560, 5, 200}, {560, 9, 100},
+        {100, 5, 25}, {1, 5, 0.25}, {7, 3, 5}, {0, 5, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(ChartView::niceTickInterval(c.span, c.ticks), c.interval) << c.span << " " << c.ticks;
+}
+
+// Values that are none of them negative start their axis at 0 at the lowest; the ticks sit on
+// round values, and every tick label is drawn whole inside the view, on both sides, at the size
+// the view was made at and after it was resized.
+TEST_F(ChartViewTest, RoundTicksReadableAtAnySize)
+{
+    source.values = {{0, 9000, 24000, 37000, 37000, 12000, 0}, {150, 310, 420, 450, 455, 300, 140}};
+    chart->setLegendHidden(true);
+    chart->resize(300, 140);
+    chart->reloadData();
+    EXPECT_EQ(chart->rangeOf(left()).min, 0);
+    EXPECT_GE(chart->rangeOf(left()).max, 37000);
+    for (const QSize size : {QSize(300, 140), QSize(370, 180), QSize(748, 180), QSize(330, 160), QSize(1200, 600)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        chart->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chart->size(), size);
+        int leftLabels = 0, rightLabels = 0;
+        const QRectF plot = chart->chart()->plotArea();
+        for (const auto &[text, where] : drawnTexts(chart.get())) {
+            EXPECT_FALSE(text.contains(QChar(0x2026)) || text.contains("...")) << text.toStdString();
+            EXPECT_TRUE(QRectF(chart->rect()).adjusted(-1, -1, 1, 1).contains(where))
+                << text.toStdString() << " drawn outside the view";
+            bool number = false;
+            const double value = text.toDouble(&number);
+            ASSERT_TRUE(number) << text.toStdString();
+            if (where.center().x() < plot.left()) {
+                ++leftLabels;
+                EXPECT_EQ(std::fmod(value, 5000), 0) << "altitude tick " << value;
+                EXPECT_GE(value, 0);
+            } else if (where.center().x() > plot.right()) {
+                ++rightLabels;
+                EXPECT_EQ(std::fmod(value, 50), 0) << "speed tick " << value;
+            }
+        }
+        EXPECT_GE(leftLabels, 2);
+        EXPECT_GE(rightLabels, 2);
+    }
+    for (QAbstractAxis *a : chart->chart()->axes(Qt::Vertical)) {
+        auto *value = qobject_cast<QValueAxis *>(a);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(value->tickAnchor(), 0);
+    }
 }
 
 TEST_F(ChartViewTest, WithoutADataSourceTheChartIsEmpty)

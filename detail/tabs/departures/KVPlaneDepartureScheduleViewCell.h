@@ -15,6 +15,7 @@ public:
     // [departure time, arrival time, status pair, arrival day]
     void setData(const QVariantList &values) override;
     static qreal height() { return kHeight; }
-    // The estimated arrival of a status pair: its clock text as hours and minutes, else "N/A".
+    // The estimated arrival of a status pair: its clock time (a text or a whole number of 2 to 4
+    // digits, hours 0-23 and minutes 0-59) as hours and minutes, else "N/A".
     static QString estimatedArrivalText(const QVariantList &statusPair);
 };

@@ -22,11 +22,42 @@
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVMapWarningOverlay.h"
 
+#include <QEvent>
+#include <QPointer>
+
 namespace {
 
 QString notAvailable()
 {
     return platform::localized(QStringLiteral("N/A"));
+}
+
+QString noChartDataText()
+{
+    return platform::localized(QStringLiteral("No Chart Data Available. We apologise for the inconvenience"));
+}
+
+// Keeps the inline chart at its area's size. The area's resize may reach it late (an area that is
+// hidden when laid out gets its resize event only when shown), so the chart takes the area's
+// bounds on each resize rather than growing by the difference from a size seen earlier.
+class FollowAreaSize : public QObject
+{
+public:
+    FollowAreaSize(QWidget *area, QWidget *chart) : QObject(area), m_chart(chart) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_chart && m_chart->parentWidget() == watched)
+            m_chart->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_chart;
+};
+
+QString chartFailedText()
+{
+    return platform::localized(QStringLiteral("Could not load the chart. Try again later."));
 }
 
 } // namespace
@@ -76,9 +107,13 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     KVMapWarningOverlay *noData = m_chartCell && m_chartCell->chartContainerView() == container
                                       ? m_chartCell->warningOverlay()
                                       : nullptr;
-    auto showNoData = [noData](bool show) {
-        if (noData)
-            platform::setAlpha(noData, show ? 1 : 0);
+    auto showNoData = [noData](bool show, const QString &text = noChartDataText()) {
+        if (!noData)
+            return;
+        noData->setText(text);
+        platform::setAlpha(noData, show ? 1 : 0);
+        if (show)
+            noData->raise();
     };
     if (context().currentMapEngine() != KVMapEngine::AppleMap) {
         if (container->findChild<KVMapWarningOverlay *>(QStringLiteral("engineNotice")))
@@ -94,7 +129,13 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     KVPlaneDetailViewController *detail = detailController();
     const std::optional<QVariantMap> metadata = detail ? detail->model().metadata() : std::nullopt;
     if (!metadata) {
-        // Still loading (or the reply failed): only the checkerboard.
+        // Still loading: only the checkerboard. A failed request says so rather than look like a
+        // flight without chart data.
+        if (detail && detail->model().metadataFailed()) {
+            if (chart())
+                chart()->hide();
+            showNoData(true, chartFailedText());
+        }
         return;
     }
     setChartDataKeys(KVPlaneFlightChartData::seriesKeys());
@@ -109,6 +150,10 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     }
     view->setGeometry(container->rect());
     view->setParent(container);
+    if (!container->findChild<FollowAreaSize *>(QString(), Qt::FindDirectChildrenOnly)) {
+        platform::setAutoresizingMask(view, platform::AutoresizingNone);
+        container->installEventFilter(new FollowAreaSize(container, view));
+    }
     view->reloadData();
     view->show();
     if (noData)

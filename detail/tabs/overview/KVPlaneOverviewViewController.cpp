@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 
 KVPlaneOverviewViewController::KVPlaneOverviewViewController(QObject *parent)
     : KVPlaneDetailTableViewController({KVPlaneDetailViewController::kLiveDataUpdated,
@@ -36,10 +37,8 @@ void KVPlaneOverviewViewController::viewDidLoad()
 QString KVPlaneOverviewViewController::lastUpdatedText(const FeedRow &row, bool localTime)
 {
     if (localTime) {
-        const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(row.mtime)).toLocalTime();
-        const QLocale locale;
-        return locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ')
-               + locale.toString(when.time(), QStringLiteral("HH:mm:ss"));
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(row.mtime), QTimeZone::utc());
+        return KVPlaneDetailModel::mediumDateTimeText(when, QLocale());
     }
     return row.timestamp.isEmpty() ? platform::localized(QStringLiteral("N/A")) : row.timestamp;
 }

@@ -143,6 +143,79 @@ int Rng::range(int lo, int hi)
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+// The climb reaches its climb speed (this share of the way from lift-off to cruise speed) after
+// this share of the climb, at most this long after lift-off.
+constexpr double kClimbSpeedShare = 0.7;
+constexpr double kClimbKneeShare = 0.12;
+constexpr double kClimbKneeMaxS = 100;
+// The descent loses speed slowly (to this share of the way from touch-down to cruise speed) while
+// it comes down, then slows to the touch-down speed over its last part (the approach).
+constexpr double kApproachSpeedShare = 0.75;
+constexpr double kApproachShare = 0.3;
+constexpr double kApproachMaxS = 480;
+// Winds aloft: a swing of this share of the cruise speed, about one every this many seconds, in
+// cruises of at least this length.
+constexpr double kCruiseSwingShare = 0.02;
+constexpr double kCruiseSwingS = 3600;
+constexpr double kCruiseSwingMinS = 900;
+
+constexpr double kPi = 3.14159265358979323846;
+
+} // namespace
+
+double FlightProfile::Ramp::speedAt(double t) const
+{
+    t = std::clamp(t, 0.0, lengthS);
+    if (t <= kneeS)
+        return kneeS > 0 ? from + (knee - from) * t / kneeS : knee;
+    const double rest = lengthS - kneeS;
+    return rest > 0 ? knee + (to - knee) * (t - kneeS) / rest : to;
+}
+
+double FlightProfile::Ramp::distanceAt(double t) const
+{
+    t = std::clamp(t, 0.0, lengthS);
+    const double first = std::min(t, kneeS);
+    double nm = (from + speedAt(first)) / 2.0 * first / 3600.0;
+    if (t > kneeS)
+        nm += (knee + speedAt(t)) / 2.0 * (t - kneeS) / 3600.0;
+    return nm;
+}
+
+FlightProfile::Ramp FlightProfile::climbRamp() const
+{
+    Ramp r;
+    r.lengthS = climbS;
+    r.kneeS = std::min(climbS * kClimbKneeShare, kClimbKneeMaxS);
+    r.from = liftoffKt;
+    r.knee = liftoffKt + (cruiseKt - liftoffKt) * kClimbSpeedShare;
+    r.to = cruiseKt;
+    return r;
+}
+
+FlightProfile::Ramp FlightProfile::descentRamp() const
+{
+    Ramp r;
+    r.lengthS = descentS;
+    r.kneeS = descentS - std::min(descentS * kApproachShare, kApproachMaxS);
+    r.from = cruiseKt;
+    r.knee = liftoffKt + (cruiseKt - liftoffKt) * kApproachSpeedShare;
+    r.to = liftoffKt;
+    return r;
+}
+
+double FlightProfile::cruiseSwingKt() const
+{
+    return cruiseS >= kCruiseSwingMinS ? cruiseKt * kCruiseSwingShare : 0.0;
+}
+
+int FlightProfile::cruiseSwings() const
+{
+    return std::max(1, int(std::lround(cruiseS / kCruiseSwingS)));
+}
+
 FlightProfile FlightProfile::make(double distanceNm, double cruiseAltFt, double cruiseKt, double liftoffKt,
                                   double climbFpm, double descentFpm)
 {
@@ -154,9 +227,8 @@ FlightProfile FlightProfile::make(double distanceNm, double cruiseAltFt, double 
         p.cruiseAltFt = alt;
         p.climbS = alt / climbFpm * 60.0;
         p.descentS = alt / descentFpm * 60.0;
-        p.climbNm = (p.liftoffKt + cruiseKt) / 2.0 * p.climbS / 3600.0;
-        const double descentNm = (p.liftoffKt + cruiseKt) / 2.0 * p.descentS / 3600.0;
-        return p.climbNm + descentNm;
+        p.climbNm = p.climbRamp().distanceAt(p.climbS);
+        return p.climbNm + p.descentRamp().distanceAt(p.descentS);
     };
     const double rampNm = fill(cruiseAltFt);
     if (rampNm > 0.85 * distanceNm) {
@@ -165,8 +237,9 @@ FlightProfile FlightProfile::make(double distanceNm, double cruiseAltFt, double 
         alt = std::max(300.0, std::floor(alt / 100.0) * 100.0);
         fill(alt);
     }
-    const double descentNm = (p.liftoffKt + cruiseKt) / 2.0 * p.descentS / 3600.0;
+    const double descentNm = p.descentRamp().distanceAt(p.descentS);
     p.cruiseNm = std::max(0.0, distanceNm - p.climbNm - descentNm);
+    // Whole swings about the cruise speed average to it, so the cruise takes this long.
     p.cruiseS = p.cruiseNm / cruiseKt * 3600.0;
     return p;
 }
@@ -174,19 +247,25 @@ FlightProfile FlightProfile::make(double distanceNm, double cruiseAltFt, double 
 void FlightProfile::at(double tau, double &distance, double &altitude, double &speed) const
 {
     tau = std::clamp(tau, 0.0, duration());
-    const double v0 = liftoffKt, vc = cruiseKt;
     if (tau <= climbS && climbS > 0) {
-        speed = v0 + (vc - v0) * tau / climbS;
-        distance = (v0 + speed) / 2.0 * tau / 3600.0;
+        const Ramp climb = climbRamp();
+        speed = climb.speedAt(tau);
+        distance = climb.distanceAt(tau);
         altitude = cruiseAltFt * tau / climbS;
     } else if (tau <= climbS + cruiseS) {
-        speed = vc;
-        distance = climbNm + vc * (tau - climbS) / 3600.0;
+        const double u = tau - climbS;
+        const double swing = cruiseSwingKt();
+        const double omega = cruiseS > 0 ? 2.0 * kPi * cruiseSwings() / cruiseS : 0.0;
+        speed = cruiseKt + (omega > 0 ? swing * std::sin(omega * u) : 0.0);
+        // The integral of the swing: (1 - cos) / omega, zero again after each whole swing.
+        const double swingNm = omega > 0 ? swing * (1.0 - std::cos(omega * u)) / omega / 3600.0 : 0.0;
+        distance = climbNm + cruiseKt * u / 3600.0 + swingNm;
         altitude = cruiseAltFt;
     } else {
         const double u = tau - climbS - cruiseS;
-        speed = descentS > 0 ? vc - (vc - v0) * u / descentS : v0;
-        distance = climbNm + cruiseNm + (vc + speed) / 2.0 * u / 3600.0;
+        const Ramp descent = descentRamp();
+        speed = descentS > 0 ? descent.speedAt(u) : liftoffKt;
+        distance = climbNm + cruiseNm + (descentS > 0 ? descent.distanceAt(u) : 0.0);
         altitude = descentS > 0 ? cruiseAltFt * (1.0 - u / descentS) : 0.0;
     }
     distance = std::clamp(distance, 0.0, distanceNm);

@@ -30,9 +30,13 @@ private:
     std::uint64_t m_state;
 };
 
-// Speed, altitude and distance flown along one route as functions of the time since take-off:
-// the ground speed ramps from lift-off to cruise speed during the climb and back during the
-// descent, so the distance is the exact integral of the reported speed.
+// Speed, altitude and distance flown along one route as functions of the time since take-off.
+// The altitude climbs steadily to the cruise level, stays there and descends steadily. The
+// ground speed does not follow it: soon after lift-off (while still low) it reaches the climb
+// speed, then gains slowly towards cruise speed as the aircraft climbs; in cruise it swings a
+// little about the cruise speed (winds aloft, whole swings so the cruise distance is kept); in
+// the descent it falls only slowly while the aircraft comes down, then slows to the touch-down
+// speed over the last minutes (the approach). The distance is the exact integral of the reported speed.
 struct FlightProfile {
     double distanceNm = 0;
     double cruiseAltFt = 0;
@@ -49,6 +53,23 @@ struct FlightProfile {
     double duration() const { return climbS + cruiseS + descentS; }
     // Distance flown (nm), altitude (ft) and ground speed (kt) at tau seconds after take-off.
     void at(double tau, double &distance, double &altitude, double &speed) const;
+
+    // Speed over a climb or descent: from `from` to `knee` by `kneeS` seconds, then on to `to` at
+    // `lengthS` seconds, linearly on each piece.
+    struct Ramp {
+        double kneeS = 0;
+        double lengthS = 0;
+        double from = 0;
+        double knee = 0;
+        double to = 0;
+        double speedAt(double t) const;
+        double distanceAt(double t) const; // nm flown by t seconds
+    };
+    Ramp climbRamp() const;
+    Ramp descentRamp() const;
+    // The cruise's swing about the cruise speed: amplitude (kt) and the number of whole swings.
+    double cruiseSwingKt() const;
+    int cruiseSwings() const;
 };
 
 enum class OperatorKind { Airline, Operator, Private, Seasonal };
