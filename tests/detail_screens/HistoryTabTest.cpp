@@ -135,7 +135,7 @@ TEST_F(HistoryTabTest, TheListShowsOneRowPerRunOfTheArchive)
     // The request names the aircraft's hex code.
     bool asked = false;
     for (const auto &r : server->recentRequests())
-        asked = asked || r.target == "/APPAPI/archiving/jsonserv.php?querytype=1&adshex=" + row.adsHex.toStdString();
+        asked = asked || r.target == "/archiving/jsonserv.php?querytype=1&adshex=" + row.adsHex.toStdString();
     EXPECT_TRUE(asked);
     screenshot(kHistoryTab, "history-list.png");
 }

@@ -685,7 +685,7 @@ struct FeedSimServer::Impl {
         }
         chartRoutes();
         // One address, two queries, each with its own fault switches.
-        server.Get("/APPAPI/archiving/jsonserv.php", [this](const httplib::Request &req, httplib::Response &res) {
+        server.Get("/archiving/jsonserv.php", [this](const httplib::Request &req, httplib::Response &res) {
             const Endpoint which =
                 req.get_param_value("querytype") == "2" ? Endpoint::ArchiveTrack : Endpoint::ArchiveFlights;
             serve(req, res, which, std::bind(&Impl::buildArchive, this, std::placeholders::_1, std::placeholders::_2,
