@@ -474,7 +474,8 @@ struct FeedSimServer::Impl {
 
     Builder photoFor(std::string &contentType)
     {
-        return [this, &contentType](const FaultSpec &, const Params &params, std::string &body, std::string &message) {
+        return [this, &contentType](const FaultSpec &fault, const Params &params, std::string &body,
+                                    std::string &message) {
             const auto reg = paramValue(params, "reg");
             const auto index = paramValue(params, "index");
             std::int64_t n = -1;
@@ -484,7 +485,7 @@ struct FeedSimServer::Impl {
             }
             const auto size = paramValue(params, "size");
             auto image = renderPhoto(options.seed, *reg, int(std::clamp<std::int64_t>(n, -1, 100)),
-                                     size && *size == "thumb", contentType);
+                                     size && *size == "thumb", contentType, fault.huge);
             if (!image) {
                 message = std::string(kNotFound) + "no such photo";
                 return false;
@@ -711,7 +712,7 @@ struct FeedSimServer::Impl {
             std::string name, message;
             static constexpr const char *kKnown[] = {"endpoint", "delay_ms",   "status", "truncate",     "nonjson",
                                                      "badrows",  "empty",      "emptyarray", "close", "antimeridian",
-                                                     "count"};
+                                                     "huge",     "count"};
             for (const auto &kv : params) {
                 bool known = false;
                 for (const char *k : kKnown)
