@@ -76,7 +76,10 @@ void KVPlaneHistoryViewController::showLoadFailure()
     layout->addWidget(notice);
     notice->setText(failureText());
     notice->setFont(platform::Fonts::boldSystemFont(15));
-    notice->setTextColor(QColor(76, 86, 108));
+    // Light on the dark fabric behind the table, as the screens' other notices.
+    notice->setTextColor(Qt::white);
+    notice->setShadowColor(QColor(0, 0, 0, 160));
+    notice->setShadowOffset(QPointF(0, 1));
     notice->setTextAlignment(Qt::AlignCenter);
     notice->setLineBreakMode(platform::LineBreakMode::WordWrap);
     notice->setNumberOfLines(0);
