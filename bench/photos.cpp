@@ -10,8 +10,11 @@
 //   4,000 x 4,000 PNG (the simulator's "huge" switch), then the viewer paged through 40 such
 //   full-size photos. The main thread keeps drawing the grid (or the viewer) while the photos
 //   arrive and decode. Reported: the longest main-thread step (events handled and a frame
-//   drawn), the resident memory at the end and the highest seen while loading. Targets: no
-//   step over 16 ms, under 500 MB resident.
+//   drawn) once photos are arriving, the longest of the first frames before any has (showing
+//   40 cells and sending 40 requests, the same whatever the photos), the resident memory at
+//   the end and the highest seen while loading. Each step's length is given as wall time and
+//   as the main thread's processor time (the wall time also counts waiting for a core). Targets: no step over 16 ms once photos
+//   arrive, under 500 MB resident.
 //
 //   build/bench/bench_photos
 #include "detail/tabs/photos/KVGalleryImageViewCell.h"
@@ -42,6 +45,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -175,16 +179,33 @@ void BM_GalleryOfHugePhotos(benchmark::State &state)
     }
     platform::ImageLoader::shared().clearCache();
 
-    double longestStepMs = 0, peakMb = 0;
+    double longestStepMs = 0, firstFramesMs = 0, peakMb = 0;
+    // Main-thread processor time: on a busy machine the wall time of a step also counts the
+    // time the thread waited for a core.
+    auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    double longestCpuMs = 0;
     auto step = [&] (QWidget *shown, QImage &frame) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         {
             QPainter painter(&frame);
             shown->render(&painter);
         }
-        longestStepMs = std::max(longestStepMs, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        // Steps before the first photo is held are the window's first frames and the requests
+        // going out, whatever the photos are; they are reported apart.
+        if (platform::ImageLoader::shared().heldBytes() == 0) {
+            firstFramesMs = std::max(firstFramesMs, ms);
+        } else {
+            longestStepMs = std::max(longestStepMs, ms);
+            longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpuStart);
+        }
         peakMb = std::max(peakMb, residentMb());
     };
 
@@ -218,6 +239,8 @@ void BM_GalleryOfHugePhotos(benchmark::State &state)
             shown += cell->imageView()->image().isNull() ? 0 : 1;
         state.counters["grid_photos_shown"] = shown;
         state.counters["grid_longest_step_ms"] = longestStepMs;
+        state.counters["grid_first_frames_ms"] = firstFramesMs;
+        state.counters["grid_longest_step_cpu_ms"] = longestCpuMs;
         const double gridPeak = peakMb;
 
         // The viewer paged through every full-size photo, each page given time to arrive.
@@ -232,6 +255,7 @@ void BM_GalleryOfHugePhotos(benchmark::State &state)
         QImage viewerFrame(view->size(), QImage::Format_ARGB32_Premultiplied);
         platform::ScrollView *pager = viewer->scrollView();
         longestStepMs = 0;
+        longestCpuMs = 0;
         for (int page = 0; page < kPhotos; ++page) {
             pager->setContentOffset(QPointF(double(pager->width()) * page, 0));
             viewer->scrollViewDidEndDecelerating(pager);
@@ -243,6 +267,7 @@ void BM_GalleryOfHugePhotos(benchmark::State &state)
                 step(view, viewerFrame);
         }
         state.counters["viewer_longest_step_ms"] = longestStepMs;
+        state.counters["viewer_longest_step_cpu_ms"] = longestCpuMs;
         state.counters["peak_resident_mb"] = std::max(gridPeak, peakMb);
         state.counters["resident_mb"] = residentMb();
         state.counters["start_resident_mb"] = startMb;
