@@ -71,6 +71,8 @@ KVPlaneOverviewImageViewCell *KVPlaneDetailTableViewController::photoCell(platfo
         cell->setImageURL(QUrl(model.planeImages().first()));
     else if (model.photoState() == KVPlaneDetailModel::PhotoState::None)
         cell->showNoImage();
+    else if (model.photoState() == KVPlaneDetailModel::PhotoState::Failed)
+        cell->showLoadFailure();
     return cell;
 }
 

@@ -156,7 +156,10 @@ void KVPlaneDetailModel::processImages(const std::optional<QJsonValue> &reply)
     m_planeThumbnailImages.clear();
     if (reply)
         parsePhotoList(*reply, m_planeImages, m_planeThumbnailImages);
-    m_photoState = m_planeImages.isEmpty() ? PhotoState::None : PhotoState::List;
+    if (!reply)
+        m_photoState = PhotoState::Failed;
+    else
+        m_photoState = m_planeImages.isEmpty() ? PhotoState::None : PhotoState::List;
 }
 
 void KVPlaneDetailModel::parsePhotoList(const QJsonValue &reply, QStringList &fullImages, QStringList &thumbnails)

@@ -21,9 +21,9 @@ class KVFlightDataManager;
 class KVPlaneDetailModel
 {
 public:
-    // The photo list as far as it is known: not yet answered, or the two URL lists (empty when
-    // the aircraft has no photo or the request failed).
-    enum class PhotoState { Loading, None, List };
+    // The photo list as far as it is known: not yet answered, the two URL lists (empty when
+    // the aircraft has no photo), or a failed request (the lists empty too).
+    enum class PhotoState { Loading, None, List, Failed };
 
     explicit KVPlaneDetailModel(const KVFlightDataManager &lookups);
 

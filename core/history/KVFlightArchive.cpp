@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kArchivePath = QStringLiteral("/APPAPI/archiving/jsonserv.php?");
+const QString kArchivePath = QStringLiteral("archiving/jsonserv.php?");
 
 // Whole numbers up to 2^53 are exact in a JSON number.
 constexpr double kLargestExactInteger = 9007199254740992.0;

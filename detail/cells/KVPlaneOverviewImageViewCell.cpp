@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 // The photo, filling its view and cropped (aspect fill).
 class KVPlaneOverviewImageViewCell::PhotoView : public QWidget
 {
@@ -60,9 +62,12 @@ KVPlaneOverviewImageViewCell::KVPlaneOverviewImageViewCell(const QRect &frame, Q
     platform::setAlpha(m_galleryButton, 0);
 
     m_warningOverlay = new KVMapWarningOverlay(QRect(), contentView());
+    // layoutSubviews() centres the banner and places the button for every size of the cell; a
+    // margin rule applied on top of it would move them again when a hidden cell is first shown.
+    platform::setAutoresizingMask(m_warningOverlay, platform::AutoresizingNone);
+    platform::setAutoresizingMask(m_galleryButton, platform::AutoresizingNone);
     platform::setAlpha(m_warningOverlay, 0);
-    m_warningOverlay->setText(
-        platform::localized(QStringLiteral("No Image Available. Upload your own to ")) + QStringLiteral("photos.korvane.app"));
+    m_warningOverlay->setText(noImageText());
 
     m_border = new QWidget(contentView());
     m_border->setAutoFillBackground(true);
@@ -75,6 +80,7 @@ KVPlaneOverviewImageViewCell::KVPlaneOverviewImageViewCell(const QRect &frame, Q
 KVPlaneOverviewImageViewCell::~KVPlaneOverviewImageViewCell()
 {
     cancelLoad();
+    platform::ImageLoader::shared().setHeldBytes(this, 0);
 }
 
 void KVPlaneOverviewImageViewCell::cancelLoad()
@@ -97,22 +103,53 @@ void KVPlaneOverviewImageViewCell::setImageURL(const QUrl &url)
     m_image = QImage();
     m_photo->setImage(QImage());
     QPointer<KVPlaneOverviewImageViewCell> self(this);
-    m_ticket = platform::ImageLoader::shared().load(url, this, [self](const QImage &image) {
-        if (!self)
-            return;
-        self->m_ticket = 0;
-        self->m_image = image;
-        self->m_photo->setImage(image);
-    });
+    // Decoded to cover the photo's place (at least a tablet's width, so that a wider window
+    // needs no second decode), not at the photo's own size.
+    const qreal ratio = devicePixelRatioF();
+    const QSize cover(int(std::max(contentView()->width(), kDecodeWidth) * ratio), int(kHeight * ratio));
+    m_ticket = platform::ImageLoader::shared().load(
+        url, this,
+        [self](const QImage &image) {
+            if (!self)
+                return;
+            self->m_ticket = 0;
+            self->m_image = image;
+            self->m_photo->setImage(image);
+            platform::ImageLoader::shared().setHeldBytes(self, image.sizeInBytes());
+        },
+        cover, platform::ImageLoader::Fit::Cover);
+}
+
+QString KVPlaneOverviewImageViewCell::noImageText()
+{
+    return platform::localized(QStringLiteral("No Image Available. Upload your own to ")) + QStringLiteral("photos.korvane.app");
+}
+
+QString KVPlaneOverviewImageViewCell::loadFailureText()
+{
+    return platform::localized(QStringLiteral("Could not load the photos. Try again later."));
+}
+
+void KVPlaneOverviewImageViewCell::showLoadFailure()
+{
+    showNoImage();
+    m_state = State::Failed;
+    m_warningOverlay->setText(loadFailureText());
+    layoutSubviews();
 }
 
 void KVPlaneOverviewImageViewCell::showNoImage()
 {
     cancelLoad();
+    if (m_warningOverlay->textLabel()->text() != noImageText()) {
+        m_warningOverlay->setText(noImageText());
+        layoutSubviews();
+    }
     m_state = State::NoPhoto;
     m_url = QUrl();
     m_image = QImage();
     m_photo->setImage(QImage());
+    platform::ImageLoader::shared().setHeldBytes(this, 0);
     m_spinner->stopAnimating();
     platform::setAlpha(m_spinner, 0);
     platform::setAlpha(m_galleryButton, 0);

@@ -19,7 +19,9 @@ class KVPlaneOverviewImageViewCell : public KVDetailTableViewCell
 
 public:
     static constexpr qreal kHeight = 140;
-    enum class State { Undecided, Photo, NoPhoto };
+    // The least width a photo is decoded to cover.
+    static constexpr int kDecodeWidth = 768;
+    enum class State { Undecided, Photo, NoPhoto, Failed };
 
     explicit KVPlaneOverviewImageViewCell(const QRect &frame, QWidget *parent = nullptr);
     ~KVPlaneOverviewImageViewCell() override;
@@ -30,6 +32,10 @@ public:
     void setImageURL(const QUrl &url);
     // The no-photo banner, the spinner stopped.
     void showNoImage();
+    // The banner saying that the photo list could not be loaded, the spinner stopped.
+    void showLoadFailure();
+    static QString noImageText();
+    static QString loadFailureText();
 
     State state() const { return m_state; }
     QUrl imageURL() const { return m_url; }

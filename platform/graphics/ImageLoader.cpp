@@ -7,18 +7,43 @@
 #include <QImageReader>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
-QImage decode(const QByteArray &bytes)
+// The box an image is fitted to: the size asked for, no side beyond the largest.
+QSize boxFor(QSize size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return QSize(ImageLoader::kLargestSide, ImageLoader::kLargestSide);
+    return size.boundedTo(QSize(ImageLoader::kLargestSide, ImageLoader::kLargestSide));
+}
+
+// Runs on the thread pool: reads the image straight at its shown size where the format can
+// (JPEG and PNG scale while they decode), else decodes it whole within the allocation limit
+// and scales it down here.
+QImage decode(const QByteArray &bytes, QSize size, ImageLoader::Fit fit)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(ImageLoader::kAllocationLimitMb);
-    return reader.read();
+    const QSize source = reader.size();
+    if (source.isValid()) {
+        const QSize target = ImageLoader::decodedSize(source, size, fit);
+        if (target != source)
+            reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    const QSize target = ImageLoader::decodedSize(image.size(), size, fit);
+    if (target != image.size())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 } // namespace
@@ -29,7 +54,7 @@ ImageLoader &ImageLoader::shared()
     return *loader;
 }
 
-ImageLoader::ImageLoader(qint64 cacheBytes, QObject *parent) : QObject(parent), m_cacheLimit(cacheBytes) {}
+ImageLoader::ImageLoader(qint64 limitBytes, QObject *parent) : QObject(parent), m_limit(limitBytes) {}
 
 ImageLoader::~ImageLoader()
 {
@@ -38,47 +63,97 @@ ImageLoader::~ImageLoader()
             pending.operation->cancel();
 }
 
-ImageLoader::Ticket ImageLoader::load(const QUrl &url, QObject *context, Callback callback)
+QSize ImageLoader::decodedSize(const QSize &source, const QSize &size, Fit fit)
+{
+    if (source.isEmpty())
+        return source;
+    const QSize largest(kLargestSide, kLargestSide);
+    const QSize box = boxFor(size);
+    QSize target = source.scaled(box, fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    // Covering a box may not make a side exceed the largest either.
+    if (target.width() > kLargestSide || target.height() > kLargestSide)
+        target = target.scaled(largest, Qt::KeepAspectRatio);
+    // Never larger than the source.
+    if (target.width() >= source.width() || target.height() >= source.height())
+        return source;
+    return target.expandedTo(QSize(1, 1));
+}
+
+QString ImageLoader::keyOf(const QUrl &url, QSize size, Fit fit)
+{
+    const QSize box = boxFor(size);
+    return url.toString(QUrl::FullyEncoded) + QLatin1Char('\n') + QString::number(box.width()) + QLatin1Char('x')
+           + QString::number(box.height()) + (fit == Fit::Cover ? QLatin1String("c") : QLatin1String("w"));
+}
+
+ImageLoader::Ticket ImageLoader::load(const QUrl &url, QObject *context, Callback callback, QSize size, Fit fit)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         callback(QImage());
         return 0;
     }
-    if (const auto cached = m_cache.constFind(url); cached != m_cache.constEnd()) {
-        m_recent.removeOne(url);
-        m_recent.append(url);
+    const QString key = keyOf(url, size, fit);
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd()) {
+        m_recent.removeOne(key);
+        m_recent.append(key);
         callback(*cached);
         return 0;
     }
     const Ticket ticket = m_nextTicket++;
-    Pending &pending = m_pending[url];
+    const bool started = m_pending.contains(key);
+    Pending &pending = m_pending[key];
     pending.waiters.append(Waiter{ticket, context, std::move(callback)});
-    if (!pending.operation) {
-        HttpClient client(url);
-        QPointer<ImageLoader> self(this);
-        pending.operation = client.start(client.get(url.toString(QUrl::FullyEncoded)), HttpReplyKind::Data,
-                                         [self, url](const HttpResult &result) {
-                                             if (!self)
-                                                 return;
-                                             if (!result.success) {
-                                                 self->finish(url, QImage());
-                                                 return;
-                                             }
-                                             const QByteArray bytes = result.body;
-                                             QThreadPool::globalInstance()->start([self, url, bytes] {
-                                                 QImage image = decode(bytes);
-                                                 QMetaObject::invokeMethod(
-                                                     self.data(),
-                                                     [self, url, image] {
-                                                         if (self)
-                                                             self->finish(url, image);
-                                                     },
-                                                     Qt::QueuedConnection);
-                                             });
-                                         });
+    if (started)
+        return ticket;
+    pending.url = url;
+    pending.size = size;
+    pending.fit = fit;
+    if (const auto bytes = m_encoded.constFind(url); bytes != m_encoded.constEnd()) {
+        // Fetched before: decoded again at this size without asking the network.
+        m_recentEncoded.removeOne(url);
+        m_recentEncoded.append(url);
+        decodeLater(key, *bytes, false);
+        return ticket;
     }
+    HttpClient client(url);
+    QPointer<ImageLoader> self(this);
+    pending.operation = client.start(client.get(url.toString(QUrl::FullyEncoded)), HttpReplyKind::Data,
+                                     [self, key, url](const HttpResult &result) {
+                                         if (!self)
+                                             return;
+                                         if (!result.success) {
+                                             self->finish(key, QImage());
+                                             return;
+                                         }
+                                         self->decodeLater(key, result.body, true);
+                                     });
     return ticket;
+}
+
+void ImageLoader::decodeLater(const QString &key, const QByteArray &bytes, bool keepBytes)
+{
+    const auto it = m_pending.constFind(key);
+    if (it == m_pending.constEnd())
+        return;
+    const QUrl url = it->url;
+    const QSize size = it->size;
+    const Fit fit = it->fit;
+    QPointer<ImageLoader> self(this);
+    QThreadPool::globalInstance()->start([self, key, url, bytes, size, fit, keepBytes] {
+        QImage image = decode(bytes, size, fit);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key, url, bytes, image, keepBytes] {
+                if (!self)
+                    return;
+                // Only bytes that made an image are kept: a bad answer is asked for again.
+                if (keepBytes && !image.isNull())
+                    self->storeBytes(url, bytes);
+                self->finish(key, image);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImageLoader::cancel(Ticket ticket)
@@ -101,45 +176,111 @@ void ImageLoader::cancel(Ticket ticket)
     }
 }
 
-void ImageLoader::finish(const QUrl &url, const QImage &image)
+void ImageLoader::finish(const QString &key, const QImage &image)
 {
-    const auto it = m_pending.find(url);
+    const auto it = m_pending.find(key);
     if (it == m_pending.end())
         return; // every waiter cancelled while the image was decoded
     const QList<Waiter> waiters = it->waiters;
     m_pending.erase(it);
     if (!image.isNull())
-        store(url, image);
+        store(key, image);
     for (const Waiter &w : waiters)
         if (w.context && w.callback)
             w.callback(image);
 }
 
-void ImageLoader::store(const QUrl &url, const QImage &image)
+void ImageLoader::store(const QString &key, const QImage &image)
 {
     const qint64 size = image.sizeInBytes();
-    if (size > m_cacheLimit)
+    if (size > m_limit)
         return;
-    m_cache.insert(url, image);
-    m_recent.append(url);
+    if (const auto old = m_cache.constFind(key); old != m_cache.constEnd()) {
+        m_cachedBytes -= old->sizeInBytes();
+        m_recent.removeOne(key);
+    }
+    m_cache.insert(key, image);
+    m_recent.append(key);
     m_cachedBytes += size;
-    while (m_cachedBytes > m_cacheLimit && !m_recent.isEmpty()) {
-        const QUrl oldest = m_recent.takeFirst();
+    trim();
+}
+
+void ImageLoader::storeBytes(const QUrl &url, const QByteArray &bytes)
+{
+    // Only small encodings are worth keeping beside the images decoded from them.
+    if (bytes.size() > m_limit / 16)
+        return;
+    if (const auto old = m_encoded.constFind(url); old != m_encoded.constEnd()) {
+        m_encodedBytes -= old->size();
+        m_recentEncoded.removeOne(url);
+    }
+    m_encoded.insert(url, bytes);
+    m_recentEncoded.append(url);
+    m_encodedBytes += bytes.size();
+    trim();
+}
+
+void ImageLoader::trim()
+{
+    // Decoded images go first (they can be decoded again from the bytes), then the bytes.
+    while (m_cachedBytes + m_encodedBytes + m_heldBytes > m_limit && !m_recent.isEmpty()) {
+        const QString oldest = m_recent.takeFirst();
         m_cachedBytes -= m_cache.value(oldest).sizeInBytes();
         m_cache.remove(oldest);
     }
+    while (m_cachedBytes + m_encodedBytes + m_heldBytes > m_limit && !m_recentEncoded.isEmpty()) {
+        const QUrl oldest = m_recentEncoded.takeFirst();
+        m_encodedBytes -= m_encoded.value(oldest).size();
+        m_encoded.remove(oldest);
+    }
 }
 
-QImage ImageLoader::cachedImage(const QUrl &url) const
+void ImageLoader::setHeldBytes(const QObject *holder, qint64 bytes)
 {
-    return m_cache.value(url);
+    if (!holder)
+        return;
+    const auto it = m_held.find(holder);
+    if (it == m_held.end()) {
+        if (bytes <= 0)
+            return;
+        m_held.insert(holder, bytes);
+        m_heldBytes += bytes;
+        if (!m_watched.contains(holder)) {
+            m_watched.insert(holder);
+            connect(holder, &QObject::destroyed, this, [this, holder] {
+                m_watched.remove(holder);
+                setHeldBytes(holder, 0);
+            });
+        }
+    } else if (bytes <= 0) {
+        m_heldBytes -= it.value();
+        m_held.erase(it);
+    } else {
+        m_heldBytes += bytes - it.value();
+        it.value() = bytes;
+    }
+    trim();
+}
+
+QImage ImageLoader::cachedImage(const QUrl &url, QSize size, Fit fit) const
+{
+    if (size.isValid())
+        return m_cache.value(keyOf(url, size, fit));
+    const QString prefix = url.toString(QUrl::FullyEncoded) + QLatin1Char('\n');
+    for (auto it = m_cache.constBegin(); it != m_cache.constEnd(); ++it)
+        if (it.key().startsWith(prefix))
+            return it.value();
+    return QImage();
 }
 
 void ImageLoader::clearCache()
 {
     m_cache.clear();
     m_recent.clear();
+    m_encoded.clear();
+    m_recentEncoded.clear();
     m_cachedBytes = 0;
+    m_encodedBytes = 0;
 }
 
 } // namespace platform

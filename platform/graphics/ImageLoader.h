@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QSize>
 #include <QUrl>
 
 #include <functional>
@@ -15,10 +17,13 @@ namespace platform {
 class HttpOperation;
 
 // Loads images from http and https addresses for image views: the bytes through the HTTP
-// client, decoded on the thread pool (QImageReader with an allocation limit, so a hostile image
-// cannot exhaust memory), kept in a memory cache keyed by the address up to a byte limit
-// (least recently used first out). A load is cancelled with its ticket, or by destroying the
-// context object; either way its callback never runs.
+// client, decoded on the thread pool at the size they are shown (a scaled read with
+// QImageReader, under an allocation limit, so neither a hostile nor a merely huge image can
+// exhaust memory), kept in a memory cache keyed by the address and that size. The decoded
+// images, the encoded bytes kept to decode an address again at another size, and the images
+// that views report holding all count against one byte limit; the cache lets its least
+// recently used entries go to keep within it. A load is cancelled with its ticket, or by
+// destroying the context object; either way its callback never runs.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -26,23 +31,39 @@ class ImageLoader : public QObject
 public:
     using Callback = std::function<void(const QImage &image)>; // null image on failure
     using Ticket = quint64;
+    // How an image is fitted into the size asked for: wholly inside it, or covering it.
+    enum class Fit { Within, Cover };
 
     static ImageLoader &shared();
 
-    explicit ImageLoader(qint64 cacheBytes = 32 * 1024 * 1024, QObject *parent = nullptr);
+    explicit ImageLoader(qint64 limitBytes = 96 * 1024 * 1024, QObject *parent = nullptr);
     ~ImageLoader() override;
 
     // Starts (or joins) the load of the address; the callback runs on the main thread, at once
     // from the cache. Addresses other than http and https fail at once. 0 when answered at once.
-    Ticket load(const QUrl &url, QObject *context, Callback callback);
+    // With a size (in pixels) the image is decoded scaled down to fit it as told (never scaled
+    // up); without one, or where the size is larger, no side exceeds kLargestSide.
+    Ticket load(const QUrl &url, QObject *context, Callback callback, QSize size = QSize(), Fit fit = Fit::Within);
     void cancel(Ticket ticket);
 
     // The largest decoded image, in megabytes of memory.
-    static constexpr int kAllocationLimitMb = 64;
+    static constexpr int kAllocationLimitMb = 32;
+    // The longest side of any decoded image, in pixels.
+    static constexpr int kLargestSide = 2048;
 
-    QImage cachedImage(const QUrl &url) const;
-    qint64 cachedBytes() const { return m_cachedBytes; }
+    // The size an image of the source size is decoded at for the size asked for.
+    static QSize decodedSize(const QSize &source, const QSize &size, Fit fit);
+
+    // The image decoded for the address (at the size asked for, or at any size when none).
+    QImage cachedImage(const QUrl &url, QSize size = QSize(), Fit fit = Fit::Within) const;
+    qint64 cachedBytes() const { return m_cachedBytes + m_encodedBytes; }
     void clearCache();
+
+    // A view tells the loader how many bytes of images it holds (0 when it lets them go); they
+    // count against the limit with the cache. The holder's destruction ends its count.
+    void setHeldBytes(const QObject *holder, qint64 bytes);
+    qint64 heldBytes() const { return m_heldBytes; }
+    qint64 limitBytes() const { return m_limit; }
 
 private:
     struct Waiter
@@ -53,18 +74,31 @@ private:
     };
     struct Pending
     {
+        QUrl url;
+        QSize size;
+        Fit fit = Fit::Within;
         std::shared_ptr<HttpOperation> operation;
         QList<Waiter> waiters;
     };
 
-    void finish(const QUrl &url, const QImage &image);
-    void store(const QUrl &url, const QImage &image);
+    static QString keyOf(const QUrl &url, QSize size, Fit fit);
+    void decodeLater(const QString &key, const QByteArray &bytes, bool keepBytes);
+    void finish(const QString &key, const QImage &image);
+    void store(const QString &key, const QImage &image);
+    void storeBytes(const QUrl &url, const QByteArray &bytes);
+    void trim();
 
-    QHash<QUrl, Pending> m_pending;
-    QHash<QUrl, QImage> m_cache;
-    QList<QUrl> m_recent; // least recently used first
-    qint64 m_cacheLimit;
+    QHash<QString, Pending> m_pending;
+    QHash<QString, QImage> m_cache;
+    QList<QString> m_recent; // least recently used first
+    QHash<QUrl, QByteArray> m_encoded;
+    QList<QUrl> m_recentEncoded; // least recently used first
+    QHash<const QObject *, qint64> m_held;
+    QSet<const QObject *> m_watched;
+    qint64 m_limit;
     qint64 m_cachedBytes = 0;
+    qint64 m_encodedBytes = 0;
+    qint64 m_heldBytes = 0;
     Ticket m_nextTicket = 1;
 };
 

@@ -193,9 +193,9 @@ TEST(FlightList, TimesAreReadAsUtcAndShownInTheLocalZoneInEnglish)
 TEST(FlightList, QueryValuesArePercentEncoded)
 {
     const QString list = KVFlightArchive::flightListPath(QStringLiteral("4CA&x=1 #"));
-    EXPECT_EQ(list, QStringLiteral("/APPAPI/archiving/jsonserv.php?querytype=1&adshex=4CA%26x%3D1%20%23"));
+    EXPECT_EQ(list, QStringLiteral("archiving/jsonserv.php?querytype=1&adshex=4CA%26x%3D1%20%23"));
     const QString track = KVFlightArchive::flightTrackPath(QStringLiteral("12/../3?a"));
-    EXPECT_EQ(track, QStringLiteral("/APPAPI/archiving/jsonserv.php?querytype=2&flightid=12%2F..%2F3%3Fa"));
+    EXPECT_EQ(track, QStringLiteral("archiving/jsonserv.php?querytype=2&flightid=12%2F..%2F3%3Fa"));
 }
 
 // ---- the track -------------------------------------------------------------------------------

@@ -165,7 +165,7 @@ TEST(PlaneDetailModel, PhotoListStates)
     EXPECT_EQ(model.photoState(), KVPlaneDetailModel::PhotoState::None);
     model.parsePlaneData(rowWith("BAW12", "G-EUUA"));
     model.processImages(std::nullopt); // the request failed
-    EXPECT_EQ(model.photoState(), KVPlaneDetailModel::PhotoState::None);
+    EXPECT_EQ(model.photoState(), KVPlaneDetailModel::PhotoState::Failed);
     EXPECT_TRUE(model.planeImages().isEmpty());
 }
 

@@ -212,7 +212,7 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
         EXPECT_EQ(cell->labelWithTag(5)->text(), "Route");
     }
     list->tableView()->scrollToRowAtIndexPath({0, 0}, platform::TableViewScrollPosition::Top, false);
-    EXPECT_TRUE(requested("/APPAPI/archiving/jsonserv.php?querytype=1&adshex=" + aircraft.hex.toStdString()));
+    EXPECT_TRUE(requested("/archiving/jsonserv.php?querytype=1&adshex=" + aircraft.hex.toStdString()));
     screenshot(QStringLiteral("archive_list.png"));
 
     // Back from a route map, the list is kept as it is: no second request.
@@ -223,7 +223,7 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
     navigation->popViewController(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), rows.size());
-    EXPECT_FALSE(requested("/APPAPI/archiving/jsonserv.php?querytype=1"));
+    EXPECT_FALSE(requested("/archiving/jsonserv.php?querytype=1"));
 }
 
 TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)
@@ -232,7 +232,7 @@ TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)
     ASSERT_TRUE(spinUntil([&] { return !list->isLoading(); }, 10000));
     const auto asked = (*sim)->recentRequests();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked.front().target, "/APPAPI/archiving/jsonserv.php?querytype=1&adshex=4CA%207%26querytype%3D2%23x");
+    EXPECT_EQ(asked.front().target, "/archiving/jsonserv.php?querytype=1&adshex=4CA%207%26querytype%3D2%23x");
     // The archive refuses a code that is not one; the list keeps waiting.
     EXPECT_FALSE(list->flightArray());
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
@@ -316,7 +316,7 @@ TEST_F(ArchiveScreensTest, ARowOpensItsRouteMapWithTextPinsLineAndDistance)
     EXPECT_NEAR(map->points()[track.size()].longitude, track.back().lon, 1e-4);
     EXPECT_EQ(map->trackLine()->pointCount(), map->points().size());
     ASSERT_EQ(map->mapView()->overlays().size(), 1u);
-    EXPECT_TRUE(requested("/APPAPI/archiving/jsonserv.php?querytype=2&flightid=" + std::to_string(record.id)));
+    EXPECT_TRUE(requested("/archiving/jsonserv.php?querytype=2&flightid=" + std::to_string(record.id)));
 
     const platform::MapRect visible = map->mapView()->visibleMapRect();
     for (const auto &a : annotations)

@@ -152,6 +152,53 @@ TEST(DetailCellKit, PhotoCellStates)
     EXPECT_EQ(platform::alpha(cell.warningOverlay()), 0.0);
     EXPECT_EQ(platform::alpha(cell.galleryButton()), 1.0);
     EXPECT_TRUE(cell.image().isNull());
+
+    // A failed photo list says so; a later empty list shows the no-photo text again.
+    cell.showLoadFailure();
+    EXPECT_EQ(cell.state(), KVPlaneOverviewImageViewCell::State::Failed);
+    EXPECT_EQ(platform::alpha(cell.warningOverlay()), 1.0);
+    EXPECT_EQ(platform::alpha(cell.galleryButton()), 0.0);
+    EXPECT_EQ(cell.warningOverlay()->textLabel()->text(), QStringLiteral("Could not load the photos. Try again later."));
+    cell.showNoImage();
+    EXPECT_EQ(cell.state(), KVPlaneOverviewImageViewCell::State::NoPhoto);
+    EXPECT_TRUE(cell.warningOverlay()->textLabel()->text().startsWith(QStringLiteral("No Image Available.")));
+}
+
+TEST(DetailCellKit, PhotoCellBannerStaysCentredAtEverySize)
+{
+    // Made at one width (as the table makes it) and shown at another, directly or after a resize
+    // while hidden: the banner is centred in the cell and the button keeps its corner.
+    const struct
+    {
+        int made;
+        int shown;
+        bool failure;
+    } cases[] = {
+        {320, 390, false}, {390, 768, false}, {768, 390, false}, {0, 390, false}, {390, 768, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.made << " -> " << c.shown << (c.failure ? " failure" : ""));
+        KVPlaneOverviewImageViewCell cell(QRect(0, 0, c.made, 0));
+        cell.resize(c.made, 140);
+        if (c.failure)
+            cell.showLoadFailure();
+        else
+            cell.showNoImage();
+        cell.resize(c.shown, 140);
+        cell.show();
+        QCoreApplication::processEvents();
+        const QRect banner = cell.warningOverlay()->geometry();
+        const QWidget *content = cell.warningOverlay()->parentWidget();
+        EXPECT_NEAR(banner.center().x(), content->width() / 2.0, 1.0);
+        EXPECT_NEAR(banner.center().y(), 70, 1.0);
+        EXPECT_GE(banner.left(), 0);
+        EXPECT_LE(banner.right(), content->width());
+        EXPECT_EQ(cell.galleryButton()->x(), content->width() - 90);
+        // Again after a resize of the shown cell.
+        cell.resize(c.made > 0 ? c.made : 320, 140);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(cell.warningOverlay()->geometry().center().x(), content->width() / 2.0, 1.0);
+    }
 }
 
 TEST(DetailCellKit, ImageLoaderRefusesOtherSchemesAndCancelsQuietly)

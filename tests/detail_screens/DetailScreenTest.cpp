@@ -9,6 +9,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewSupport.h"
+#include "ui/KVMapWarningOverlay.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -85,11 +87,14 @@ TEST_F(DetailScreenTest, FailedRequestsEndTheWaitingWithoutData)
     EXPECT_TRUE(spinUntil([&] { return metadataPosts == 1; }));
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_FALSE(screen->model().metadata().has_value());
-    // The photo cell shows the no-photo banner rather than spinning for ever.
-    EXPECT_EQ(screen->model().photoState(), KVPlaneDetailModel::PhotoState::None);
+    // The photo cell says the photos could not be loaded rather than spinning for ever or
+    // claiming the aircraft has none.
+    EXPECT_EQ(screen->model().photoState(), KVPlaneDetailModel::PhotoState::Failed);
     auto *cell = cellOf<KVPlaneOverviewImageViewCell>(0, KVPlaneOverviewViewController::Image);
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->state(), KVPlaneOverviewImageViewCell::State::NoPhoto);
+    EXPECT_EQ(cell->state(), KVPlaneOverviewImageViewCell::State::Failed);
+    EXPECT_EQ(cell->warningOverlay()->textLabel()->text(), KVPlaneOverviewImageViewCell::loadFailureText());
+    EXPECT_EQ(platform::alpha(cell->warningOverlay()), 1.0);
     EXPECT_TRUE(screen->model().planeTechnicalImage().isNull());
 }
 

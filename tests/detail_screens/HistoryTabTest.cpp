@@ -135,7 +135,7 @@ TEST_F(HistoryTabTest, TheListShowsOneRowPerRunOfTheArchive)
     // The request names the aircraft's hex code.
     bool asked = false;
     for (const auto &r : server->recentRequests())
-        asked = asked || r.target == "/APPAPI/archiving/jsonserv.php?querytype=1&adshex=" + row.adsHex.toStdString();
+        asked = asked || r.target == "/archiving/jsonserv.php?querytype=1&adshex=" + row.adsHex.toStdString();
     EXPECT_TRUE(asked);
     screenshot(kHistoryTab, "history-list.png");
 }
@@ -284,21 +284,68 @@ TEST_F(HistoryTabTest, UnusableTrackPositionsAreNotDrawn)
     }
 }
 
-TEST_F(HistoryTabTest, ListFaultsLeaveAnEmptyListAndNoOverlay)
+TEST_F(HistoryTabTest, ListFaultsShowAFailureNoticeAndNoOverlay)
 {
     const FeedRow row = findArchived([](const auto &records) { return records.size() > 2; });
-    for (const auto &fault : {faultWith([](feedsim::FaultSpec &s) { s.nonJson = true; }),
-                              faultWith([](feedsim::FaultSpec &s) { s.status = 503; }),
-                              faultWith([](feedsim::FaultSpec &s) { s.empty = true; }),
-                              faultWith([](feedsim::FaultSpec &s) { s.close = true; })}) {
-        server->setFault(feedsim::Endpoint::ArchiveFlights, fault);
+    const struct
+    {
+        const char *name;
+        feedsim::FaultSpec fault;
+        bool failed; // an archive that answers with no flights is an empty list, not a failure
+    } cases[] = {
+        {"nonjson", faultWith([](feedsim::FaultSpec &s) { s.nonJson = true; }), true},
+        {"503", faultWith([](feedsim::FaultSpec &s) { s.status = 503; }), true},
+        {"truncate", faultWith([](feedsim::FaultSpec &s) { s.truncate = true; }), true},
+        {"close", faultWith([](feedsim::FaultSpec &s) { s.close = true; }), true},
+        {"empty", faultWith([](feedsim::FaultSpec &s) { s.empty = true; }), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setFault(feedsim::Endpoint::ArchiveFlights, c.fault);
         KVPlaneHistoryViewController *tab = showHistory(row);
         ASSERT_TRUE(tab);
         EXPECT_EQ(tab->tableView()->numberOfRowsInSection(0), 0);
         EXPECT_FALSE(tab->progressHUD());
+        EXPECT_EQ(tab->failureNotice(),
+                  c.failed ? QStringLiteral("Could not load the flight history. Try again later.") : QString());
+        if (c.failed && std::string(c.name) == "503")
+            screenshot(kHistoryTab, "history-failed.png");
         delete screen;
         screen = nullptr;
         server->clearFaults();
+    }
+}
+
+TEST_F(HistoryTabTest, RowsShowTheArchivedRouteAsItStandsOrNA)
+{
+    const FeedRow row = findArchived([](const auto &records) { return !records.empty(); });
+    KVPlaneHistoryViewController *tab = showHistory(row);
+    ASSERT_TRUE(tab);
+    const struct
+    {
+        const char *route;
+        QString shown;
+    } cases[] = {
+        {"", QStringLiteral("N/A")},
+        {"EWR,GVA", QStringLiteral("EWR,GVA")},
+        {"YUL>GVA", QStringLiteral("YUL>GVA")},
+        {"DUB.BGY", QStringLiteral("DUB.BGY")},
+        {"LHR-JFK", QStringLiteral("LHR-JFK")},
+    };
+    QJsonArray flights;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        flights.append(QJsonObject{{"flight", QJsonObject{{"flightno", QStringLiteral("KV%1").arg(i)},
+                                                          {"route", QString::fromLatin1(cases[i].route)},
+                                                          {"primary_key", i + 1},
+                                                          {"timestamp", "2024-03-01 10:00:00"}}}});
+    tab->parseJSON(QJsonObject{{"flights", flights}});
+    ASSERT_EQ(tab->tableView()->numberOfRowsInSection(0), int(std::size(cases)));
+    EXPECT_EQ(tab->failureNotice(), QString());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].route);
+        auto *cell = dynamic_cast<KVPlaneHistoryViewCell *>(tab->tableView()->cellForRowAtIndexPath({0, i}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->routeLabel()->text(), cases[i].shown);
     }
 }
 

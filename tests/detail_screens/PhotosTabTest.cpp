@@ -1,11 +1,14 @@
 #include "tests/detail_screens/DetailScreenHarness.h"
 
+#include "core/detail/KVPlaneDetailTabSettings.h"
 #include "detail/cells/KVPlaneOverviewImageViewCell.h"
 #include "detail/tabs/photos/KVGalleryImageViewCell.h"
 #include "detail/tabs/photos/KVImageScrollView.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "detail/tabs/photos/KVPlaneImageViewController.h"
 #include "platform/foundation/Localization.h"
+#include "platform/graphics/ImageLoader.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
@@ -189,6 +192,63 @@ TEST_F(PhotosTabTest, ANewPhotoListRebuildsTheGrid)
     EXPECT_EQ(platform::alpha(tab->overlayLabel()), 0);
 }
 
+TEST_F(PhotosTabTest, AGalleryShownBeforeItsListFillsAndShowsItsHintWhenTheListArrives)
+{
+    // Photos is the saved tab, so the gallery is shown while the photo list is still on the way.
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setObject(QVariantList{"Photos"}, KVPlaneDetailTabSettings::kOrderKey);
+    defaults.setInteger(0, KVPlaneDetailTabSettings::kSelectedKey);
+    const FeedRow row = findPlane([](const QJsonObject &, const QJsonArray &list) { return list.size() == 3; });
+    feedsim::FaultSpec slow;
+    slow.delayMs = 1500;
+    server->setFault(feedsim::Endpoint::PhotoList, slow);
+    plane = QUILPlane::create(row);
+    screen = new KVPlaneDetailViewController(plane);
+    useMapEngine(engine);
+    screen->view()->resize(390, 700);
+    screen->view()->show();
+    KVPlaneGalleryViewController *tab = gallery();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(spinUntil([&] { return tab->isViewLoaded() && tab->view()->isVisible(); }, 5000));
+    ASSERT_EQ(screen->model().photoState(), KVPlaneDetailModel::PhotoState::Loading);
+    EXPECT_TRUE(tab->cells().isEmpty());
+    EXPECT_EQ(platform::alpha(tab->overlayLabel()), 0) << "no hint before the list";
+
+    ASSERT_TRUE(spinUntil([&] { return tab->cells().size() == 3; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::alpha(tab->overlayLabel()), 1);
+    const QRect hint = tab->overlayLabel()->geometry();
+    EXPECT_NEAR(hint.center().x(), tab->view()->width() / 2.0, 1.0);
+    EXPECT_EQ(hint.bottom() + 1, tab->view()->height() - 9) << "the hint sits at the bottom";
+    EXPECT_TRUE(tab->overlayLabel()->isVisible());
+    EXPECT_EQ(tab->cells()[1]->geometry(), QRect(165, 10, 145, 145));
+    server->clearFaults();
+
+    // From no photos to three: the grid and the hint come back.
+    auto &model = const_cast<KVPlaneDetailModel &>(screen->model());
+    const struct
+    {
+        QJsonArray list;
+        int cells;
+        double hint;
+    } steps[] = {
+        {QJsonArray{}, 0, 0},
+        {QJsonArray{QJsonObject{{"THUMBNAILPATH", "http://127.0.0.1:1/t0"}, {"URL", "http://127.0.0.1:1/p0"}},
+                    QJsonObject{{"THUMBNAILPATH", "http://127.0.0.1:1/t1"}, {"URL", "http://127.0.0.1:1/p1"}},
+                    QJsonObject{{"THUMBNAILPATH", "http://127.0.0.1:1/t2"}, {"URL", "http://127.0.0.1:1/p2"}}},
+         3, 1},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.cells);
+        model.processImages(QJsonValue(step.list));
+        platform::NotificationCenter::defaultCenter().post(KVPlaneDetailViewController::kImagesUpdated);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab->cells().size(), step.cells);
+        EXPECT_EQ(platform::alpha(tab->overlayLabel()), step.hint);
+    }
+    screenshot(kPhotosTab, "photos-after-late-list.png");
+}
+
 TEST_F(PhotosTabTest, TheGalleryButtonsPushTheGridOfThisAircraft)
 {
     open(findPlane([](const QJsonObject &, const QJsonArray &list) { return list.size() == 2; }), false);
@@ -243,6 +303,69 @@ TEST_F(PhotosTabTest, ATapOnAThumbnailOpensTheViewerThereAndOnlyWithinTheList)
     EXPECT_TRUE(spinUntil([&] { return presented() == nullptr; }, 3000));
     EXPECT_EQ(tab->navigationController()->presentingViewController(), nullptr);
     EXPECT_TRUE(screen->view()->isVisible());
+}
+
+TEST_F(PhotosTabTest, TheViewerOpensFromTheGridLaidOutForItsSizeAndFollowsIt)
+{
+    KVPlaneGalleryViewController *tab = openGallery(3, 390);
+    ASSERT_TRUE(tab);
+    // The Photos tab chosen in the screen's tab bar, the screen shown as the window.
+    auto *tabs = screen->tabBarController();
+    const auto controllers = tabs->viewControllers();
+    for (int i = 0; i < controllers.size(); ++i)
+        if (controllers[i]->childViewControllers().value(0) == tab)
+            tabs->setSelectedIndex(i);
+    QWidget *host = tab->view()->window();
+    host->resize(390, 844);
+    host->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab->view()->isVisible());
+    const struct
+    {
+        int tapped;
+        QSize size; // the window's size once the viewer is open (none: as it opened)
+    } cases[] = {{0, QSize()}, {2, QSize()}, {1, QSize(768, 1024)}, {0, QSize(900, 600)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tapped << " " << c.size.width());
+        host->resize(390, 844);
+        QCoreApplication::processEvents();
+        tab->didSelectCellWithTag(c.tapped);
+        auto *nav = dynamic_cast<platform::NavigationController *>(tab->navigationController()->presentedViewController());
+        ASSERT_TRUE(nav);
+        auto *viewer = dynamic_cast<KVPlaneImageViewController *>(nav->topViewController());
+        ASSERT_TRUE(viewer);
+        QWidget *window = nav->view()->parentWidget();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(spinUntil([&] { return nav->view()->geometry() == window->rect(); }, 5000));
+        if (c.size.isValid()) {
+            window->resize(c.size);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(spinUntil([&] { return !viewer->page(c.tapped)->imageView()->image().isNull(); }, 5000));
+        QCoreApplication::processEvents();
+        platform::ScrollView *pager = viewer->scrollView();
+        // The pager fills the viewer, every page is one pager wide, and the tapped photo is in view.
+        EXPECT_EQ(pager->geometry(), viewer->view()->rect());
+        const int w = pager->width(), h = pager->height();
+        EXPECT_GT(w, 0);
+        EXPECT_EQ(pager->contentSize(), QSizeF(3.0 * w, h));
+        EXPECT_EQ(pager->contentOffset(), QPointF(double(c.tapped) * w, 0));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(viewer->page(i)->geometry(), QRect(i * w, 0, w, h)) << i;
+        // The photo is fitted into its page and centred.
+        KVImageScrollView *page = viewer->page(c.tapped);
+        EXPECT_EQ(page->zoomScale(), 1);
+        EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
+        EXPECT_EQ(page->imageView()->geometry(), QRect(0, 0, w, h));
+        const QRect inPager(page->mapTo(viewer->view(), QPoint(0, 0)), page->size());
+        EXPECT_EQ(inPager, viewer->view()->rect()) << "the page shown covers the viewer";
+        if (c.tapped == 1 && c.size.isValid())
+            saveArtifact(nav->view(), "photos-viewer-opened-tablet.png");
+        if (c.tapped == 0 && !c.size.isValid())
+            saveArtifact(nav->view(), "photos-viewer-opened-phone.png");
+        tab->navigationController()->dismissViewController(false);
+        ASSERT_TRUE(spinUntil([&] { return tab->navigationController()->presentedViewController() == nullptr; }, 3000));
+    }
 }
 
 TEST_F(PhotosTabTest, TheViewerLoadsTheShownPhotoAndItsNeighboursOnce)
@@ -404,6 +527,121 @@ TEST_F(PhotosTabTest, OnlyWebAddressesAreLoaded)
     // A position outside the list opens the first photo.
     KVPlaneImageViewController outside(photos, 7);
     EXPECT_EQ(outside.currentIndex(), 0);
+}
+
+TEST_F(PhotosTabTest, APhotoThatCannotBeLoadedSaysSoOnItsPage)
+{
+    const QStringList photos = photoAddresses(2);
+    ASSERT_EQ(photos.size(), 2);
+    const struct
+    {
+        const char *name;
+        feedsim::FaultSpec fault;
+    } cases[] = {
+        {"500", [] { feedsim::FaultSpec s; s.status = 500; return s; }()},
+        {"not an image", [] { feedsim::FaultSpec s; s.nonJson = true; return s; }()},
+        {"empty", [] { feedsim::FaultSpec s; s.empty = true; return s; }()},
+        {"close", [] { feedsim::FaultSpec s; s.close = true; return s; }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ImageLoader::shared().clearCache();
+        server->setFault(feedsim::Endpoint::Photo, c.fault);
+        KVPlaneImageViewController *viewer = openViewer(photos, 0);
+        KVImageScrollView *page = viewer->page(0);
+        ASSERT_TRUE(spinUntil([&] { return page->imageView()->hasLoadFailed(); }, 10000));
+        EXPECT_TRUE(page->imageView()->image().isNull());
+        EXPECT_TRUE(page->failureLabel()->isVisible());
+        EXPECT_EQ(page->failureLabel()->text(), QStringLiteral("Could not load this photo."));
+        EXPECT_TRUE(page->rect().contains(page->failureLabel()->geometry()));
+        if (std::string(c.name) == "500")
+            saveArtifact(viewerNavigation->view(), "photos-viewer-failed.png");
+        // Back on the page after the service has recovered, the photo loads and the notice goes.
+        server->clearFaults();
+        viewer->scrollView()->setContentOffset(QPointF(320.0 * 1, 0));
+        viewer->scrollViewDidEndDecelerating(viewer->scrollView());
+        page->imageView()->setImage(platform::Image());
+        viewer->scrollView()->setContentOffset(QPointF(0, 0));
+        viewer->scrollViewDidEndDecelerating(viewer->scrollView());
+        EXPECT_FALSE(page->failureLabel()->isVisible());
+        EXPECT_TRUE(spinUntil([&] { return !page->imageView()->image().isNull(); }, 10000));
+        EXPECT_FALSE(page->failureLabel()->isVisible());
+        delete viewerNavigation;
+        viewerNavigation = nullptr;
+    }
+}
+
+TEST_F(PhotosTabTest, HugePhotosAreDecodedAtTheirShownSizeWithinOneByteLimit)
+{
+    const QStringList photos = photoAddresses(4);
+    ASSERT_EQ(photos.size(), 4);
+    feedsim::FaultSpec huge;
+    huge.huge = true;
+    server->setFault(feedsim::Endpoint::Photo, huge);
+    server->clearRecentRequests();
+    using Fit = platform::ImageLoader::Fit;
+    const qint64 kLimit = 12 * 1024 * 1024;
+    platform::ImageLoader loader(kLimit);
+    const struct
+    {
+        QSize asked;
+        Fit fit;
+        QSize decoded;
+    } cases[] = {
+        {QSize(135, 135), Fit::Cover, QSize(135, 135)},
+        {QSize(390, 844), Fit::Within, QSize(390, 390)},
+        {QSize(200, 100), Fit::Cover, QSize(200, 200)},
+        {QSize(), Fit::Within, QSize(2048, 2048)},
+        {QSize(8000, 8000), Fit::Within, QSize(2048, 2048)},
+    };
+    QObject context;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked.width() << "x" << c.asked.height());
+        QImage got;
+        bool answered = false;
+        loader.load(QUrl(photos[0]), &context, [&](const QImage &image) {
+            got = image;
+            answered = true;
+        }, c.asked, c.fit);
+        ASSERT_TRUE(spinUntil([&] { return answered; }, 20000));
+        EXPECT_EQ(got.size(), c.decoded);
+        EXPECT_LE(loader.cachedBytes() + loader.heldBytes(), kLimit);
+    }
+    // The photo was fetched once and decoded again from its kept bytes for every other size.
+    EXPECT_EQ(photoRequests(photos[0]), 1);
+
+    // Images held by views count with the cache: holding more leaves less cached.
+    for (int i = 1; i < 4; ++i) {
+        bool answered = false;
+        loader.load(QUrl(photos[i]), &context, [&](const QImage &) { answered = true; }, QSize(1000, 1000));
+        ASSERT_TRUE(spinUntil([&] { return answered; }, 20000));
+        EXPECT_LE(loader.cachedBytes() + loader.heldBytes(), kLimit);
+    }
+    QObject holder;
+    loader.setHeldBytes(&holder, 10 * 1024 * 1024);
+    EXPECT_EQ(loader.heldBytes(), 10 * 1024 * 1024);
+    EXPECT_LE(loader.cachedBytes(), kLimit - loader.heldBytes());
+    {
+        QObject shortLived;
+        loader.setHeldBytes(&shortLived, 1024);
+        EXPECT_EQ(loader.heldBytes(), 10 * 1024 * 1024 + 1024);
+    }
+    EXPECT_EQ(loader.heldBytes(), 10 * 1024 * 1024) << "a destroyed holder holds nothing";
+    loader.setHeldBytes(&holder, 0);
+    EXPECT_EQ(loader.heldBytes(), 0);
+
+    // An image view asks for its own size and holds what it shows.
+    platform::ImageView view;
+    view.setContentMode(platform::ContentMode::ScaleAspectFill);
+    view.resize(135, 135);
+    view.show();
+    view.setImageWithURL(QUrl(photos[1]));
+    ASSERT_TRUE(spinUntil([&] { return !view.image().isNull(); }, 20000));
+    EXPECT_EQ(view.image().image().size(), view.decodeSize());
+    EXPECT_GE(platform::ImageLoader::shared().heldBytes(), view.image().image().sizeInBytes());
+    // Grown much (a zoom), it is decoded again for the new size once the size settles.
+    view.resize(405, 405);
+    ASSERT_TRUE(spinUntil([&] { return view.image().image().size() == view.decodeSize(); }, 20000));
 }
 
 TEST_F(PhotosTabTest, ScreenshotOfTheViewer)

@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -277,6 +278,37 @@ TEST_F(PlaneDetailV2Test, WithoutPhotosTheHintOpensTheUploadSite)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), planeDetailViewControllerV2::uploadSiteUrl());
     save(QStringLiteral("detail_v2_no_photo.png"));
+}
+
+TEST_F(PlaneDetailV2Test, AFailedPhotoListStopsTheSpinnerAndShowsTheUploadHint)
+{
+    const auto plane = planeWhere([](const FeedRow &row) {
+        return airlineFlight(row) && feedsim::photoCount(7, row.planeReg.toStdString()) > 0;
+    });
+    const struct
+    {
+        const char *name;
+        feedsim::FaultSpec fault;
+    } cases[] = {
+        {"503", [] { feedsim::FaultSpec s; s.status = 503; return s; }()},
+        {"close", [] { feedsim::FaultSpec s; s.close = true; return s; }()},
+        {"nonjson", [] { feedsim::FaultSpec s; s.nonJson = true; return s; }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        (*sim)->setFault(feedsim::Endpoint::PhotoList, c.fault);
+        opened.clear();
+        open(plane);
+        ASSERT_TRUE(spinUntil([&] { return screen->noImageLabel()->isVisible(); }, 10000));
+        EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+        EXPECT_TRUE(screen->fullImageArray().isEmpty());
+        ASSERT_TRUE(screen->photoButton());
+        QTest::mouseClick(screen->photoButton(), Qt::LeftButton);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.first(), planeDetailViewControllerV2::uploadSiteUrl());
+        close();
+        (*sim)->clearFaults();
+    }
 }
 
 TEST_F(PlaneDetailV2Test, PhotosLoadIntoTheHeaderAndKeepBothListsAligned)

@@ -15,12 +15,12 @@ namespace {
 
 std::string flightsPath(const std::string &hex)
 {
-    return "/APPAPI/archiving/jsonserv.php?querytype=1&adshex=" + hex;
+    return "/archiving/jsonserv.php?querytype=1&adshex=" + hex;
 }
 
 std::string trackPath(const std::string &id)
 {
-    return "/APPAPI/archiving/jsonserv.php?querytype=2&flightid=" + id;
+    return "/archiving/jsonserv.php?querytype=2&flightid=" + id;
 }
 
 // The key of an entry as text, whether the archive wrote it as a number or a text.
@@ -183,10 +183,10 @@ TEST_F(ArchiveEndpointTest, UnknownKeysGiveAnEmptyTrackAndBadQueriesAreRefused)
     EXPECT_FALSE(archiveRecord(*snap, old));
     EXPECT_TRUE(trackOf(std::to_string(old)).isEmpty());
     for (const std::string path :
-         {std::string("/APPAPI/archiving/jsonserv.php?querytype=3&adshex=ABC"),
-          std::string("/APPAPI/archiving/jsonserv.php?adshex=ABC"), std::string("/APPAPI/archiving/jsonserv.php?querytype=1"),
-          std::string("/APPAPI/archiving/jsonserv.php?querytype=2&flightid=12a"),
-          std::string("/APPAPI/archiving/jsonserv.php?querytype=1&adshex=XYZ")}) {
+         {std::string("/archiving/jsonserv.php?querytype=3&adshex=ABC"),
+          std::string("/archiving/jsonserv.php?adshex=ABC"), std::string("/archiving/jsonserv.php?querytype=1"),
+          std::string("/archiving/jsonserv.php?querytype=2&flightid=12a"),
+          std::string("/archiving/jsonserv.php?querytype=1&adshex=XYZ")}) {
         auto res = client->Get(path);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << path;

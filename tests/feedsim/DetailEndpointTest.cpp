@@ -248,6 +248,43 @@ TEST_F(DetailEndpointTest, FaultSwitchesReachTheDetailEndpoints)
     EXPECT_TRUE(server->fault(Endpoint::PhotoList).truncate);
 }
 
+TEST_F(DetailEndpointTest, TheHugeSwitchServesTheSamePhotosAt4000PixelsAsPng)
+{
+    // The first registration with a photo.
+    std::string target, thumbTarget;
+    for (auto it = planes.begin(); it != planes.end() && target.empty(); ++it) {
+        auto res = client->Get("/queryphoneJSON.php?querytext=" + enc(it.value().toArray()[2].toString()));
+        ASSERT_TRUE(res);
+        const QJsonArray list = parseJson(res->body).array();
+        if (list.isEmpty())
+            continue;
+        const QUrl url(list[0].toObject().value("URL").toString());
+        const QUrl thumb(list[0].toObject().value("THUMBNAILPATH").toString());
+        target = (url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString();
+        thumbTarget = (thumb.path() + "?" + thumb.query(QUrl::FullyEncoded)).toStdString();
+    }
+    ASSERT_FALSE(target.empty());
+    auto res = client->Post("/__feedsim/faults?endpoint=photo&huge=1", "", "text/plain");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    ASSERT_TRUE(server->fault(Endpoint::Photo).huge);
+    for (const std::string &path : {target, thumbTarget, target}) {
+        SCOPED_TRACE(path);
+        auto image = client->Get(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->status, 200);
+        EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+        EXPECT_LT(image->body.size(), 1024u * 1024u) << "small on the wire";
+        const QImage decoded = QImage::fromData(QByteArray::fromStdString(image->body), "PNG");
+        EXPECT_EQ(decoded.size(), QSize(4000, 4000));
+    }
+    // Switched off, the same address serves the ordinary photo again.
+    server->clearFaults();
+    auto plain = client->Get(target);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(plain->body)).size(), QSize(1024, 768));
+}
+
 TEST_F(DetailEndpointTest, OlderMetadataAgreesWithTheNewerAirframeRecord)
 {
     const AirlineNames names = loadAirlineNames(FEEDSIM_DEFAULT_RESOURCES_DIR "/kvlookup.db");

@@ -7,11 +7,13 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
 #include <QJsonArray>
+#include <QVBoxLayout>
 #include <QJsonObject>
 
 KVPlaneHistoryViewController::KVPlaneHistoryViewController(QObject *parent) : KVPlaneDetailBaseViewController(parent)
@@ -50,6 +52,8 @@ void KVPlaneHistoryViewController::viewDidLoad()
                                                    self->parseJSON(result.json.isObject()
                                                                        ? QJsonValue(result.json.object())
                                                                        : QJsonValue(result.json.array()));
+                                               else
+                                                   self->showLoadFailure();
                                                self->hideHUD();
                                            }));
 }
@@ -60,8 +64,44 @@ void KVPlaneHistoryViewController::hideHUD()
         m_hud->hide(true);
 }
 
+void KVPlaneHistoryViewController::showLoadFailure()
+{
+    if (!m_tableView)
+        return;
+    // A failed request must not read as an aircraft without history.
+    auto *backing = new QWidget;
+    auto *layout = new QVBoxLayout(backing);
+    layout->setContentsMargins(24, 0, 24, 0);
+    auto *notice = new platform::Label(backing);
+    layout->addWidget(notice);
+    notice->setText(failureText());
+    notice->setFont(platform::Fonts::boldSystemFont(15));
+    // Light on the dark fabric behind the table, as the screens' other notices.
+    notice->setTextColor(Qt::white);
+    notice->setShadowColor(QColor(0, 0, 0, 160));
+    notice->setShadowOffset(QPointF(0, 1));
+    notice->setTextAlignment(Qt::AlignCenter);
+    notice->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    notice->setNumberOfLines(0);
+    m_tableView->setBackgroundView(backing);
+}
+
+QString KVPlaneHistoryViewController::failureText()
+{
+    return platform::localized(QStringLiteral("Could not load the flight history. Try again later."));
+}
+
+QString KVPlaneHistoryViewController::failureNotice() const
+{
+    const QWidget *backing = m_tableView ? m_tableView->backgroundView() : nullptr;
+    const auto *notice = backing ? backing->findChild<platform::Label *>() : nullptr;
+    return notice ? notice->text() : QString();
+}
+
 void KVPlaneHistoryViewController::parseJSON(const QJsonValue &reply)
 {
+    if (m_tableView)
+        m_tableView->setBackgroundView(nullptr);
     m_flightArray = KVFlightArchive::flightsFromReply(reply);
     if (m_tableView)
         m_tableView->reloadData();

@@ -39,6 +39,9 @@ public:
     platform::TableView *tableView() const { return m_tableView; }
     // Absent until a reply has been read.
     const std::optional<QList<ArchiveFlight>> &flightArray() const { return m_flightArray; }
+    // The notice shown in place of the rows when the list request failed; empty otherwise.
+    QString failureNotice() const;
+    static QString failureText();
     // The progress overlay while the request runs; null once it has gone.
     platform::ProgressHUD *progressHUD() const { return m_hud; }
 
@@ -51,6 +54,7 @@ public:
 
 private:
     void hideHUD();
+    void showLoadFailure();
 
     QPointer<platform::TableView> m_tableView;
     std::optional<QList<ArchiveFlight>> m_flightArray;

@@ -1,6 +1,9 @@
 #include "detail/tabs/photos/KVImageScrollView.h"
 
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewSupport.h"
 
 #include <QResizeEvent>
@@ -29,6 +32,30 @@ KVImageScrollView::KVImageScrollView(const QRect &frame, QWidget *parent) : plat
     m_imageView->setContentMode(platform::ContentMode::ScaleAspectFit);
     addSubview(m_imageView);
     m_imageView->setGeometry(0, 0, frame.width(), frame.height());
+
+    // A photo that cannot be loaded says so instead of leaving the page black.
+    m_failureLabel = new platform::Label(this);
+    m_failureLabel->setText(failureText());
+    m_failureLabel->setFont(platform::Fonts::boldSystemFont(15));
+    m_failureLabel->setTextColor(QColor(220, 222, 228));
+    m_failureLabel->setTextAlignment(Qt::AlignCenter);
+    m_failureLabel->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    m_failureLabel->setNumberOfLines(0);
+    m_failureLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_failureLabel->setGeometry(rect().adjusted(24, 0, -24, 0));
+    m_failureLabel->hide();
+    connect(m_imageView, &platform::ImageView::loadFailed, this, [this] {
+        m_failureLabel->setGeometry(rect().adjusted(24, 0, -24, 0));
+        m_failureLabel->show();
+        m_failureLabel->raise();
+    });
+    // A new load (the page coming back into reach) starts without the notice.
+    connect(m_imageView, &platform::ImageView::contentReset, m_failureLabel, &QWidget::hide);
+}
+
+QString KVImageScrollView::failureText()
+{
+    return platform::localized(QStringLiteral("Could not load this photo."));
 }
 
 KVImageScrollView::~KVImageScrollView()
@@ -108,4 +135,5 @@ void KVImageScrollView::resizeEvent(QResizeEvent *event)
     const QSizeF size = QSizeF(event->size()) * zoomScale();
     m_imageView->setGeometry(QRect(m_imageView->pos(), size.toSize()));
     setContentSize(size);
+    m_failureLabel->setGeometry(rect().adjusted(24, 0, -24, 0));
 }

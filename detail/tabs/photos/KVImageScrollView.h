@@ -7,6 +7,7 @@
 
 namespace platform {
 class ImageView;
+class Label;
 }
 
 // One page of the photo viewer: the photo fitted into the page, zoomable from 1x to 3x by
@@ -25,6 +26,9 @@ public:
 
     bool isZoomed() const { return m_isZoomed; }
     platform::ImageView *imageView() const { return m_imageView; }
+    // The notice over the page when its photo could not be loaded; hidden otherwise.
+    platform::Label *failureLabel() const { return m_failureLabel; }
+    static QString failureText();
     // The single-tap timer last armed (valid while it runs).
     const platform::TimerPtr &tapTimer() const { return m_tapTimer; }
 
@@ -49,5 +53,6 @@ private:
     bool m_isZoomed = false;
     platform::TimerPtr m_tapTimer;
     platform::ImageView *m_imageView = nullptr;
+    platform::Label *m_failureLabel = nullptr;
     std::function<void()> m_singleTap;
 };

@@ -68,6 +68,9 @@ void KVPlaneImageViewController::viewDidLoad()
 
     for (int i = 0; i < count; ++i) {
         auto *page = new KVImageScrollView(QRect(i * w, 0, w, h));
+        // alignSubviews() places every page for the pager's size; a size rule of the page's own
+        // would be applied again when the hidden pager is first shown and blow the pages up.
+        platform::setAutoresizingMask(page, platform::AutoresizingNone);
         page->setSingleTapHandler([this] { toggleFullscreen(!m_isFullscreen); });
         m_scrollView->addSubview(page);
         m_pages.append(page);
@@ -173,6 +176,11 @@ bool KVPlaneImageViewController::eventFilter(QObject *watched, QEvent *event)
         if (m_offsetPlaced && oldWidth > 0 && !m_gallery.isEmpty())
             m_currentIndex = std::clamp(int(std::trunc(m_scrollView->contentOffset().x() / oldWidth)), 0,
                                         int(m_gallery.size()) - 1);
+        m_scrollView->setGeometry(view()->rect());
+        willAnimateRotationToInterfaceOrientation();
+    } else if (m_scrollView && isViewLoaded() && watched == view() && event->type() == QEvent::Show) {
+        // Shown at whatever size it was given meanwhile: the pages are laid out for it, on the
+        // photo of the present position.
         m_scrollView->setGeometry(view()->rect());
         willAnimateRotationToInterfaceOrientation();
     }

@@ -97,7 +97,7 @@ bool parseFaultParams(const Params &params, FaultSpec &spec, std::string &error)
         {"truncate", &FaultSpec::truncate}, {"nonjson", &FaultSpec::nonJson},
         {"badrows", &FaultSpec::badRows},   {"empty", &FaultSpec::empty},
         {"emptyarray", &FaultSpec::emptyArray}, {"close", &FaultSpec::close},
-        {"antimeridian", &FaultSpec::antimeridian},
+        {"antimeridian", &FaultSpec::antimeridian}, {"huge", &FaultSpec::huge},
     };
     for (const auto &[key, value] : params) {
         std::int64_t n = 0;
@@ -169,7 +169,7 @@ bool parseFaultOption(std::string_view text, std::vector<Endpoint> &endpoints, F
         }
         const std::string key(item.substr(0, eq));
         static constexpr const char *kKnown[] = {"delay_ms", "status", "truncate", "nonjson", "badrows",
-                                                 "empty", "emptyarray", "close", "antimeridian", "count"};
+                                                 "empty", "emptyarray", "close", "antimeridian", "huge", "count"};
         bool known = false;
         for (const char *k : kKnown)
             known = known || key == k;
@@ -192,6 +192,7 @@ std::string faultToJson(const FaultSpec &s)
            + ",\"truncate\":" + flag(s.truncate) + ",\"nonjson\":" + flag(s.nonJson) + ",\"badrows\":"
            + flag(s.badRows) + ",\"empty\":" + flag(s.empty) + ",\"emptyarray\":" + flag(s.emptyArray)
            + ",\"close\":" + flag(s.close) + ",\"antimeridian\":" + flag(s.antimeridian)
+           + ",\"huge\":" + flag(s.huge)
            + ",\"count\":" + std::to_string(s.count) + "}";
 }
 

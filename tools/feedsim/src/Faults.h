@@ -70,12 +70,13 @@ struct FaultSpec {
     bool antimeridian = false; // one more ash advisory area, crossing 180 degrees
     bool emptyArray = false;  // {"planes": []}, [] for the others
     bool close = false;       // the connection is closed without a reply
+    bool huge = false;        // a photo is drawn at 4000 x 4000 pixels and sent as PNG
     int count = 0;            // number of requests affected; 0 until cleared
 
     bool any() const
     {
         return delayMs > 0 || status != 0 || truncate || nonJson || badRows || empty || emptyArray || close
-               || antimeridian;
+               || antimeridian || huge;
     }
     bool operator==(const FaultSpec &) const = default;
 };
@@ -83,7 +84,7 @@ struct FaultSpec {
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 // Reads the fault keys of params (delay_ms, status, truncate, nonjson, badrows, empty,
-// emptyarray, close, antimeridian, count) into spec; other keys are ignored. False with a message when a value
+// emptyarray, close, antimeridian, huge, count) into spec; other keys are ignored. False with a message when a value
 // does not fit (delay_ms 0..600000, status 100..599, flags 0 or 1, count 0..1000000).
 bool parseFaultParams(const Params &params, FaultSpec &spec, std::string &error);
 // Command-line form "ENDPOINT:key=value,key=value" (ENDPOINT may be "all").

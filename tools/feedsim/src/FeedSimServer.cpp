@@ -474,7 +474,8 @@ struct FeedSimServer::Impl {
 
     Builder photoFor(std::string &contentType)
     {
-        return [this, &contentType](const FaultSpec &, const Params &params, std::string &body, std::string &message) {
+        return [this, &contentType](const FaultSpec &fault, const Params &params, std::string &body,
+                                    std::string &message) {
             const auto reg = paramValue(params, "reg");
             const auto index = paramValue(params, "index");
             std::int64_t n = -1;
@@ -484,7 +485,7 @@ struct FeedSimServer::Impl {
             }
             const auto size = paramValue(params, "size");
             auto image = renderPhoto(options.seed, *reg, int(std::clamp<std::int64_t>(n, -1, 100)),
-                                     size && *size == "thumb", contentType);
+                                     size && *size == "thumb", contentType, fault.huge);
             if (!image) {
                 message = std::string(kNotFound) + "no such photo";
                 return false;
@@ -688,7 +689,7 @@ struct FeedSimServer::Impl {
         }
         chartRoutes();
         // One address, two queries, each with its own fault switches.
-        server.Get("/APPAPI/archiving/jsonserv.php", [this](const httplib::Request &req, httplib::Response &res) {
+        server.Get("/archiving/jsonserv.php", [this](const httplib::Request &req, httplib::Response &res) {
             const Endpoint which =
                 req.get_param_value("querytype") == "2" ? Endpoint::ArchiveTrack : Endpoint::ArchiveFlights;
             serve(req, res, which, std::bind(&Impl::buildArchive, this, std::placeholders::_1, std::placeholders::_2,
@@ -714,7 +715,7 @@ struct FeedSimServer::Impl {
             std::string name, message;
             static constexpr const char *kKnown[] = {"endpoint", "delay_ms",   "status", "truncate",     "nonjson",
                                                      "badrows",  "empty",      "emptyarray", "close", "antimeridian",
-                                                     "count"};
+                                                     "huge",     "count"};
             for (const auto &kv : params) {
                 bool known = false;
                 for (const char *k : kKnown)

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 
 namespace feedsim {
 
@@ -273,13 +275,37 @@ std::string renderPhotoList(std::uint64_t seed, const std::string &registration,
     return QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString();
 }
 
+static std::optional<std::string> drawPhoto(std::uint64_t seed, const std::string &registration, int index,
+                                            std::string &contentType, QSize size);
+
 std::optional<std::string> renderPhoto(std::uint64_t seed, const std::string &registration, int index,
-                                       bool thumbnail, std::string &contentType)
+                                       bool thumbnail, std::string &contentType, bool huge)
 {
     if (index < 0 || index >= photoCount(seed, registration))
         return std::nullopt;
+    if (huge) {
+        // A huge photo takes 64 MB to draw: one at a time, and each kept once encoded (they
+        // compress to some tens of kilobytes).
+        static std::mutex mutex;
+        static std::map<std::string, std::string> encoded;
+        std::lock_guard lock(mutex);
+        const std::string key = std::to_string(seed) + "/" + registration + "/" + std::to_string(index);
+        contentType = "image/png";
+        if (const auto it = encoded.find(key); it != encoded.end())
+            return it->second;
+        std::string ignored;
+        auto bytes = drawPhoto(seed, registration, index, ignored, QSize(4000, 4000));
+        if (bytes && encoded.size() < 256)
+            encoded.emplace(key, *bytes);
+        return bytes;
+    }
+    return drawPhoto(seed, registration, index, contentType, thumbnail ? QSize(160, 120) : QSize(1024, 768));
+}
+
+static std::optional<std::string> drawPhoto(std::uint64_t seed, const std::string &registration, int index,
+                                            std::string &contentType, QSize size)
+{
     Rng rng(seed, kPhotoStream + 1 + std::uint64_t(index), textKey(registration));
-    const QSize size = thumbnail ? QSize(160, 120) : QSize(1024, 768);
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -314,7 +340,7 @@ std::optional<std::string> renderPhoto(std::uint64_t seed, const std::string &re
     p.drawPath(wing);
     p.end();
 
-    const bool png = textKey(registration) % 3 == 0;
+    const bool png = size.width() > 1024 || textKey(registration) % 3 == 0;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

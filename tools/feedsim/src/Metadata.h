@@ -45,8 +45,10 @@ std::string renderPhotoList(std::uint64_t seed, const std::string &registration,
 
 // A generated photo (JPEG, or PNG for every third registration), or nothing when the
 // registration has no photo of that index. Thumbnails are 160 x 120, photos 1024 x 768.
+// huge: the same photo (a thumbnail too) drawn at 4000 x 4000 pixels and sent as PNG, as some
+// photo sites hand out originals.
 std::optional<std::string> renderPhoto(std::uint64_t seed, const std::string &registration, int index,
-                                       bool thumbnail, std::string &contentType);
+                                       bool thumbnail, std::string &contentType, bool huge = false);
 
 // The technical drawing (PNG) for "AIRLINE_TYPE.png" drawn at the scale; nothing for a type the
 // world does not fly. Types with "z" in place of unknown characters match the first type that
