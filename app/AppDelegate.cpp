@@ -480,8 +480,10 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteAr
     APNSManager::sharedInstance().registerDeviceWithServer(deviceToken);
 }
 
-void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const QString &)
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const QString &error)
 {
+    // Without a token the alert service cannot be reached: say so once, with the reason.
+    platform::logWarning(QStringLiteral("Push alerts are not available in this run: %@"), error);
 }
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap &payload)

@@ -1,5 +1,7 @@
 #include "core/account/kvKeychainWrapper.h"
 
+#include "platform/foundation/Log.h"
+
 
 #include <mutex>
 
@@ -14,15 +16,18 @@ void setError(std::optional<kvKeychainWrapper::Error> *error, int code, const QS
         *error = kvKeychainWrapper::Error{kvKeychainWrapper::kErrorDomain, code, message};
 }
 
+// A plain sentence for the user; the keychain's own words (a D-Bus error name and its text on
+// the desktop) go to the log only.
 QString keychainMessage(const KVKeychainBackend::Result &result)
 {
     if (!result.errorText.isEmpty())
-        return result.errorText;
+        platform::log(QStringLiteral("Keychain error (%i): %@"), kvKeychainWrapper::statusCode(result.status),
+                      result.errorText);
     switch (result.status) {
     case KVKeychainBackend::Status::AccessDenied:
         return QStringLiteral("The keychain is locked or refused access.");
     case KVKeychainBackend::Status::NoBackend:
-        return QStringLiteral("No keychain is available on this computer.");
+        return QStringLiteral("The system keychain is not available.");
     default:
         return QStringLiteral("The keychain could not complete the request.");
     }

@@ -7,7 +7,7 @@ AlertListClient::AlertListClient() = default;
 
 AlertListClient::~AlertListClient() { cancel(); }
 
-void AlertListClient::fetch(const QString &deviceToken, Completion done)
+void AlertListClient::fetch(const QString &deviceToken, Completion done, Failure failed)
 {
     cancel();
     if (deviceToken.isEmpty()) {
@@ -19,12 +19,17 @@ void AlertListClient::fetch(const QString &deviceToken, Completion done)
     platform::HttpClient client(platform::Service::AppApi);
     const platform::HttpRequest request = client.postForm(kListPath, {{QStringLiteral("devicetoken"), deviceToken}});
     m_pending = client.operation(request, platform::HttpReplyKind::Json,
-                                 [this, done = std::move(done)](const platform::HttpResult &result) {
-                                     const Completion finish = done; // outlives the operation
+                                 [this, done = std::move(done), failed = std::move(failed)](
+                                     const platform::HttpResult &result) {
+                                     // Copies that outlive the operation.
+                                     const Completion finish = done;
+                                     const Failure fail = failed;
                                      m_pending.reset();
                                      if (!result.success) {
                                          platform::log(QStringLiteral("Alert list request failed, list kept: %@"),
                                                        result.errorText);
+                                         if (fail)
+                                             fail();
                                          return;
                                      }
                                      int skipped = 0;

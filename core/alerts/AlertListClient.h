@@ -17,7 +17,8 @@ class HttpOperation;
 //
 // - No token, no request: the list of a device without a token is empty.
 // - A failed request (transport, error status, a reply that is not JSON) is logged and the
-//   completion is not called, so the caller keeps what it shows.
+//   completion is not called, so the caller keeps what it shows; `failed`, when given, is told
+//   instead.
 // - Entries that do not fit are skipped (see AlertObject::listFromReply).
 // - A newer fetch replaces the one running; destroying the client drops the request, so the
 //   completion never reaches a closed screen. The token is never logged.
@@ -29,6 +30,7 @@ public:
     static inline const QString kListPath = QStringLiteral("/APNS/get_user_alerts.php");
 
     using Completion = std::function<void(const QList<AlertObject> &alerts)>;
+    using Failure = std::function<void()>;
 
     AlertListClient();
     ~AlertListClient();
@@ -36,8 +38,8 @@ public:
     AlertListClient &operator=(const AlertListClient &) = delete;
 
     // Fetches the alerts of `deviceToken`; `done` gets them on the main thread (at once, with no
-    // alerts, when the token is empty).
-    void fetch(const QString &deviceToken, Completion done);
+    // alerts, when the token is empty), or `failed` is called when the request fails.
+    void fetch(const QString &deviceToken, Completion done, Failure failed = {});
     // Whether a request is running.
     bool isFetching() const;
     // Drops the running request; its completion is not called.

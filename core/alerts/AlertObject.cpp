@@ -93,7 +93,9 @@ bool AlertObject::isAnywhere() const
     const auto west = boundNumber(minlon);
     if (!north || !east || !south || !west)
         return true;
-    return *north == 180.0 || *east == 180.0 || *south == -180.0 || *west == -180.0;
+    // Only a latitude bound marks the anywhere choice: an area across the antimeridian or round
+    // the whole world has an east or west edge at 180 or -180 and keeps its area.
+    return *north == 180.0 || *south == -180.0;
 }
 
 QString AlertObject::typeText(int code)

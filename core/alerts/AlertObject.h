@@ -31,9 +31,9 @@ struct AlertObject
     // The type code; -1 when the text is not an integer.
     int typeCode() const;
 
-    // True when the alert has no area: any one of its bounds has its "anywhere" value
-    // (maxlat 180, maxlon 180, minlat -180, minlon -180), or a bound is not a number (the
-    // service sent something the list cannot draw an area from).
+    // True when the alert has no area: a latitude bound has its "anywhere" value (maxlat 180 or
+    // minlat -180; no map region reaches there), or a bound is not a number (the service sent
+    // something the list cannot draw an area from). Longitude bounds of +-180 are real edges.
     bool isAnywhere() const;
 
     // The localized kind ("Squawk alert"); empty for an unknown code.

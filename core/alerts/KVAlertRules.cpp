@@ -36,16 +36,25 @@ KVAlertRules::Value KVAlertRules::checkValue(const QString &typed, int typeCode)
 
 std::optional<APNSAlertArea> KVAlertRules::areaOfRegion(const platform::CoordinateRegion &region)
 {
-    APNSAlertArea area = APNSAlertArea::fromRegion(region.center.latitude, region.center.longitude,
-                                                   region.span.latitudeDelta, region.span.longitudeDelta);
+    const double latSpan = region.span.latitudeDelta;
+    const double lonSpan = std::min(region.span.longitudeDelta, 360.0);
+    if (!std::isfinite(region.center.longitude))
+        return std::nullopt;
+    // The centre's longitude within -180..180; the edges are sent as they fall on either side of
+    // it, so an area across the antimeridian keeps an edge beyond 180 (the service takes
+    // longitudes up to 360) rather than being cut at the meridian.
+    double centerLon = std::remainder(region.center.longitude, 360.0);
+    if (centerLon == -180.0)
+        centerLon = 180.0;
+    APNSAlertArea area = APNSAlertArea::fromRegion(region.center.latitude, centerLon, latSpan, lonSpan);
     for (double value : {area.maxLat, area.minLat, area.maxLon, area.minLon}) {
         if (!std::isfinite(value))
             return std::nullopt;
     }
+    // Latitudes stop at the poles, which also keeps an area from ever reading as the anywhere
+    // choice (a latitude bound of 180 or -180).
     area.maxLat = std::clamp(area.maxLat, -90.0, 90.0);
     area.minLat = std::clamp(area.minLat, -90.0, 90.0);
-    area.maxLon = std::clamp(area.maxLon, -180.0, 180.0);
-    area.minLon = std::clamp(area.minLon, -180.0, 180.0);
     if (!(area.maxLat > area.minLat) || !(area.maxLon > area.minLon))
         return std::nullopt;
     return area;

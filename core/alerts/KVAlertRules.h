@@ -31,8 +31,9 @@ public:
     };
     static Value checkValue(const QString &typed, int typeCode);
 
-    // The area a map region shows: its centre plus and minus half its spans, clamped to the
-    // world (latitudes to +-90, longitudes to +-180). nullopt for an area of no size.
+    // The area a map region shows: its centre plus and minus half its spans. Latitudes stop at
+    // +-90; longitudes are not cut at the antimeridian (an edge may lie beyond +-180, the centre
+    // is taken within -180..180 and the span is at most 360). nullopt for an area of no size.
     static std::optional<APNSAlertArea> areaOfRegion(const platform::CoordinateRegion &region);
 
     // The region the area maps open on for an alert without area.

@@ -17,8 +17,10 @@ APNSAlertArea APNSAlertArea::fromRegion(double centerLat, double centerLon, doub
 
 bool APNSAlertArea::isAnywhere() const
 {
-    return maxLat == kAnywhereBound || minLat == -kAnywhereBound || maxLon == kAnywhereBound
-           || minLon == -kAnywhereBound;
+    // No map region reaches past the poles, so a latitude bound at 180 or -180 can only be the
+    // anywhere choice. Longitudes of 180 and -180 are real edges (the antimeridian, or a region
+    // showing the whole world) and keep their area.
+    return maxLat == kAnywhereBound || minLat == -kAnywhereBound;
 }
 
 QString APNSAlertArea::boundText(double degrees)

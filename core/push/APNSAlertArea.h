@@ -18,7 +18,8 @@ struct APNSAlertArea
     // The visible region of a map: centre plus and minus half of each span, not clamped.
     static APNSAlertArea fromRegion(double centerLat, double centerLon, double latSpan, double lonSpan);
 
-    // True when any one bound has its anywhere value: such an alert has no area.
+    // True for the anywhere choice: a latitude bound at its anywhere value (north 180 or south
+    // -180), which no map region can have. East 180 or west -180 alone is an area's edge.
     bool isAnywhere() const;
 
     // A bound as the service takes it: six decimals, '.' whatever the locale ("180.000000");

@@ -459,8 +459,11 @@ struct UserDefaults::State
     // The file on disk is not ours to replace (written by a newer version, or damaged and
     // impossible to move aside): this run keeps its changes in memory only.
     bool keepFile = false;
+    // A failed write has been logged; said again only after a write has succeeded.
+    bool writeFailureSaid = false;
 
     void load();
+    bool writeFailed(const QString &reason);
     void setAside(const QString &problem);
     bool writeLocked();
     QVariant lookupLocked(const QString &key) const
@@ -569,19 +572,28 @@ bool UserDefaults::State::writeLocked()
 
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDefaults).noquote()
-            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(escapedForLog(path), file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return writeFailed(file.errorString());
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcDefaults).noquote()
-            << QStringLiteral("UserDefaults: cannot write %1: %2").arg(escapedForLog(path), file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return writeFailed(file.errorString());
     dirty = false;
+    writeFailureSaid = false;
     return true;
+}
+
+// A folder that cannot be written fails every change: the log says so once (as the bookmark
+// store does), not at each change; the changes stay in memory for this run.
+bool UserDefaults::State::writeFailed(const QString &reason)
+{
+    if (!writeFailureSaid) {
+        writeFailureSaid = true;
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("UserDefaults: cannot write %1 (%2): settings changes are kept in memory only for "
+                              "this run")
+                   .arg(escapedForLog(path), escapedForLog(reason));
+    }
+    return false;
 }
 
 // ---- shared instance --------------------------------------------------------------------------

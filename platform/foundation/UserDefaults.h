@@ -84,8 +84,10 @@ public:
     // Every stored key and value (registered defaults not included).
     QVariantMap dictionaryRepresentation() const;
 
-    // Writes pending changes now. Returns false when the file could not be written (logged) or
-    // is one that must not be written over (see above).
+    // Writes pending changes now. Returns false when the file could not be written or is one
+    // that must not be written over (see above). A file that cannot be written is one warning
+    // in the log ("UserDefaults: cannot write"), however many changes fail after it, until a
+    // write succeeds again; the changes stay in memory for this run.
     bool synchronize();
 
 private:

@@ -21,6 +21,21 @@ Keychain::Status statusOf(QKeychain::Error error)
     }
 }
 
+// A D-Bus error that says no Secret Service (or no session bus) is there.
+bool isMissingService(const QString &errorText)
+{
+    static const char *const kMarks[] = {
+        "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.NoServer",       "org.freedesktop.DBus.Error.NotSupported",
+        "org.freedesktop.secrets",                    "Cannot autolaunch D-Bus",
+    };
+    for (const char *mark : kMarks) {
+        if (errorText.contains(QLatin1String(mark), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // Runs the job to its end and answers its outcome.
 Keychain::Result run(QKeychain::Job &job)
 {
@@ -34,6 +49,10 @@ Keychain::Result run(QKeychain::Job &job)
     result.status = statusOf(job.error());
     if (result.status != Keychain::Status::Ok && result.status != Keychain::Status::NotFound)
         result.errorText = job.errorString();
+    // Without a Secret Service on the session bus the keychain reports a D-Bus failure as some
+    // other error; it means there is no keychain to ask.
+    if (result.status == Keychain::Status::OtherError && isMissingService(result.errorText))
+        result.status = Keychain::Status::NoBackend;
     return result;
 }
 

@@ -13,7 +13,9 @@ LaunchArguments LaunchArguments::parse(const QStringList &arguments)
 {
     LaunchArguments launch;
     for (const QString &argument : arguments) {
-        if (!argument.startsWith(SingleInstance::kScheme + QLatin1Char(':'), Qt::CaseInsensitive))
+        // The scheme exactly as written (QUrl would lower its case): "kvkorvane" only; any other
+        // spelling is another scheme and is ignored.
+        if (!argument.startsWith(SingleInstance::kScheme + QLatin1Char(':')))
             continue;
         const QUrl url(argument, QUrl::StrictMode);
         if (url.isValid())

@@ -211,8 +211,9 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray &
     Message message;
     const QJsonValue url = object.value(QStringLiteral("url"));
     if (url.isString() && url.toString().size() <= kMaxUrlLength) {
+        // The scheme exactly as written (QUrl would lower its case): "kvkorvane" only.
         const QUrl parsed(url.toString(), QUrl::StrictMode);
-        if (parsed.isValid() && parsed.scheme().compare(kScheme, Qt::CaseInsensitive) == 0)
+        if (parsed.isValid() && url.toString().startsWith(kScheme + QLatin1Char(':')))
             message.url = parsed;
     }
     const QJsonValue payload = object.value(QStringLiteral("payload"));

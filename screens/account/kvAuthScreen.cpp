@@ -145,8 +145,13 @@ void kvAuthScreen::sendForm(const QList<QPair<QString, QString>> &form, KVButton
         [self, success](const HttpResult &reply) {
             if (!self)
                 return;
-            self->endRequest();
+            // The overlay and the busy guard stay up while the handler runs: storing the account
+            // waits for the keychain, whose event loop still delivers presses (a second press, or
+            // Back, which deletes this screen). The handler itself checks that the screen is
+            // still there after the keychain (storeAccount()).
             success(reply);
+            if (self)
+                self->endRequest();
         },
         [self, failure](const HttpResult &reply) {
             if (!self)
@@ -182,8 +187,15 @@ bool kvAuthScreen::storeAccount(const QString &email, const QString &password, c
                                 const QString &buttonTitle)
 {
     std::optional<kvKeychainWrapper::Error> error;
-    if (authManager().storeUserCredentials({{QStringLiteral("email"), email}, {QStringLiteral("password"), password}},
-                                           &error))
+    kvAuthManager &manager = authManager();
+    const QPointer<kvAuthScreen> self(this);
+    // The keychain may keep the event loop running for a while (an unlock prompt), and the
+    // screen may be closed meanwhile: nothing of it is touched once it has gone.
+    const bool stored = manager.storeUserCredentials(
+        {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}, &error);
+    if (!self)
+        return false;
+    if (stored)
         return true;
     showAlert(localized(QStringLiteral("Error")), format(localized(sentence), error ? error->message : QString()),
               buttonTitle);

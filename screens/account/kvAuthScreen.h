@@ -70,7 +70,9 @@ protected:
     platform::TextField *makeField(QWidget *parent, const QString &placeholder, int tag, bool secure);
     KVButton *makeButton(QWidget *parent, const QString &title);
 
-    // Sends the form under the overlay, unless a request is out. `button` is disabled meanwhile.
+    // Sends the form under the overlay, unless a request is out. `button` is disabled meanwhile;
+    // on success the overlay and the guard stay until `success` has returned (it may wait for
+    // the keychain), on failure they go before `failure` runs.
     void sendForm(const QList<QPair<QString, QString>> &form, KVButton *button,
                   std::function<void(const platform::HttpResult &)> success,
                   std::function<void(const platform::HttpResult &)> failure);
@@ -79,7 +81,9 @@ protected:
                                                           const QString &password);
     // Stores the account the service has just accepted. When the keychain cannot take the
     // password, shows the "Error" alert with `sentence` and the keychain's words (button
-    // `buttonTitle`) and answers false: nobody is signed in.
+    // `buttonTitle`) and answers false: nobody is signed in. Also answers false, touching
+    // nothing, when the screen was closed (deleted) while the keychain was busy; the caller must
+    // then return at once.
     bool storeAccount(const QString &email, const QString &password, const QString &sentence,
                       const QString &buttonTitle);
     // The "Error" alert with the reply's "response" text or `fallback`.

@@ -35,6 +35,11 @@ TableView *AlertTableView::tableViewGlobal()
     return m_tableViewGlobal;
 }
 
+Label *AlertTableView::failureLabel() const
+{
+    return m_failureLabel;
+}
+
 void AlertTableView::loadView()
 {
     auto *root = new QWidget;
@@ -76,7 +81,33 @@ void AlertTableView::setupNavigation()
 void AlertTableView::refreshData()
 {
     const QString token = context().push ? context().push->storedDeviceToken() : QString();
-    m_listClient.fetch(token, [this](const QList<AlertObject> &alerts) { parseJSON(alerts); });
+    m_listClient.fetch(
+        token,
+        [this](const QList<AlertObject> &alerts) {
+            showListFailed(false);
+            parseJSON(alerts);
+        },
+        [this] { showListFailed(true); });
+}
+
+void AlertTableView::showListFailed(bool failed)
+{
+    view();
+    if (!failed) {
+        if (m_failureLabel)
+            m_tableViewGlobal->setTableHeaderView(nullptr); // deletes the notice
+        return;
+    }
+    if (m_failureLabel)
+        return;
+    m_failureLabel = new Label;
+    m_failureLabel->setText(localized(QStringLiteral("Could not load your alerts. Try again later.")));
+    m_failureLabel->setTextAlignment(Qt::AlignCenter);
+    m_failureLabel->setNumberOfLines(0);
+    m_failureLabel->setTextColor(QColor(90, 94, 102));
+    m_failureLabel->resize(m_tableViewGlobal->width(), 60);
+    m_tableViewGlobal->setTableHeaderView(m_failureLabel);
+    m_tableViewGlobal->reloadData();
 }
 
 void AlertTableView::parseJSON(const QList<AlertObject> &alerts)

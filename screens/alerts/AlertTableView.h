@@ -17,6 +17,7 @@
 class APNSDelegate;
 
 namespace platform {
+class Label;
 class TableView;
 }
 
@@ -27,7 +28,9 @@ class TableView;
 // - A delete removes the alert whose identifier was taken at the swipe; while it runs, the list
 //   replies leave that alert out. When the service refuses it (or it cannot be delivered) the
 //   row comes back at once, the overlay shows "Failed" and goes, and the list is fetched again.
-// - A failed list request leaves the table as it is (see AlertListClient).
+// - A failed list request leaves the rows as they are (see AlertListClient) and says so above
+//   them ("Could not load your alerts. Try again later."), so an empty table never stands for
+//   a list that did not arrive; the next list that arrives takes the notice away.
 class AlertTableView : public KVBaseViewController,
                        public platform::TableViewDataSource,
                        public platform::TableViewDelegate,
@@ -42,6 +45,8 @@ public:
     platform::TableView *tableViewGlobal();
     const QList<AlertObject> &tableArray() const { return m_tableArray; }
     platform::ProgressHUD *HUD() const { return m_HUD; }
+    // The notice of a failed list request, or null while the last request did not fail.
+    platform::Label *failureLabel() const;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -54,6 +59,8 @@ public:
     // Shows the alerts as the rows.
     void parseJSON(const QList<AlertObject> &alerts);
     void reloadTable();
+    // Shows or takes away the notice of a failed list request.
+    void showListFailed(bool failed);
     // Pushes the free-text creator.
     void addPress();
 
@@ -80,6 +87,7 @@ private:
     QList<AlertObject> m_tableArray;
     std::unique_ptr<APNSDelegate> m_apnsDelegate;
     QPointer<platform::ProgressHUD> m_HUD;
+    QPointer<platform::Label> m_failureLabel;
     AlertListClient m_listClient;
     std::optional<PendingDelete> m_pendingDelete;
 };

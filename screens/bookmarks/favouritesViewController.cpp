@@ -16,6 +16,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVButton.h"
 
+#include <QLocale>
 #include <QPalette>
 #include <QWidget>
 
@@ -119,14 +120,19 @@ void favouritesViewController::cancelPress()
 
 QString favouritesViewController::coordinateText(double value)
 {
-    QString text = NumberFormat::fixedDecimals(value, 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+    // The locale's decimal number with at most three fraction digits (51.5 in English, 51,5 in
+    // German); coordinates never reach a thousand, so there is nothing to group.
+    const QLocale locale;
+    QString text = locale.toString(value, 'f', 3);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(locale.zeroDigit()))
+            text.chop(locale.zeroDigit().size());
+        if (text.endsWith(point))
+            text.chop(point.size());
     }
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    const QString negativeZero = locale.negativeSign() + locale.zeroDigit();
+    return text == negativeZero ? locale.zeroDigit() : text;
 }
 
 int favouritesViewController::numberOfRowsInSection(TableView *, int)

@@ -380,6 +380,19 @@ TEST_F(AppDelegateTest, LaunchWarnsOnceAboutAStoreThatCannotBeWritten)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("new bookmarks are kept in memory only for this run")));
 }
 
+// No push token (its file cannot be kept): said in the log with the reason, not silently.
+TEST_F(AppDelegateTest, APushTokenThatCannotBeMadeIsLoggedWithItsReason)
+{
+    korvane::test::expectWarning(QStringLiteral("Push alerts are not available"));
+    korvane::test::clearCapturedLog();
+    AppDelegate delegate;
+    delegate.didFailToRegisterForRemoteNotificationsWithError(
+        QStringLiteral("The push device token cannot be kept in /nowhere: Permission denied"));
+    const QStringList lines = korvane::test::capturedLog().filter(QStringLiteral("Push alerts are not available"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Permission denied"))) << lines[0].toStdString();
+}
+
 TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)
 {
     AppDelegate delegate;

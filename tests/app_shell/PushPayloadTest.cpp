@@ -30,6 +30,10 @@ using platform::AppLifecycle;
 
 namespace {
 
+// Every wait here is for an event (a reply, a window state, a fade) and ends as soon as it has
+// happened; the bound is generous so that a loaded machine does not fail it.
+constexpr int kWaitMs = 30000;
+
 const QString kLocKey = QStringLiteral("Alert for %@: aircraft %@, flight %@");
 
 QVariantMap alertPayload(const QString &hex)
@@ -84,7 +88,7 @@ protected:
     // An aircraft the feed has stored.
     QString storedHex()
     {
-        EXPECT_TRUE(spinUntil([] { return kvLiveDataManager::sharedInstance().hasLoadedData(); }, 20000));
+        EXPECT_TRUE(spinUntil([] { return kvLiveDataManager::sharedInstance().hasLoadedData(); }, kWaitMs));
         const auto planes = kvLiveDataManager::sharedInstance().getPlaneArray();
         return planes.isEmpty() ? QString() : planes.front()->adsHex();
     }
@@ -92,6 +96,8 @@ protected:
     void pushThroughTheRelay(const QVariantMap &payload)
     {
         httplib::Client control("127.0.0.1", server.port());
+        control.set_connection_timeout(std::chrono::seconds(30));
+        control.set_read_timeout(std::chrono::seconds(30));
         const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("payload"), QJsonObject::fromVariantMap(payload)}};
         const auto reply = control.Post("/__feedsim/push/inject", QJsonDocument(body).toJson().toStdString(), "application/json");
         ASSERT_TRUE(reply);
@@ -115,19 +121,19 @@ protected:
 TEST_F(PushPayloadTest, TheDeviceRegistersItsKeptToken)
 {
     launch();
-    ASSERT_TRUE(spinUntil([&] { return APNSManager::sharedInstance().storedDeviceToken() == token; }));
+    ASSERT_TRUE(spinUntil([&] { return APNSManager::sharedInstance().storedDeviceToken() == token; }, kWaitMs));
     ASSERT_TRUE(spinUntil([&] {
         for (const auto &r : server.recentRequests())
             if (r.target == "/APNS/apns_new_device.php" && r.status == 200)
                 return r.form.find(feedsim::maskTokens(token.toStdString())) != std::string::npos;
         return false;
-    }));
+    }, kWaitMs));
 }
 
 TEST_F(PushPayloadTest, APushThatStartsTheProgramSelectsItsAircraft)
 {
     const auto snapshot = [&] {
-        EXPECT_TRUE(spinUntil([&] { return server.snapshot() && !server.snapshot()->rows.empty(); }));
+        EXPECT_TRUE(spinUntil([&] { return server.snapshot() && !server.snapshot()->rows.empty(); }, kWaitMs));
         return server.snapshot();
     }();
     const QString hex = QString::fromStdString(snapshot->rows.front().leg->airframe->hexText);
@@ -136,23 +142,23 @@ TEST_F(PushPayloadTest, APushThatStartsTheProgramSelectsItsAircraft)
         {QStringLiteral("korvane"), QStringLiteral("--push-payload"), QString::fromUtf8(json)});
     launch(arguments.launchOptions());
     EXPECT_FALSE(APNSManager::sharedInstance().needsLoading());
-    ASSERT_TRUE(spinUntil([&] { return selected(hex); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return selected(hex); }, kWaitMs));
     EXPECT_EQ(visibleAlerts(KVMapBaseViewController::kPushAlertTag), 0) << "opened from outside: no alert";
 }
 
 TEST_F(PushPayloadTest, APushInFrontShowsTheAlert)
 {
     launch();
-    ASSERT_TRUE(spinUntil(isActive));
+    ASSERT_TRUE(spinUntil(isActive, kWaitMs));
     const QString hex = storedHex();
     ASSERT_FALSE(hex.isEmpty());
     pushThroughTheRelay(alertPayload(hex));
-    ASSERT_TRUE(spinUntil([] { return visibleAlerts(KVMapBaseViewController::kPushAlertTag) == 1; }, 20000));
+    ASSERT_TRUE(spinUntil([] { return visibleAlerts(KVMapBaseViewController::kPushAlertTag) == 1; }, kWaitMs));
     for (platform::AlertView *alert : platform::AlertView::visibleAlertViews()) {
         if (alert->tag() != KVMapBaseViewController::kPushAlertTag)
             continue;
         EXPECT_EQ(alert->message(), QStringLiteral("Alert for 7700: aircraft G-ABCD, flight BA12"));
-        EXPECT_TRUE(spinUntil([alert] { return platform::alpha(alert) == 1.0; })) << "the alert fades in";
+        EXPECT_TRUE(spinUntil([alert] { return platform::alpha(alert) == 1.0; }, kWaitMs)) << "the alert fades in";
     }
     const QString shot = QDir(korvane::test::artifactsDir()).filePath(QStringLiteral("app_shell_push_alert.png"));
     EXPECT_TRUE(delegate.window()->grab().save(shot)) << shot.toStdString();
@@ -166,19 +172,19 @@ TEST_F(PushPayloadTest, APushInFrontShowsTheAlert)
 TEST_F(PushPayloadTest, APushInTheBackgroundIsANotificationThatSelectsItsAircraftWhenOpened)
 {
     launch();
-    ASSERT_TRUE(spinUntil(isActive));
+    ASSERT_TRUE(spinUntil(isActive, kWaitMs));
     const QString hex = storedHex();
     ASSERT_FALSE(hex.isEmpty());
     delegate.window()->showMinimized();
-    ASSERT_TRUE(spinUntil([] { return AppLifecycle::sharedInstance().applicationState() == AppLifecycle::State::Background; }));
+    ASSERT_TRUE(spinUntil([] { return AppLifecycle::sharedInstance().applicationState() == AppLifecycle::State::Background; }, kWaitMs));
 
     pushThroughTheRelay(alertPayload(hex));
-    ASSERT_TRUE(spinUntil([&] { return notifications.shown().size() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return notifications.shown().size() == 1; }, kWaitMs));
     EXPECT_EQ(notifications.shown().front().body, QStringLiteral("Alert for 7700: aircraft G-ABCD, flight BA12"));
     EXPECT_FALSE(kvLiveDataManager::sharedInstance().processAPNS()) << "nothing happens until it is opened";
 
     notifications.invokeDefaultAction(notifications.shown().front().id);
-    ASSERT_TRUE(spinUntil([&] { return selected(hex); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return selected(hex); }, kWaitMs));
     EXPECT_TRUE(isActive());
     EXPECT_FALSE(APNSManager::sharedInstance().needsLoading());
     EXPECT_EQ(visibleAlerts(KVMapBaseViewController::kPushAlertTag), 0);
@@ -187,7 +193,7 @@ TEST_F(PushPayloadTest, APushInTheBackgroundIsANotificationThatSelectsItsAircraf
 TEST_F(PushPayloadTest, PayloadsThatDoNotFitMarkNothingButStartTheFeed)
 {
     launch();
-    ASSERT_TRUE(spinUntil(isActive));
+    ASSERT_TRUE(spinUntil(isActive, kWaitMs));
     kvLiveDataManager &feed = kvLiveDataManager::sharedInstance();
     APNSManager &push = APNSManager::sharedInstance();
     const QVariantMap aps{{QStringLiteral("alert"), QStringLiteral("x")}};

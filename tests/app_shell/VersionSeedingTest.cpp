@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QDir>
 
 using Setting = kvSettingsManager::Setting;
@@ -60,12 +62,31 @@ TEST_F(VersionSeeding, AFreshInstallSeedsSettingsAndEightBookmarks)
 
         EXPECT_EQ(names(delegate.managedObjectContext()),
                   seedNames(AppDelegate::freshInstallBookmarks()) + seedNames(AppDelegate::bookmarks340()));
-        const platform::BookmarkEvent saoPaulo = delegate.managedObjectContext()->fetchEvents().at(5);
-        EXPECT_EQ(saoPaulo.name, QString::fromUtf8("São Paulo, Brazil"));
-        EXPECT_DOUBLE_EQ(saoPaulo.lat, -22.999);
-        EXPECT_DOUBLE_EQ(saoPaulo.lon, -46.4625);
-        EXPECT_DOUBLE_EQ(saoPaulo.latspan, 22.054);
-        EXPECT_DOUBLE_EQ(saoPaulo.lonspan, 14.0625);
+        // Every seeded bookmark, in the order it was added, with its place and span.
+        const struct {
+            const char *name;
+            double lat, lon, latspan, lonspan;
+        } seeded[] = {
+            {"Amsterdam, Netherlands", 52.25, 4.75, 0.7, 0.88},
+            {"London, UK", 51.47, -0.43, 0.71, 0.88},
+            {"Los Angeles, USA", 34.01, -118.52, 7.59, 7.03},
+            {"Melbourne, Australia", -38.109, 144.822, 7.18, 7.03},
+            {"New York City, USA", 40.398, -73.671, 4.5845, 3.515625},
+            {"São Paulo, Brazil", -22.999, -46.4625, 22.054, 14.0625},
+            {"Hong Kong", 22.1722, 114.087, 5.57, 3.51625},
+            {"Dubai, UAE", 25.295, 54.598, 10.873, 7.03125},
+        };
+        const QList<platform::BookmarkEvent> stored = delegate.managedObjectContext()->fetchEvents();
+        ASSERT_EQ(stored.size(), std::size(seeded));
+        for (size_t i = 0; i < std::size(seeded); ++i) {
+            SCOPED_TRACE(seeded[i].name);
+            const platform::BookmarkEvent &event = stored.at(qsizetype(i));
+            EXPECT_EQ(event.name, QString::fromUtf8(seeded[i].name));
+            EXPECT_DOUBLE_EQ(event.lat, seeded[i].lat);
+            EXPECT_DOUBLE_EQ(event.lon, seeded[i].lon);
+            EXPECT_DOUBLE_EQ(event.latspan, seeded[i].latspan);
+            EXPECT_DOUBLE_EQ(event.lonspan, seeded[i].lonspan);
+        }
         // Saved: a new store on the same file holds them.
         EXPECT_EQ(platform::BookmarkStore(delegate.managedObjectContext()->filePath()).count(), 8);
 

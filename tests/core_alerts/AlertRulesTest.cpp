@@ -49,7 +49,11 @@ TEST(AlertObjectTest, DetailTextTellsAnywhereFromLocationSpecific)
     } cases[] = {
         {"anywhere", alert("3", "180", "180", "-180", "-180"), "Squawk alert"},
         {"one anywhere bound", alert("0", "180", "0.2", "51.3", "-0.5"), "Aircraft registration alert"},
+        {"anywhere south bound", alert("0", "51.6", "0.2", "-180", "-0.5"), "Aircraft registration alert"},
         {"area", alert("3", "51.6", "0.2", "51.3", "-0.5"), "Squawk alert - location specific"},
+        {"east edge on the antimeridian", alert("3", "-12", "180", "-22", "170"), "Squawk alert - location specific"},
+        {"across the antimeridian", alert("3", "-12", "189", "-22", "169"), "Squawk alert - location specific"},
+        {"whole world", alert("3", "85", "180", "-85", "-180"), "Squawk alert - location specific"},
         {"bound not a number", alert("5", "north", "0.2", "51.3", "-0.5"), "Airline alert"},
         {"unknown type", alert("7", "180", "180", "-180", "-180"), ""},
         {"flight", alert("1", "180", "180", "-180", "-180"), "Flight number alert"},
@@ -102,7 +106,7 @@ TEST(AlertRulesTest, ValuesAreTrimmedUpperCasedAndChecked)
               QStringLiteral("Cannot create an alert with no content, please fill in the text field with some data."));
 }
 
-TEST(AlertRulesTest, AreaOfTheMapRegionIsClampedAndNeverEmpty)
+TEST(AlertRulesTest, AreaOfTheMapRegionKeepsItsLongitudesAndIsNeverEmpty)
 {
     const auto area = [](double north, double south, double east, double west) {
         return APNSAlertArea{north, south, east, west};
@@ -114,6 +118,9 @@ TEST(AlertRulesTest, AreaOfTheMapRegionIsClampedAndNeverEmpty)
     } cases[] = {
         {"london", {{51.5, -0.1}, {1.0, 2.0}}, area(52.0, 51.0, 0.9, -1.1)},
         {"whole world", {{0.0, 0.0}, {200.0, 400.0}}, area(90.0, -90.0, 180.0, -180.0)},
+        {"across the antimeridian", {{-17.0, 179.0}, {10.0, 20.0}}, area(-12.0, -22.0, 189.0, 169.0)},
+        {"west of the antimeridian", {{-17.0, -179.0}, {10.0, 20.0}}, area(-12.0, -22.0, -169.0, -189.0)},
+        {"centre past the antimeridian", {{10.0, 181.0}, {2.0, 4.0}}, area(11.0, 9.0, -177.0, -181.0)},
         {"no size", {{10.0, 10.0}, {0.0, 1.0}}, std::nullopt},
         {"beyond the pole", {{95.0, 0.0}, {2.0, 2.0}}, std::nullopt},
         {"not a number", {{std::nan(""), 0.0}, {1.0, 1.0}}, std::nullopt},
@@ -132,4 +139,9 @@ TEST(AlertRulesTest, EditorRegionShowsTheAlertsArea)
     EXPECT_NEAR(region.span.latitudeDelta, 0.999, 1e-12);
     EXPECT_NEAR(region.span.longitudeDelta, 1.998, 1e-12);
     EXPECT_EQ(KVAlertRules::regionForAlert(alert("3", "180", "0.9", "51", "-1.1")), KVAlertRules::defaultRegion());
+    // An area across the antimeridian is centred on it, not on the anywhere region.
+    const auto across = KVAlertRules::regionForAlert(alert("3", "-12", "189", "-22", "169"));
+    EXPECT_DOUBLE_EQ(across.center.latitude, -17.0);
+    EXPECT_DOUBLE_EQ(across.center.longitude, 179.0);
+    EXPECT_NEAR(across.span.longitudeDelta, 19.98, 1e-9);
 }

@@ -334,6 +334,11 @@ TEST_F(APNSClientTest, AFirstTokenIsStoredAndRegisteredWithoutAChange)
     EXPECT_EQ(fresh.storedDeviceToken(), QString::fromStdString(kStranger));
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(APNSManager::kDeviceTokenKey),
               QString::fromStdString(kStranger));
+    // On disk at once (before any event runs the defaults' own delayed write): a second defaults
+    // object on the same file, as the next start has, reads it.
+    EXPECT_EQ(platform::UserDefaults(platform::UserDefaults::standard().filePath()).stringForKey(APNSManager::kDeviceTokenKey),
+              QString::fromStdString(kStranger))
+        << "written to disk when stored";
     EXPECT_EQ(APNSManager().storedDeviceToken(), QString::fromStdString(kStranger)) << "kept for the next start";
 
     ASSERT_TRUE(spinUntil([&] { return requestsTo(*server, kNewDevice).size() == 1; }));

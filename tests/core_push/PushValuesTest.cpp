@@ -46,17 +46,26 @@ TEST(APNSAlertArea, RegionsAndTheAnywhereRule)
     EXPECT_DOUBLE_EQ(wide.maxLon, 190.0);
 
     EXPECT_TRUE(APNSAlertArea::anywhere().isAnywhere());
-    // Any one bound at its anywhere value means no area.
-    for (double APNSAlertArea::*bound : {&APNSAlertArea::maxLat, &APNSAlertArea::maxLon}) {
+    // A latitude bound at its anywhere value means no area; a longitude edge at 180 or -180 is
+    // an area's edge (across the antimeridian, or round the whole world).
+    const struct {
+        double APNSAlertArea::*bound;
+        double value;
+        bool anywhere;
+    } edges[] = {
+        {&APNSAlertArea::maxLat, 180.0, true},
+        {&APNSAlertArea::minLat, -180.0, true},
+        {&APNSAlertArea::maxLon, 180.0, false},
+        {&APNSAlertArea::minLon, -180.0, false},
+    };
+    for (const auto &e : edges) {
         APNSAlertArea one = area;
-        one.*bound = 180.0;
-        EXPECT_TRUE(one.isAnywhere());
+        one.*(e.bound) = e.value;
+        EXPECT_EQ(one.isAnywhere(), e.anywhere) << e.value;
     }
-    for (double APNSAlertArea::*bound : {&APNSAlertArea::minLat, &APNSAlertArea::minLon}) {
-        APNSAlertArea one = area;
-        one.*bound = -180.0;
-        EXPECT_TRUE(one.isAnywhere());
-    }
+    const APNSAlertArea world = APNSAlertArea::fromRegion(0.0, 0.0, 170.0, 360.0);
+    EXPECT_DOUBLE_EQ(world.maxLon, 180.0);
+    EXPECT_FALSE(world.isAnywhere());
 }
 
 TEST(APNSManager, TokenTextIsLowerCaseHexWithoutSeparators)

@@ -6,6 +6,8 @@
 #include "detail/tabs/alert/KVPlaneAlertViewController.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/map/MapView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewSupport.h"
@@ -13,6 +15,7 @@
 #include "ui/KVButton.h"
 
 #include <QTest>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -29,6 +32,52 @@ protected:
     KVPlaneAlertViewController *alertTab()
     {
         return dynamic_cast<KVPlaneAlertViewController *>(screen->allControllers().value(kAlertTab).data());
+    }
+
+    // Brings the tab to the front at the size the screenshots use.
+    void showAlertTab()
+    {
+        auto *tabs = screen->tabBarController();
+        const auto controllers = tabs->viewControllers();
+        for (int i = 0; i < controllers.size(); ++i)
+            if (!controllers[i]->childViewControllers().isEmpty()
+                && controllers[i]->childViewControllers().first() == screen->allControllers().value(kAlertTab))
+                tabs->setSelectedIndex(i);
+        QCoreApplication::processEvents();
+        screen->view()->resize(320, 640);
+        QCoreApplication::processEvents();
+    }
+
+    // The picture the outcome overlay shows, or a null image.
+    static QImage outcomeImage(platform::ProgressHUD *hud)
+    {
+        auto *view = hud ? dynamic_cast<platform::ImageView *>(hud->customView()) : nullptr;
+        return view ? view->image().image() : QImage();
+    }
+
+    // The service with this device registered, and the tab's requests going to it.
+    QString registerDevice()
+    {
+        for (platform::Service service : {platform::Service::Web, platform::Service::AppApi})
+            EXPECT_TRUE(platform::ServiceAddresses::setBaseUrl(service, QString::fromStdString(server->baseUrl())));
+        const QString token(64, QLatin1Char('a'));
+        httplib::Client client("127.0.0.1", server->port());
+        EXPECT_TRUE(client.Post("/APNS/apns_new_device.php",
+                                "cmd=reg&token=" + token.toStdString() + "&name=korvane&appversion=1&deviceversion=1",
+                                "application/x-www-form-urlencoded"));
+        APNSManager::sharedInstance().setStoredDeviceToken(token);
+        return token;
+    }
+
+    // The forms of the create requests the service got.
+    std::vector<QUrlQuery> createForms() const
+    {
+        std::vector<QUrlQuery> forms;
+        for (const feedsim::RequestRecord &r : server->recentRequests()) {
+            if (r.target.find("apns_new_alert.php") != std::string::npos)
+                forms.emplace_back(QString::fromStdString(r.form));
+        }
+        return forms;
     }
 };
 
@@ -127,10 +176,11 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
         QString token;
         bool serviceUp;
         const char *outcome;
+        const char *image;
     } cases[] = {
-        {"known device", token, true, "Successfully created alert"},
-        {"unknown device", QString(64, QLatin1Char('b')), true, "Failed to create alert"},
-        {"no service", token, false, "Failed to create alert"},
+        {"known device", token, true, "Successfully created alert", "check.png"},
+        {"unknown device", QString(64, QLatin1Char('b')), true, "Failed to create alert", "x.png"},
+        {"no service", token, false, "Failed to create alert", "x.png"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +195,12 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
         EXPECT_TRUE(spinUntil([&] { return tab->hud() && tab->hud()->labelText() == QString::fromLatin1(c.outcome); },
                               10000))
             << (tab->hud() ? tab->hud()->labelText().toStdString() : std::string("no overlay"));
+        // The outcome's picture: a check for success, an x for failure.
+        EXPECT_EQ(tab->hud() ? tab->hud()->mode() : platform::ProgressHUDMode::Indeterminate,
+                  platform::ProgressHUDMode::CustomView);
+        const QImage shown = outcomeImage(tab->hud());
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, platform::Image::named(QString::fromLatin1(c.image)).image());
         EXPECT_TRUE(tab->addButton()->isEnabled());
         EXPECT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000)) << "the outcome goes after 1.0 s";
     }
@@ -159,6 +215,47 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
                                     });
     EXPECT_EQ(sent, 2) << "the known and the unknown device reached the service";
     push.setStoredDeviceToken(QString());
+}
+
+// "Location" sends the map's area through the tab, north before south and east before west,
+// and an area across the antimeridian keeps its east edge beyond 180 instead of becoming
+// "anywhere".
+TEST_F(AlertTabTest, ALocationAlertSendsTheMapsAreaInTheServicesOrder)
+{
+    registerDevice();
+    const FeedRow row = findPlane([](const QJsonObject &, const QJsonArray &) { return true; });
+    open(row, false);
+    showAlertTab();
+    KVPlaneAlertViewController *tab = alertTab();
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab->hexButton(), Qt::LeftButton);
+    QTest::mouseClick(tab->locationButton(), Qt::LeftButton);
+    ASSERT_FALSE(tab->isAnywhere());
+
+    const platform::CoordinateRegion regions[] = {{{48.0, 11.0}, {4.0, 6.0}}, {{-17.0, 179.0}, {10.0, 20.0}}};
+    for (const platform::CoordinateRegion &asked : regions) {
+        SCOPED_TRACE(asked.center.longitude);
+        server->clearRecentRequests();
+        tab->mapView()->setRegion(asked, false);
+        const platform::CoordinateRegion shown = tab->mapView()->region();
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return tab->hud() && tab->hud()->mode() == platform::ProgressHUDMode::CustomView; },
+                              10000));
+        EXPECT_EQ(tab->hud()->labelText(), "Successfully created alert");
+        const std::vector<QUrlQuery> forms = createForms();
+        ASSERT_EQ(forms.size(), 1u);
+        const QUrlQuery &form = forms.front();
+        const double centerLon = std::remainder(shown.center.longitude, 360.0);
+        EXPECT_NEAR(form.queryItemValue("maxlat").toDouble(), shown.center.latitude + shown.span.latitudeDelta / 2, 1e-5);
+        EXPECT_NEAR(form.queryItemValue("minlat").toDouble(), shown.center.latitude - shown.span.latitudeDelta / 2, 1e-5);
+        EXPECT_NEAR(form.queryItemValue("maxlon").toDouble(), centerLon + shown.span.longitudeDelta / 2, 1e-5);
+        EXPECT_NEAR(form.queryItemValue("minlon").toDouble(), centerLon - shown.span.longitudeDelta / 2, 1e-5);
+        EXPECT_GT(form.queryItemValue("maxlon").toDouble(), form.queryItemValue("minlon").toDouble());
+        EXPECT_EQ(form.queryItemValue("alerttype"), "2");
+        EXPECT_EQ(form.queryItemValue("alertdata"), row.adsHex);
+        ASSERT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000));
+    }
+    APNSManager::sharedInstance().setStoredDeviceToken(QString());
 }
 
 } // namespace

@@ -152,6 +152,29 @@ const MatchCase kMatchCases[] = {
          return std::optional<Area>(Area{180.0, r.state.lon + 0.5, r.state.lat + 1, r.state.lon - 0.5});
      },
      sameAircraft, 1},
+    {"anywhereSouthBoundMeansNoArea", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
+     [](const Row &r) { return r.leg->airframe->hexText; },
+     [](const Row &r) {
+         return std::optional<Area>(Area{r.state.lat + 2, r.state.lon + 0.5, -180.0, r.state.lon - 0.5});
+     },
+     sameAircraft, 1},
+    // East or west edges on the antimeridian are an area's edges, not the anywhere bounds.
+    {"eastEdgeOnTheAntimeridianIsAnEdge", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
+     [](const Row &r) { return r.leg->airframe->hexText; },
+     [](const Row &r) { return std::optional<Area>(Area{r.state.lat + 1, 180.0, r.state.lat - 1, r.state.lon + 1}); },
+     none, 0},
+    {"westEdgeOnTheAntimeridianIsAnEdge", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
+     [](const Row &r) { return r.leg->airframe->hexText; },
+     [](const Row &r) { return std::optional<Area>(Area{r.state.lat + 1, r.state.lon - 1, r.state.lat - 1, -180.0}); },
+     none, 0},
+    {"wholeWorldBandKeepsItsLatitudes", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
+     [](const Row &r) { return r.leg->airframe->hexText; },
+     [](const Row &r) { return std::optional<Area>(Area{r.state.lat - 1, 180.0, r.state.lat - 3, -180.0}); },
+     none, 0},
+    {"wholeWorldBandAroundTheAircraft", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
+     [](const Row &r) { return r.leg->airframe->hexText; },
+     [](const Row &r) { return std::optional<Area>(Area{r.state.lat + 1, 180.0, r.state.lat - 1, -180.0}); },
+     sameAircraft, 1},
     {"wideAreaWrapsPastTheAntimeridian", 2, [](const Row &r, const Snapshot &) { return westOfGreenwich(r); },
      [](const Row &r) { return r.leg->airframe->hexText; },
      [](const Row &r) {

@@ -375,6 +375,36 @@ TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNotWrittenOver)
     EXPECT_EQ(countLogLines(QStringLiteral("cannot be moved aside and is not written over")), 1);
 }
 
+// A folder that cannot be written: one warning however many changes fail, the values stay in
+// memory, and a write that works again clears it.
+TEST_F(UserDefaultsTest, AnUnwritableFolderIsSaidOnceAndKeepsTheChangesInMemory)
+{
+    korvane::test::expectWarning(QStringLiteral("UserDefaults: cannot write"));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("d.json"));
+    const auto restore = QFile::permissions(tmp.path());
+    korvane::test::clearCapturedLog();
+    {
+        UserDefaults d(path);
+        {
+            QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            korvane::test::FilePermissionsEnforced permissions;
+            for (int i = 1; i <= 5; ++i) {
+                d.setInteger(i, QStringLiteral("k"));
+                QCoreApplication::processEvents(); // the coalesced write
+                EXPECT_FALSE(d.synchronize());
+            }
+            EXPECT_EQ(d.integerForKey(QStringLiteral("k")), 5);
+            EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: cannot write")), 1);
+            EXPECT_EQ(countLogLines(QStringLiteral("kept in memory only for this run")), 1);
+        }
+        QFile::setPermissions(tmp.path(), restore);
+        ASSERT_TRUE(d.synchronize());
+    }
+    EXPECT_EQ(UserDefaults(path).integerForKey(QStringLiteral("k")), 5);
+    EXPECT_EQ(countLogLines(QStringLiteral("UserDefaults: cannot write")), 1);
+}
+
 TEST_F(UserDefaultsTest, PlainHandEditedValuesAreAccepted)
 {
     QTemporaryDir tmp;

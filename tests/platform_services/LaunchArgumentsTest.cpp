@@ -33,6 +33,8 @@ TEST(LaunchArguments, LinkAndPayloadTable)
         {"linkAfterOptions", {"korvane", "--services", "http://127.0.0.1:1/", "kvkorvane:x?oldsearch=1"},
          QUrl("kvkorvane:x?oldsearch=1"), false, nullptr},
         {"otherSchemeIgnored", {"korvane", "https://example.org/"}, QUrl(), false, nullptr},
+        {"schemeInAnotherCaseIgnored", {"korvane", "KVKorvane://open?flight=BA12"}, QUrl(), false, nullptr},
+        {"schemeInCapitalsIgnored", {"korvane", "KVKORVANE:x?oldsearch=1"}, QUrl(), false, nullptr},
         {"brokenLinkIgnored", {"korvane", "kvkorvane://open?flight=%zz"}, QUrl(), false, "not a valid address"},
         {"payload", {"korvane", "--push-payload", R"({"custom":{"adshex":"ABC123"}})"}, QUrl(), true, nullptr},
         {"payloadEqualsForm", {"korvane", R"(--push-payload={"aps":{}})"}, QUrl(), true, nullptr},

@@ -142,7 +142,8 @@ TEST_F(SingleInstanceTest, MessagesAreCheckedAsOutsideInput)
     };
     const QList<Case> cases = {
         {"link", R"({"url":"kvkorvane://x?oldsearch=1"})", true, QUrl(QStringLiteral("kvkorvane://x?oldsearch=1")), false},
-        {"schemeInAnyCase", R"({"url":"KVKorvane:x"})", true, QUrl(QStringLiteral("kvkorvane:x")), false},
+        {"schemeInAnotherCaseDropped", R"({"url":"KVKorvane:x"})", true, QUrl(), false},
+        {"schemeInCapitalsDropped", R"({"url":"KVKORVANE://x?oldsearch=1"})", true, QUrl(), false},
         {"otherSchemeDropped", R"({"url":"file:///etc/passwd"})", true, QUrl(), false},
         {"urlNotText", R"({"url":5})", true, QUrl(), false},
         {"payload", R"({"payload":{"aps":{}}})", true, QUrl(), true},

@@ -11,8 +11,11 @@
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/KVButton.h"
@@ -21,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPixmap>
 #include <QTest>
 
@@ -29,6 +34,52 @@ namespace {
 using account::test::AccountFixture;
 using account::test::FailingKeychain;
 using korvane::test::spinUntil;
+
+// A keychain that keeps its caller waiting in an event loop of its own, as the desktop's does
+// while a locked keyring asks for its password. `whileWaiting` runs inside that loop; the write
+// ends once `release` says so (or after 10 s) and then succeeds.
+class SlowKeychain : public KVKeychainBackend
+{
+public:
+    std::function<void()> whileWaiting;
+    std::function<bool()> release;
+    int writes = 0;
+
+    Result readPassword(const QString &service, const QString &account) override
+    {
+        const auto it = m_items.constFind(service + QLatin1Char('/') + account);
+        if (it == m_items.constEnd())
+            return {Status::NotFound, {}, {}};
+        return {Status::Ok, *it, {}};
+    }
+    Result writePassword(const QString &service, const QString &account, const QString &password) override
+    {
+        ++writes;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this] {
+            if (whileWaiting)
+                whileWaiting();
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!release || release())
+                loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_items.insert(service + QLatin1Char('/') + account, password);
+        return {Status::Ok, {}, {}};
+    }
+    Result deletePassword(const QString &service, const QString &account) override
+    {
+        m_items.remove(service + QLatin1Char('/') + account);
+        return {Status::Ok, {}, {}};
+    }
+
+private:
+    QHash<QString, QString> m_items;
+};
 
 class AccountScreens : public AccountFixture
 {
@@ -270,6 +321,43 @@ TEST_F(AccountScreens, ResetFromTheLoginScreenWorksWithoutHandlersAndPopsBack)
     EXPECT_EQ(completions, 0);
 }
 
+TEST_F(AccountScreens, ResetFromTheMenuCallsTheCompletionHandlerAndPopsBack)
+{
+    const QString email = newEmail();
+    createOnService(email, QStringLiteral("forgotten"));
+    openMenu();
+    press(menu->forgottenPasswordButton());
+    auto *reset = pushed<kvAuthForgottenPasswordView>();
+    ASSERT_TRUE(reset);
+    type(reset->emailTextField(), email);
+    press(reset->forgottenPasswordButton());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), QStringLiteral("Password reset requested"));
+    dismissAlert();
+    EXPECT_TRUE(spinUntil([&] { return top() == menu.data(); }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(sim->resetRequests(email.toStdString()), 1);
+}
+
+TEST_F(AccountScreens, CloseOnALoginAtTheRootCallsTheFailureHandlerOnceItHasGone)
+{
+    auto *login = new kvAuthLoginView([this] { ++completions; }, [this] { ++failures; });
+    login->setAuthManager(manager.get());
+    root->presentViewController(new platform::NavigationController(login), false);
+    ASSERT_TRUE(spinUntil([&] { return login->view()->isVisible(); }));
+    platform::BarButtonItem *closeItem = login->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(closeItem);
+    EXPECT_EQ(closeItem->title(), QStringLiteral("Close"));
+    closeItem->trigger();
+    EXPECT_EQ(failures, 0) << "not before the screen has disappeared";
+    ASSERT_TRUE(stackClosed());
+    EXPECT_TRUE(spinUntil([&] { return failures == 1; }));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(AccountScreens, EmptyFieldsAreSentAsTheyAreAndTheServiceSaysWhatIsMissing)
 {
     openMenu();
@@ -287,9 +375,20 @@ TEST_F(AccountScreens, ALockedOrAbsentKeychainIsReportedAndNobodyIsSignedIn)
 {
     const QString email = newEmail();
     createOnService(email, QStringLiteral("hunter22"));
-    for (const auto status : {KVKeychainBackend::Status::AccessDenied, KVKeychainBackend::Status::NoBackend}) {
+    // A plain sentence for the user; the keychain's own words only in the log.
+    const struct {
+        KVKeychainBackend::Status status;
+        const char *sentence;
+    } cases[] = {
+        {KVKeychainBackend::Status::AccessDenied, "The keychain is locked or refused access."},
+        {KVKeychainBackend::Status::NoBackend, "The system keychain is not available."},
+        {KVKeychainBackend::Status::OtherError, "The keychain could not complete the request."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sentence);
+        korvane::test::clearCapturedLog();
         korvane::test::ExpectWarning logged(QStringLiteral("could not be stored in the keychain"));
-        kvKeychainWrapper::setBackend(std::make_shared<FailingKeychain>(status));
+        kvKeychainWrapper::setBackend(std::make_shared<FailingKeychain>(c.status));
         openMenu();
         press(menu->loginButton());
         auto *login = pushed<kvAuthLoginView>();
@@ -300,7 +399,9 @@ TEST_F(AccountScreens, ALockedOrAbsentKeychainIsReportedAndNobodyIsSignedIn)
         ASSERT_TRUE(alert());
         EXPECT_EQ(alert()->title(), QStringLiteral("Error"));
         EXPECT_TRUE(alert()->message().contains(QStringLiteral("have not been logged in")));
-        EXPECT_TRUE(alert()->message().contains(QStringLiteral("The keychain said no.")));
+        EXPECT_TRUE(alert()->message().endsWith(QLatin1String(c.sentence))) << alert()->message().toStdString();
+        EXPECT_FALSE(alert()->message().contains(QStringLiteral("The keychain said no.")));
+        EXPECT_TRUE(korvane::test::logContains(QStringLiteral("The keychain said no.")));
         dismissAlert();
         EXPECT_EQ(top(), login);
         EXPECT_FALSE(manager->hasValidStoredCredentials());
@@ -352,6 +453,58 @@ TEST_F(AccountScreens, TheOverlayTakesASecondPressAndAReplyNeverReachesAClosedSc
     EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(manager->hasValidStoredCredentials()) << "nothing stored for a closed screen";
+}
+
+TEST_F(AccountScreens, BackWhileTheKeychainWaitsLeavesTheScreenAlone)
+{
+    const QString email = newEmail();
+    createOnService(email, QStringLiteral("hunter22"));
+    const struct {
+        const char *name;
+        bool create;
+    } screens[] = {{"login", false}, {"create account", true}};
+    for (const auto &c : screens) {
+        SCOPED_TRACE(c.name);
+        auto keychain = std::make_shared<SlowKeychain>();
+        kvKeychainWrapper::setBackend(keychain);
+        sim->clearRecentRequests();
+        openMenu();
+        press(c.create ? menu->createAccountButton() : menu->loginButton());
+        QPointer<kvAuthScreen> screen = c.create ? static_cast<kvAuthScreen *>(pushed<kvAuthCreateAccountView>())
+                                                 : static_cast<kvAuthScreen *>(pushed<kvAuthLoginView>());
+        ASSERT_TRUE(screen);
+        auto *login = qobject_cast<kvAuthLoginView *>(screen.data());
+        auto *create = qobject_cast<kvAuthCreateAccountView *>(screen.data());
+        const QString address = c.create ? newEmail("new") : email;
+        type(login ? login->emailTextField() : create->emailTextField(), address);
+        type(login ? login->passwordTextField() : create->passwordTextField(), QStringLiteral("hunter22"));
+        QPointer<KVButton> button = login ? login->loginButton() : create->createAccountButton();
+
+        bool busyMeanwhile = false;
+        bool overlayMeanwhile = false;
+        keychain->whileWaiting = [&] {
+            busyMeanwhile = screen && screen->isBusy();
+            overlayMeanwhile = screen && screen->HUD() && screen->HUD()->isVisible();
+            // A second press sends nothing; then Back.
+            if (button)
+                press(button);
+            press(menu->navigationController()->navigationBar()->backButton());
+        };
+        keychain->release = [&] { return screen.isNull(); };
+        press(button);
+        ASSERT_TRUE(spinUntil([&] { return keychain->writes == 1 && screen.isNull(); }, 15000));
+        EXPECT_TRUE(busyMeanwhile) << "the busy guard stays while the keychain waits";
+        EXPECT_TRUE(overlayMeanwhile) << "the overlay stays while the keychain waits";
+        spinUntil([] { return false; }, 300);
+        EXPECT_EQ(keychain->writes, 1);
+        EXPECT_EQ(accountRequests(), 1);
+        EXPECT_EQ(completions, 0) << "a closed screen reports nothing";
+        EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
+        EXPECT_EQ(top(), menu.data());
+        menu->close();
+        ASSERT_TRUE(stackClosed());
+        manager->removeStoredCredentials();
+    }
 }
 
 TEST_F(AccountScreens, ClosingTheMenuCallsTheFailureHandlerOnceItHasGone)

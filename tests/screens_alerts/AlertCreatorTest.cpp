@@ -1,12 +1,15 @@
 // The alert creator through the screen: what it sends for each kind and area, what it refuses,
 // and how it behaves around the request.
 #include "screens/alerts/AlertCreator.h"
+#include "screens/alerts/AlertEditor.h"
 #include "screens/alerts/AlertTableView.h"
 #include "tests/screens_alerts/AlertScreensTestSupport.h"
 
 #include "platform/map/MapView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewSupport.h"
 #include "ui/KVButton.h"
 
@@ -16,6 +19,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -290,5 +294,118 @@ TEST_F(AlertCreatorScreen, AnAlertOnAnAircraftOfTheWorldBringsItsPush)
     EXPECT_EQ(custom.value(QStringLiteral("adshex")).toString().toUpper(),
               QString::fromStdString(row->leg->airframe->hexText));
 }
+
+// An area whose edge lies on or past the antimeridian is an area, not "anywhere": it is sent
+// as the map shows it, listed and edited as location specific, and matched only inside.
+struct AreaCase {
+    const char *name;
+    platform::CoordinateRegion region;
+};
+
+class AlertAreaEndToEnd : public AlertCreatorScreen, public ::testing::WithParamInterface<AreaCase>
+{
+protected:
+    feedsim::ServerOptions options() const override
+    {
+        feedsim::ServerOptions o = AlertCreatorScreen::options();
+        o.aircraft = 3000;
+        return o;
+    }
+
+    // Whether the point lies in the area of the four bounds, an east edge beyond 180 or a west
+    // edge below -180 wrapping round to the other side.
+    static bool inside(const AlertObject &a, double lat, double lon)
+    {
+        if (lat > a.maxlat.toDouble() || lat < a.minlat.toDouble())
+            return false;
+        const double west = a.minlon.toDouble();
+        const double east = a.maxlon.toDouble();
+        if (east - west >= 360.0)
+            return true;
+        for (double shifted : {lon - 360.0, lon, lon + 360.0}) {
+            if (shifted >= west && shifted <= east)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(AlertAreaEndToEnd, IsCreatedListedEditedAndMatchedAsAnArea)
+{
+    const AreaCase &c = GetParam();
+    open();
+    // Created: "Type" with the first letter of a type, over the map's area.
+    creator->segmentedControlPlane()->setSelectedSegmentIndex(1);
+    creator->segmentedControl()->setSelectedSegmentIndex(1);
+    creator->segmentedControlIndexChanged();
+    creator->mapView()->setRegion(c.region, false);
+    const platform::CoordinateRegion shown = creator->mapView()->region();
+    const auto snap = server->snapshot();
+    ASSERT_FALSE(snap->rows.empty());
+    const std::string value = snap->rows.front().leg->airframe->type.substr(0, 1);
+    creator->textField()->setText(QString::fromStdString(value));
+    pressAndWait();
+    EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
+    const AlertObject stored = lastStored();
+    EXPECT_EQ(stored.typeCode(), 4);
+    EXPECT_FALSE(stored.isAnywhere());
+    EXPECT_LE(stored.maxlat.toDouble(), 90.0);
+    EXPECT_GE(stored.minlat.toDouble(), -90.0);
+    // The longitudes as the map shows them, centred on its centre, not cut at the meridian.
+    const double centerLon = std::remainder(shown.center.longitude, 360.0);
+    const double lonSpan = std::min(shown.span.longitudeDelta, 360.0);
+    EXPECT_NEAR(stored.maxlon.toDouble(), centerLon + lonSpan / 2, 1e-5);
+    EXPECT_NEAR(stored.minlon.toDouble(), centerLon - lonSpan / 2, 1e-5);
+
+    // Listed: back on the list, which fetches again, as a location-specific alert.
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return list->tableArray().size() == 1; }, 4000));
+    platform::TableViewCell *cell = list->tableViewGlobal()->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->detailTextLabel()->text(), "Aircraft Type alert - location specific");
+
+    // Matched: exactly the aircraft of that type inside the area, not those of the whole world.
+    size_t expected = 0;
+    size_t worldwide = 0;
+    for (const feedsim::Row &r : snap->rows) {
+        if (r.leg->airframe->type.rfind(value, 0) != 0)
+            continue;
+        ++worldwide;
+        expected += inside(stored, r.state.lat, r.state.lon) ? 1 : 0;
+    }
+    EXPECT_LT(expected, worldwide);
+    ASSERT_TRUE(registerDevice(feedsim::test::kOwner) == "1");
+    EXPECT_EQ(server->matchAlertsNow(), expected);
+
+    // Edited: the editor opens on the area and saves it back as an area of the same place.
+    auto *editor = new AlertEditor;
+    editor->setContext(context);
+    editor->setThisAlert(stored);
+    navigation->pushViewController(editor, false);
+    ASSERT_TRUE(spinUntil([&] { return editor->view()->isVisible(); }));
+    EXPECT_EQ(editor->segmentedControl()->selectedSegmentIndex(), 1);
+    const platform::CoordinateRegion edited = editor->mapView()->region();
+    EXPECT_NEAR(std::remainder(edited.center.longitude - centerLon, 360.0), 0.0, 0.5);
+    EXPECT_NEAR(edited.center.latitude, (stored.maxlat.toDouble() + stored.minlat.toDouble()) / 2, 0.5);
+    QTest::mouseClick(editor->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }, 4000));
+    EXPECT_EQ(editor->HUD()->labelText(), "Changed alert...");
+    const AlertObject saved = lastStored();
+    EXPECT_EQ(saved.alertid, stored.alertid);
+    EXPECT_FALSE(saved.isAnywhere());
+    // The same place (the map may round the span up to its own zoom steps).
+    const auto middle = [](const AlertObject &a) { return (a.maxlon.toDouble() + a.minlon.toDouble()) / 2; };
+    EXPECT_NEAR(middle(saved), middle(stored), 0.5);
+    EXPECT_GE(saved.maxlon.toDouble() - saved.minlon.toDouble(),
+              0.99 * (stored.maxlon.toDouble() - stored.minlon.toDouble()));
+}
+
+const AreaCase kAreaCases[] = {
+    {"acrossTheAntimeridian", {{-17.0, 179.0}, {20.0, 20.0}}},
+    {"wholeWorld", {{0.0, 0.0}, {120.0, 360.0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Areas, AlertAreaEndToEnd, ::testing::ValuesIn(kAreaCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

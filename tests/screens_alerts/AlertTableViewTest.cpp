@@ -116,6 +116,28 @@ TEST_F(AlertList, AddOpensTheFreeTextCreatorAndARowTheEditorOfItsAlert)
     EXPECT_FALSE(list->tableViewGlobal()->indexPathForSelectedRow());
 }
 
+TEST_F(AlertList, ATappedRowOpensTheEditorOfThatRowsAlert)
+{
+    addAlert("5", "BAW");
+    addAlert("3", "7600", "51.6", "0.2", "51.3", "-0.5");
+    addAlert("0", "G-ABCD");
+    open(3);
+    for (int row : {1, 2, 0}) {
+        SCOPED_TRACE(row);
+        platform::TableView *table = list->tableViewGlobal();
+        const QRectF rect = table->rectForRowAtIndexPath({0, row});
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(int(rect.center().x()), int(rect.center().y() - table->contentOffset().y())));
+        auto *editor = qobject_cast<AlertEditor *>(navigation->topViewController());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->thisAlert().alertid, list->tableArray().at(row).alertid);
+        EXPECT_EQ(editor->thisAlert().alertvalue, list->tableArray().at(row).alertvalue);
+        navigation->popViewController(false);
+        ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }));
+        ASSERT_TRUE(spinUntil([&] { return list->view()->findChildren<platform::ProgressHUD *>().isEmpty(); }));
+    }
+}
+
 TEST_F(AlertList, WithoutATokenTheListIsEmptyAndNothingIsAsked)
 {
     addAlert("3", "7700");
@@ -146,6 +168,43 @@ TEST_F(AlertList, AFailedListKeepsTheRowsShown)
         list->refreshData();
         ASSERT_TRUE(spinUntil([] { return korvane::test::logContains(QStringLiteral("Alert list request failed")); }));
         EXPECT_EQ(values(), QStringList({"7700", "B74"}));
+        ASSERT_TRUE(spinUntil([&] { return list->failureLabel() != nullptr; }));
+        EXPECT_EQ(list->failureLabel()->text(), "Could not load your alerts. Try again later.");
+        EXPECT_TRUE(list->failureLabel()->isVisible());
+    }
+    // The next list that arrives takes the notice away.
+    server->clearFaults();
+    list->refreshData();
+    ASSERT_TRUE(spinUntil([&] { return list->failureLabel() == nullptr; }));
+    EXPECT_EQ(values(), QStringList({"7700", "B74"}));
+}
+
+TEST_F(AlertList, AListThatFailsOnTheFirstVisitIsNotShownAsAnEmptyList)
+{
+    addAlert("3", "7700");
+    const struct {
+        const char *name;
+        std::function<void(FaultSpec &)> fault;
+    } cases[] = {
+        {"error status", [](FaultSpec &s) { s.status = 500; }},
+        {"truncated", [](FaultSpec &s) { s.truncate = true; }},
+        {"connection closed", [](FaultSpec &s) { s.close = true; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setFault(Endpoint::AlertList, faultWith(c.fault));
+        list = new AlertTableView;
+        list->setContext(context);
+        show(list);
+        ASSERT_TRUE(spinUntil([&] { return list->failureLabel() != nullptr; }, 10000));
+        EXPECT_TRUE(list->tableArray().isEmpty());
+        EXPECT_TRUE(list->failureLabel()->isVisible());
+        EXPECT_EQ(list->failureLabel()->text(), "Could not load your alerts. Try again later.");
+        EXPECT_GT(list->failureLabel()->width(), list->tableViewGlobal()->width() / 2);
+        if (std::string(c.name) == "error status")
+            screenshot(QStringLiteral("screens_alerts_list_failed.png"));
+        window->setRootViewController(nullptr);
+        navigation.reset();
     }
 }
 

@@ -9,11 +9,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InformationPanel.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "ui/KVButton.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -89,6 +93,55 @@ TEST_F(BookmarksScreen, ListsByNameInPlainOrder)
     EXPECT_EQ(screen->homeButton()->titleForState(platform::ControlStateNormal),
               QStringLiteral("Use GPS for home location"));
     screenshot(QStringLiteral("bookmarks.png"));
+}
+
+// The coordinates are the locale's decimal numbers, to at most three decimals.
+TEST_F(BookmarksScreen, CoordinatesFollowTheLocale)
+{
+    store->insertEvent({0, -0.0001, 179.99951, 0.1, 0.1, QStringLiteral("D")});
+    const QLocale previous;
+    const struct {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char *london;
+        const char *edge;
+    } cases[] = {
+        {QLocale::English, QLocale::UnitedStates, "51.5, -0.127", "0, 180"},
+        {QLocale::German, QLocale::Germany, "51,5, -0,127", "0, 180"},
+        {QLocale::French, QLocale::France, "51,5, -0,127", "0, 180"},
+    };
+    open();
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        SCOPED_TRACE(QLocale().name().toStdString());
+        screen->eventTableView()->reloadData();
+        // Rows: A, C, D, b.
+        EXPECT_EQ(cellAt(screen->eventTableView(), {0, 3})->detailTextLabel()->text(), QString::fromUtf8(c.london));
+        EXPECT_EQ(cellAt(screen->eventTableView(), {0, 2})->detailTextLabel()->text(), QString::fromUtf8(c.edge));
+    }
+    QLocale::setDefault(previous);
+}
+
+// "Edit" enters editing mode and becomes "Cancel"; "Cancel" leaves it and becomes "Edit". A row
+// deleted meanwhile stays deleted.
+TEST_F(BookmarksScreen, EditAndCancelSwitchTheModeAndKeepDeletions)
+{
+    open();
+    platform::BarButtonItem *edit = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->title(), QStringLiteral("Edit"));
+    edit->trigger();
+    EXPECT_TRUE(screen->eventTableView()->isEditing());
+    platform::BarButtonItem *cancel = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->title(), QStringLiteral("Cancel"));
+    deleteRow(0);
+    ASSERT_TRUE(spinUntil([&] { return shownNames() == QStringList({"C", "b"}); }));
+    cancel->trigger();
+    EXPECT_FALSE(screen->eventTableView()->isEditing());
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("Edit"));
+    EXPECT_EQ(shownNames(), QStringList({"C", "b"}));
+    EXPECT_EQ(store->fetchEvents().size(), 2);
 }
 
 // A tap has the map show the bookmark and closes the screen.

@@ -145,8 +145,10 @@ void appendAlertEntry(std::string &out, const Alert &a)
 
 bool Alert::anywhere() const
 {
-    return maxLat == kAnywhereBound || maxLon == kAnywhereBound || minLat == -kAnywhereBound
-           || minLon == -kAnywhereBound;
+    // A latitude bound at 180 or -180 is the anywhere choice (no area reaches past a pole); an
+    // east or west edge at 180 or -180 belongs to an area across the antimeridian or round the
+    // whole world.
+    return maxLat == kAnywhereBound || minLat == -kAnywhereBound;
 }
 
 bool Alert::covers(double lat, double lon) const

@@ -31,7 +31,7 @@ struct Alert {
     double minLon = -kAnywhereBound;
     std::string token; // owning device
 
-    // Any one bound at its anywhere value means no area, as the alert screens read it.
+    // A latitude bound at its anywhere value means no area, as the alert screens read it.
     bool anywhere() const;
     bool covers(double lat, double lon) const;
 };
