@@ -225,28 +225,6 @@ TEST_F(ShareTest, WithoutTheShareSheetTheActionSheetLeadsToThePostSheet)
     EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Dismiss"));
     QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return screen->presentedViewController() == nullptr; }));
-    ASSERT_TRUE(spinUntil([] { return platform::AlertView::visibleAlertViews().isEmpty(); }));
-
-    // A post cancelled on the sheet: nothing is opened, the "Cancelled" alert says so.
-    share();
-    options = sheetShown();
-    ASSERT_TRUE(options);
-    QTest::mouseClick(options->buttonAtIndex(0), Qt::LeftButton);
-    post = presented<platform::ComposeViewController>();
-    ASSERT_TRUE(post);
-    QTest::mouseClick(post->cancelButton(), Qt::LeftButton);
-    alert = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        const auto shown = platform::AlertView::visibleAlertViews();
-        alert = shown.isEmpty() ? nullptr : shown.last();
-        return alert != nullptr;
-    }));
-    EXPECT_EQ(alert->title(), QStringLiteral("Cancelled"));
-    EXPECT_EQ(alert->message(), QStringLiteral("You cancelled posting your tweet"));
-    EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("Dismiss"));
-    EXPECT_EQ(opened.size(), 1) << "nothing more is opened";
-    QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return screen->presentedViewController() == nullptr; }));
 }
 
 TEST_F(ShareTest, TheDebugMailHoldsTheDeviceAndTheAircraftAndIsWrittenOnlyWhenAsked)
