@@ -231,6 +231,14 @@ int main(int argc, char *argv[])
     const double untilFirst = longestIn(shown, end);
     const double afterFirst = first.seen() ? longestIn(first.at(), Clock::now()) : 0;
     std::printf("longest main-thread stall, window shown to first aircraft: %.1f ms\n", untilFirst);
+    // The figure above holds the launch itself when it ends after the window was shown (the window
+    // is painted only once the event loop runs); this one holds only what began after it.
+    double begunAfterShown = 0;
+    for (const auto &s : samples)
+        if (s.posted >= shown && s.posted < end)
+            begunAfterShown = std::max(begunAfterShown, s.ms);
+    std::printf("longest main-thread stall begun after the window was shown, to first aircraft: %.1f ms\n",
+                begunAfterShown);
     std::printf("longest main-thread stall, %.0f s after the first aircraft: %.1f ms\n", settle, afterFirst);
     if (arguments.contains(QStringLiteral("--stalls"))) {
         // One line per stall: the first stamped event that waited over 16 ms; the events posted
