@@ -20,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDefaults, "korvane.platform.defaults")
 
@@ -461,6 +462,8 @@ struct UserDefaults::State
     bool keepFile = false;
     // A failed write has been logged; said again only after a write has succeeded.
     bool writeFailureSaid = false;
+    // The user has not been told yet of the failure that writeFailureSaid stands for.
+    bool failureNoticePending = false;
 
     void load();
     bool writeFailed(const QString &reason);
@@ -579,6 +582,7 @@ bool UserDefaults::State::writeLocked()
         return writeFailed(file.errorString());
     dirty = false;
     writeFailureSaid = false;
+    failureNoticePending = false;
     return true;
 }
 
@@ -588,6 +592,7 @@ bool UserDefaults::State::writeFailed(const QString &reason)
 {
     if (!writeFailureSaid) {
         writeFailureSaid = true;
+        failureNoticePending = true;
         qCWarning(lcDefaults).noquote()
             << QStringLiteral("UserDefaults: cannot write %1 (%2): settings changes are kept in memory only for "
                               "this run")
@@ -853,6 +858,12 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard lock(d->mutex);
     return d->writeLocked();
+}
+
+bool UserDefaults::takeWriteFailureNotice()
+{
+    std::lock_guard lock(d->mutex);
+    return std::exchange(d->failureNoticePending, false);
 }
 
 // Coalesces writes: the first change after a write queues one flush on the main event loop.

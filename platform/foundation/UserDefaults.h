@@ -90,6 +90,11 @@ public:
     // write succeeds again; the changes stay in memory for this run.
     bool synchronize();
 
+    // True once for each run of failed writes (the one that the log names), for a screen to tell
+    // the user that changes will not outlast this run; false until a write has succeeded and
+    // another one failed.
+    bool takeWriteFailureNotice();
+
 private:
     struct State;
     static void scheduleFlush(const std::shared_ptr<State> &state);

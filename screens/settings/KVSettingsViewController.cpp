@@ -10,6 +10,7 @@
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UrlUtil.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Image.h"
@@ -191,7 +192,19 @@ void KVSettingsViewController::viewWillDisappear(bool animated)
 {
     KVBaseViewController::viewWillDisappear(animated);
     NotificationCenter::defaultCenter().post(kSettingsChangeNotification);
-    UserDefaults::standard().synchronize();
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.synchronize();
+    // A data folder that cannot be written: the changes hold for this run only, and the user
+    // hears it once (as for a bookmark that cannot be saved), not at every close.
+    if (defaults.takeWriteFailureNotice()) {
+        auto *alert = new platform::AlertView(
+            localized(QStringLiteral("Settings Not Saved")),
+            localized(QStringLiteral(
+                "Your settings could not be saved on this device and will be lost when the app closes.")),
+            nullptr, localized(QStringLiteral("OK")), {});
+        QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+        alert->show(platform::AlertView::keyWindow() ? nullptr : window);
+    }
 }
 
 void KVSettingsViewController::setupNavigation()

@@ -5,6 +5,7 @@
 #include "screens/settings/KVSettingsViewController.h"
 #include "tests/screens_settings/SettingsTestSupport.h"
 #include "tests/support/ExpectWarning.h"
+#include "tests/support/TestSupport.h"
 
 #include "core/feed/kvLiveDataManager.h"
 #include "core/markers/kvPlaneMarkerManager.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasurer.h"
@@ -21,7 +23,11 @@
 #include "screens/settings/KVSettingsViewCell.h"
 #include "ui/KVScreenRouter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QAbstractButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +387,52 @@ TEST_F(SettingsScreen, ClosingPostsTheSettingsChange)
     ASSERT_TRUE(spinUntil([&] { return dismissed(); }));
     EXPECT_EQ(posted, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A data folder that cannot be written: closing the screen says once that the changes will not
+// outlast this run; a later close says nothing more, and a folder writable again is quiet.
+TEST_F(SettingsScreen, AnUnwritableDataFolderIsSaidOnceOnClose)
+{
+    korvane::test::ExpectWarning cannotWrite(QStringLiteral("UserDefaults: cannot write"));
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    ASSERT_TRUE(defaults.synchronize());
+    const QString folder = QFileInfo(defaults.filePath()).absolutePath();
+    const auto restore = QFile::permissions(folder);
+    const auto settingsAlerts = [] {
+        int n = 0;
+        for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+            n += alert->title() == QStringLiteral("Settings Not Saved");
+        return n;
+    };
+    const auto changeAndClose = [&] {
+        open();
+        auto *movePlanes = qobject_cast<platform::Switch *>(accessory({2, 1}));
+        ASSERT_TRUE(movePlanes);
+        click(movePlanes);
+        screen->closePress();
+        ASSERT_TRUE(spinUntil([&] { return dismissed(); }));
+    };
+    {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        korvane::test::FilePermissionsEnforced permissions;
+        changeAndClose();
+        ASSERT_TRUE(spinUntil([&] { return settingsAlerts() == 1; }));
+        platform::AlertView *alert = platform::AlertView::visibleAlertViews().last();
+        EXPECT_EQ(alert->message(),
+                  QStringLiteral("Your settings could not be saved on this device and will be lost when the app closes."));
+        ASSERT_EQ(alert->numberOfButtons(), 1);
+        QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return settingsAlerts() == 0; }));
+
+        changeAndClose();
+        spinUntil([] { return false; }, 300);
+        EXPECT_EQ(settingsAlerts(), 0) << "said once, not at every close";
+    }
+    QFile::setPermissions(folder, restore);
+    changeAndClose();
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(settingsAlerts(), 0);
+    EXPECT_TRUE(defaults.synchronize());
 }
 
 // The hand-over values: from the platform map its centre and its zoom level up to 10; from the
