@@ -89,7 +89,8 @@ TEST_F(KeychainWrapperTest, ReadingGivesThePasswordNothingOrTheKeychainsError)
     EXPECT_FALSE(kvKeychainWrapper::getPasswordForUsername(user, service, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, kvKeychainWrapper::kAccessDenied);
-    EXPECT_EQ(error->message, QStringLiteral("read refused"));
+    EXPECT_EQ(error->message, QStringLiteral("The keychain is locked or refused access."))
+        << "the keychain's own words stay in the log";
 }
 
 TEST_F(KeychainWrapperTest, StoringWritesOnlyWhatChanges)

@@ -13,6 +13,8 @@
 
 #include <QDir>
 
+#include <map>
+
 using searchtest::FakeMapScreen;
 using searchtest::spinUntil;
 
@@ -31,16 +33,31 @@ protected:
     void TearDown() override { delete map; }
 
     // The airport an airborne airliner flies to: its board lists that flight, tracked.
+    // A tracked aircraft flying a numbered leg, bound for the airport with the most such
+    // aircraft, so that its board has several rows whatever the world's timetable.
     const feedsim::Row *inbound() const
     {
         const auto snap = server->snapshot();
+        std::map<int, int> inboundCount;
+        std::map<int, const feedsim::Row *> firstRow;
         for (const feedsim::Row &row : snap->rows) {
             const auto &to = snap->fleet->airports()[size_t(row.leg->dest)];
             if (!row.leg->flightNo.empty() && to.iata.size() == 3
-                && feed->getPlaneObject(QString::fromStdString(row.leg->airframe->hexText)))
-                return &row;
+                && feed->getPlaneObject(QString::fromStdString(row.leg->airframe->hexText))) {
+                const int dest = int(row.leg->dest);
+                ++inboundCount[dest];
+                firstRow.emplace(dest, &row);
+            }
         }
-        return nullptr;
+        const feedsim::Row *best = nullptr;
+        int most = 0;
+        for (const auto &[dest, count] : inboundCount) {
+            if (count > most) {
+                most = count;
+                best = firstRow[dest];
+            }
+        }
+        return best;
     }
 
     std::shared_ptr<QUILAirport> airportOf(const feedsim::Row &row) const

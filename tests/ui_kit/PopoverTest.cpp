@@ -217,7 +217,7 @@ TEST(Popover, ItemPressIsRecordedThenActs)
     EXPECT_EQ(pressed, QList<int>{2});
     EXPECT_EQ(eventsSeen, 1);
     EXPECT_EQ(kvAnalyticsManager::sharedInstance().recordedEvents().first().first, QStringLiteral("Button clicked: Item 2"));
-    EXPECT_FALSE(popover.isClosing());
+    EXPECT_TRUE(popover.isClosing()) << "a chosen entry closes the menu";
 }
 
 TEST(Popover, HideByOwnerTellsTheDelegateOnce)
