@@ -226,7 +226,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
         showChartMessage(payload);
     }
 
-    // Life cycle: follow the window from here on.
+    // Life cycle: the delegate hears of its changes (the window is followed from the end of the
+    // launch).
     auto &lifecycle = platform::AppLifecycle::sharedInstance();
     connect(&lifecycle, &platform::AppLifecycle::willResignActive, this, &AppDelegate::applicationWillResignActive);
     connect(&lifecycle, &platform::AppLifecycle::didEnterBackground, this, &AppDelegate::applicationDidEnterBackground);
@@ -234,7 +235,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
             &AppDelegate::applicationWillEnterForeground);
     connect(&lifecycle, &platform::AppLifecycle::didBecomeActive, this, &AppDelegate::applicationDidBecomeActive);
     connect(&lifecycle, &platform::AppLifecycle::willTerminate, this, &AppDelegate::applicationWillTerminate);
-    lifecycle.attach(m_window.get());
 
     // 14. Show the window.
     m_window->makeKeyAndVisible();
@@ -247,6 +247,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     // 17. Seeding for a fresh install or a new build, after the settings store has loaded.
     versionCheck();
+
+    // Only now does the life cycle follow the window: the shown window makes the application
+    // active, and the feed that this starts asks with the seeded settings (airport codes, the
+    // scheduled flights) from its first request on.
+    lifecycle.attach(m_window.get());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/map/GMapViewDelegate.h"
 #include "platform/map/GPolyline.h"
 #include "platform/map/MapCanvas.h"
+#include "platform/services/LocationManager.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -337,6 +338,16 @@ void GMapView::setMapType(GMapType type)
 void GMapView::setMyLocationEnabled(bool enabled)
 {
     m_myLocationEnabled = enabled;
+    if (enabled) {
+        if (!m_locationManager) {
+            m_locationManager = new LocationManager(this);
+            connect(m_locationManager, &LocationManager::locationUpdated, this,
+                    [this](const Location &fix, const Location &) { updateMyLocation(fix.coordinate); });
+        }
+        m_locationManager->startUpdatingLocation();
+    } else if (m_locationManager) {
+        m_locationManager->stopUpdatingLocation();
+    }
     m_canvas->update();
 }
 

@@ -20,6 +20,7 @@ namespace platform {
 class GMapViewDelegate;
 class GMarker;
 class GPolyline;
+class LocationManager;
 class MapCanvas;
 
 // The package's map types, with the package's numbers.
@@ -81,6 +82,8 @@ public:
     GMapType mapType() const { return m_mapType; }
     void setMapType(GMapType type);
 
+    // While the my-location display is on the view reads the device's position itself (a
+    // LocationManager) and draws the dot at each fix; with no position source nothing is drawn.
     bool isMyLocationEnabled() const { return m_myLocationEnabled; }
     void setMyLocationEnabled(bool enabled);
     std::optional<Coordinate> myLocation() const { return m_myLocation; }
@@ -126,6 +129,7 @@ private:
     std::unordered_map<const GPolyline *, std::vector<MapPoint>> m_lineCache;
     bool m_myLocationEnabled = false;
     std::optional<Coordinate> m_myLocation;
+    LocationManager *m_locationManager = nullptr; // made when the display is first switched on
     bool m_tilt = true;
     bool m_rotate = true;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/geo/MapAnnotation.h"
 #include "platform/geo/UserLocationAnnotation.h"
+#include "platform/services/LocationManager.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/geo/MapOverlay.h"
@@ -625,6 +626,16 @@ void MapView::syncUserLocationAnnotation()
 void MapView::setShowsUserLocation(bool shows)
 {
     m_showsUserLocation = shows;
+    if (shows) {
+        if (!m_locationManager) {
+            m_locationManager = new LocationManager(this);
+            connect(m_locationManager, &LocationManager::locationUpdated, this,
+                    [this](const Location &fix, const Location &) { updateUserLocation(fix.coordinate); });
+        }
+        m_locationManager->startUpdatingLocation();
+    } else if (m_locationManager) {
+        m_locationManager->stopUpdatingLocation();
+    }
     syncUserLocationAnnotation();
     m_canvas->update();
 }

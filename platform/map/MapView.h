@@ -26,6 +26,7 @@ class MapOverlay;
 class MapOverlayView;
 class MapViewDelegate;
 class UserLocationAnnotation;
+class LocationManager;
 
 enum class MapType { Standard = 0, Satellite = 1, Hybrid = 2 };
 enum class UserTrackingMode { None = 0, Follow = 1, FollowWithHeading = 2 };
@@ -114,7 +115,9 @@ public:
     void tapAt(QPointF point);
     std::shared_ptr<MapAnnotationView> annotationViewAt(QPointF point) const;
 
-    // User location.
+    // User location. While it is shown the view reads the device's position itself (a
+    // LocationManager) and puts the user-location annotation at each fix; with no position
+    // source nothing is shown.
     bool showsUserLocation() const { return m_showsUserLocation; }
     void setShowsUserLocation(bool shows);
     std::shared_ptr<UserLocationAnnotation> userLocation() const { return m_userLocation; }
@@ -197,6 +200,7 @@ private:
     bool m_showsUserLocation = false;
     std::shared_ptr<UserLocationAnnotation> m_userLocation;
     bool m_userLocationOnMap = false;
+    LocationManager *m_locationManager = nullptr; // made when the user location is first shown
     UserTrackingMode m_trackingMode = UserTrackingMode::None;
 
     std::optional<std::pair<CoordinateRegion, bool>> m_pendingRegion;

@@ -429,6 +429,35 @@ TEST_F(AppDelegateTest, LaunchAndEachReturnToTheForegroundCheckTheMakersMessage)
         [&] { return defaults.integerForKey(QuillmereUpdates::kLastMessageKey) == 2; }));
 }
 
+// A fresh install: the first feed request of the launch already asks with the seeded settings
+// (IATA airport codes, scheduled flights), so the first routes shown are in the same form as all
+// later ones.
+TEST_F(AppDelegateTest, TheFirstFeedRequestOfAFreshInstallUsesTheSeededSettings)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.removeObjectForKey(AppDelegate::kPrevStartupVersionsKey);
+    kvSettingsManager &settings = kvSettingsManager::sharedInstance();
+    // The values of a settings store that has never been written.
+    settings.setICAOType(0);
+    settings.setFAAData(0);
+    platform::DeviceInfo::setMultitaskingSupported(true);
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+
+    const std::string prefix = "/APPAPI/planeUpdateFAA.php?";
+    std::string first;
+    ASSERT_TRUE(korvane::test::spinUntil([&] {
+        for (const auto &record : server->recentRequests()) {
+            if (record.target.rfind(prefix, 0) == 0) {
+                first = record.target;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(first, prefix + "routetype=IATA&FAA=1&ts=0");
+}
+
 TEST_F(AppDelegateTest, BecomingActiveStartsNothingOnADeviceThatCannotMultitask)
 {
     platform::DeviceInfo::setMultitaskingSupported(false);

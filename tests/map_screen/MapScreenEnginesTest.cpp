@@ -4,12 +4,20 @@
 #include "core/clock/kvTimeManager.h"
 #include "core/settings/kvSettingsManager.h"
 
+#include "platform/geo/UserLocationAnnotation.h"
+#include "platform/map/MapAnnotationView.h"
+#include "platform/services/LocationManager.h"
+
 #include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/GMapScreenHarness.h"
 #include "tests/map_screen/MapScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QGeoPositionInfoSource>
+#include <QPointer>
+
+#include <algorithm>
 #include <memory>
 
 using namespace mapscreen;
@@ -165,4 +173,127 @@ TEST(MapScreenEngines, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreS
         }
     }
     kvSettingsManager::sharedInstance().setHistLine(1);
+}
+
+namespace {
+
+// A position source that a test feeds by hand.
+class HandPositionSource : public QGeoPositionInfoSource
+{
+public:
+    explicit HandPositionSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
+    QGeoPositionInfo lastKnownPosition(bool = false) const override { return m_last; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override { running = true; }
+    void stopUpdates() override { running = false; }
+    void requestUpdate(int = 0) override {}
+    void deliver(Coordinate c)
+    {
+        m_last = QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
+        emit positionUpdated(m_last);
+    }
+    bool running = false;
+
+private:
+    QGeoPositionInfo m_last;
+};
+
+// Installs the hand-fed source for every location manager while it lives.
+struct HandSources {
+    QList<QPointer<HandPositionSource>> made;
+    HandSources()
+    {
+        platform::LocationManager::setSourceFactory([this](QObject *parent) -> QGeoPositionInfoSource * {
+            auto *source = new HandPositionSource(parent);
+            made.append(source);
+            return source;
+        });
+    }
+    ~HandSources()
+    {
+        platform::LocationManager::setSourceFactory({});
+        platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    }
+    void deliver(Coordinate c)
+    {
+        for (const auto &source : made)
+            if (source && source->running)
+                source->deliver(c);
+    }
+    int running() const
+    {
+        return int(std::count_if(made.begin(), made.end(), [](const auto &s) { return s && s->running; }));
+    }
+};
+
+// The user-location dot's blue (both engines draw a blue dot with a white ring).
+bool userDotAt(QWidget *map, QPointF at)
+{
+    const QImage image = map->grab().toImage();
+    const QColor c = image.pixelColor((at * image.devicePixelRatio()).toPoint());
+    return c.blue() > 200 && c.red() < 100 && c.green() < 170;
+}
+
+} // namespace
+
+// "Show User Location" on: the screen's map reads the device's position and draws the user's
+// mark where the fix is; off: the mark is gone and the position is no longer read.
+TEST(MapScreenEngines, ShowUserLocationDrawsTheMarkAtTheDevicesPosition)
+{
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        const auto screen = makeScreen(engine);
+        const Coordinate area{50.0, 10.0};
+        screen->showArea(area);
+        HandSources sources;
+        auto &settings = kvSettingsManager::sharedInstance();
+
+        // Off: nothing is read, nothing drawn.
+        settings.setUserLocation(0);
+        screen->harness().presented->updateScreen(false);
+        EXPECT_EQ(sources.running(), 0);
+
+        settings.setUserLocation(1);
+        screen->harness().presented->updateScreen(false);
+        ASSERT_EQ(sources.running(), 1);
+        const Coordinate here{50.1, 10.2};
+        sources.deliver(here);
+        screen->settleAll();
+
+        QWidget *mapWidget = nullptr;
+        QPointF at;
+        if (engine == Engine::Platform) {
+            auto &p = static_cast<PlatformScreen &>(*screen).h;
+            mapWidget = p.map();
+            const auto user = p.map()->userLocation();
+            ASSERT_TRUE(nearCoordinate(user->coordinate(), here));
+            const auto shown = p.mc()->annotations();
+            EXPECT_NE(std::find(shown.begin(), shown.end(), user), shown.end());
+            const auto view = p.map()->viewForAnnotation(user);
+            ASSERT_NE(view, nullptr);
+            at = p.map()->convertCoordinateToPoint(here);
+            EXPECT_EQ(view->reuseIdentifier(), QStringLiteral("UserLocation"));
+        } else {
+            auto &g = static_cast<SecondScreen &>(*screen).h;
+            mapWidget = g.map();
+            ASSERT_TRUE(g.map()->myLocation().has_value());
+            EXPECT_TRUE(nearCoordinate(*g.map()->myLocation(), here));
+            at = g.map()->projection().pointForCoordinate(here);
+        }
+        ASSERT_TRUE(QRectF(QPointF(0, 0), mapWidget->size()).contains(at));
+        EXPECT_TRUE(userDotAt(mapWidget, at));
+
+        settings.setUserLocation(0);
+        screen->harness().presented->updateScreen(false);
+        screen->settleAll();
+        EXPECT_FALSE(userDotAt(mapWidget, at));
+        EXPECT_EQ(sources.running(), 0);
+        if (engine == Engine::Platform) {
+            auto &p = static_cast<PlatformScreen &>(*screen).h;
+            const auto shown = p.mc()->annotations();
+            EXPECT_EQ(std::find(shown.begin(), shown.end(), p.map()->userLocation()), shown.end());
+        }
+    }
 }
