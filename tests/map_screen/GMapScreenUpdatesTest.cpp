@@ -26,32 +26,6 @@ class GMapScreenUpdates : public ::testing::Test, protected GMapScreenHarness
 {
 };
 
-// A position source that answers only what the test hands it.
-class HandFedSource : public QGeoPositionInfoSource
-{
-public:
-    explicit HandFedSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
-
-    QGeoPositionInfo lastKnownPosition(bool = false) const override { return m_last; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { running = true; }
-    void stopUpdates() override { running = false; }
-    void requestUpdate(int = 0) override {}
-
-    void deliver(Coordinate c)
-    {
-        m_last = QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
-        emit positionUpdated(m_last);
-    }
-
-    bool running = false;
-
-private:
-    QGeoPositionInfo m_last;
-};
-
 } // namespace
 
 // A feed update moves every shown marker to the aircraft's new position at once.
@@ -145,9 +119,9 @@ TEST(GMapScreenLaunch, FirstLaunchWithoutAHomeLocationWaitsForTheFirstFix)
 {
     platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
     ASSERT_FALSE(kvSettingsManager::sharedInstance().isHomeLocationSet());
-    HandFedSource *source = nullptr;
+    mapscreen::HandFedPositionSource *source = nullptr;
     platform::LocationManager::setSourceFactory([&source](QObject *parent) -> QGeoPositionInfoSource * {
-        auto *made = new HandFedSource(parent);
+        auto *made = new mapscreen::HandFedPositionSource(parent);
         source = made;
         return made;
     });

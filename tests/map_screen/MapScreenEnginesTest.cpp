@@ -177,36 +177,13 @@ TEST(MapScreenEngines, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreS
 
 namespace {
 
-// A position source that a test feeds by hand.
-class HandPositionSource : public QGeoPositionInfoSource
-{
-public:
-    explicit HandPositionSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
-    QGeoPositionInfo lastKnownPosition(bool = false) const override { return m_last; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { running = true; }
-    void stopUpdates() override { running = false; }
-    void requestUpdate(int = 0) override {}
-    void deliver(Coordinate c)
-    {
-        m_last = QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
-        emit positionUpdated(m_last);
-    }
-    bool running = false;
-
-private:
-    QGeoPositionInfo m_last;
-};
-
 // Installs the hand-fed source for every location manager while it lives.
 struct HandSources {
-    QList<QPointer<HandPositionSource>> made;
+    QList<QPointer<mapscreen::HandFedPositionSource>> made;
     HandSources()
     {
         platform::LocationManager::setSourceFactory([this](QObject *parent) -> QGeoPositionInfoSource * {
-            auto *source = new HandPositionSource(parent);
+            auto *source = new mapscreen::HandFedPositionSource(parent);
             made.append(source);
             return source;
         });

@@ -8,6 +8,10 @@
 #include "platform/foundation/DispatchExecutor.h"
 #include "platform/geo/Geometry.h"
 
+#include <QDateTime>
+#include <QGeoCoordinate>
+#include <QGeoPositionInfo>
+#include <QGeoPositionInfoSource>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -92,5 +96,31 @@ inline std::shared_ptr<QUILAirport> airportAt(const QString &iata, platform::Coo
     airport->setMapPoint(platform::mapPointForCoordinate(c));
     return airport;
 }
+
+// A position source that answers only what the test hands it.
+class HandFedPositionSource : public QGeoPositionInfoSource
+{
+public:
+    explicit HandFedPositionSource(QObject *parent) : QGeoPositionInfoSource(parent) {}
+
+    QGeoPositionInfo lastKnownPosition(bool = false) const override { return m_last; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override { running = true; }
+    void stopUpdates() override { running = false; }
+    void requestUpdate(int = 0) override {}
+
+    void deliver(platform::Coordinate c)
+    {
+        m_last = QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
+        emit positionUpdated(m_last);
+    }
+
+    bool running = false;
+
+private:
+    QGeoPositionInfo m_last;
+};
 
 } // namespace mapscreen
