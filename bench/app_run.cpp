@@ -28,6 +28,8 @@
 
 #include "tools/feedsim/src/FeedSimServer.h"
 
+#include "bench/MainThreadWatchdog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -61,67 +63,9 @@ long residentKiB()
     return -1;
 }
 
-// Measures main-thread availability from a second thread.
-class Watchdog
-{
-public:
-    explicit Watchdog(QObject *context) : m_context(context) {}
-    ~Watchdog() { stop(); }
-
-    void start()
-    {
-        m_running = true;
-        m_thread = std::thread([this] {
-            while (m_running) {
-                const auto posted = Clock::now();
-                QMetaObject::invokeMethod(m_context, [this, posted] {
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
-                    std::lock_guard lock(m_mutex);
-                    m_delays.push_back(ms);
-                    if (ms > kLoggedStallMs)
-                        m_stalls.push_back({std::chrono::duration<double>(posted.time_since_epoch()).count(), ms});
-                }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    }
-
-    void stop()
-    {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    std::vector<double> delays() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_delays;
-    }
-
-    // Stalls over kLoggedStallMs: when the stamped event was posted (seconds on the monotonic
-    // clock, as `perf record -k CLOCK_MONOTONIC` stamps its samples) and how long it waited.
-    struct Stall
-    {
-        double postedAt;
-        double ms;
-    };
-    static constexpr double kLoggedStallMs = 16.0;
-    std::vector<Stall> stalls() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_stalls;
-    }
-
-private:
-    QObject *m_context;
-    std::atomic<bool> m_running{false};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::vector<double> m_delays;
-    std::vector<Stall> m_stalls;
-};
+// Stalls over this are listed with --stalls: when the stamped event was posted (seconds on the
+// monotonic clock, as `perf record -k CLOCK_MONOTONIC` stamps its samples) and how long it waited.
+constexpr double kLoggedStallMs = 16.0;
 
 // A scripted user, one event per frame at 60 frames a second, in cycles of three seconds: a drag
 // of 40 frames in a new direction, a wheel step in or out (in for a while, then out, so the view
@@ -275,7 +219,7 @@ int main(int argc, char *argv[])
     QObject::connect(&frames, &QTimer::timeout, &app, [&driver] { driver.step(); });
     frames.start(16);
 
-    Watchdog watchdog(&app);
+    MainThreadWatchdog watchdog(&app);
     watchdog.start();
     size_t mostShown = 0;
     QTimer sampler;
@@ -293,7 +237,11 @@ int main(int argc, char *argv[])
     if (const auto grab = platform::optionValue(arguments, QStringLiteral("--grab")); grab && delegate.window())
         delegate.window()->grab().save(*grab);
 
-    const std::vector<double> delays = watchdog.delays();
+    const std::vector<MainThreadWatchdog::Sample> samples = watchdog.samples();
+    std::vector<double> delays;
+    delays.reserve(samples.size());
+    for (const MainThreadWatchdog::Sample &s : samples)
+        delays.push_back(s.ms);
     const double longest = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
     const auto over50 = std::count_if(delays.begin(), delays.end(), [](double d) { return d > 50; });
     std::printf("main thread: %zu samples, median %.2f ms, p99 %.2f ms, p99.9 %.2f ms, longest %.2f ms, "
@@ -301,8 +249,10 @@ int main(int argc, char *argv[])
                 delays.size(), percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 0.999),
                 longest, static_cast<long long>(over50));
     if (arguments.contains(QStringLiteral("--stalls")))
-        for (const Watchdog::Stall &stall : watchdog.stalls())
-            std::printf("stall posted at %.3f s: %.2f ms\n", stall.postedAt, stall.ms);
+        for (const MainThreadWatchdog::Sample &s : samples)
+            if (s.ms > kLoggedStallMs)
+                std::printf("stall posted at %.3f s: %.2f ms\n",
+                            std::chrono::duration<double>(s.posted.time_since_epoch()).count(), s.ms);
     const std::vector<double> &frameIntervals = frameClock.intervals();
     const double longestFrame =
         frameIntervals.empty() ? 0 : *std::max_element(frameIntervals.begin(), frameIntervals.end());

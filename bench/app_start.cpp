@@ -27,6 +27,8 @@
 
 #include "tools/feedsim/src/FeedSimServer.h"
 
+#include "bench/MainThreadWatchdog.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,56 +49,6 @@ double msSince(Clock::time_point from, Clock::time_point to = Clock::now())
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-// Measures main-thread availability from a second thread: each stamped event records when it
-// was posted and how long it waited.
-class Watchdog
-{
-public:
-    struct Sample
-    {
-        Clock::time_point posted;
-        double ms;
-    };
-
-    explicit Watchdog(QObject *context) : m_context(context) {}
-    ~Watchdog() { stop(); }
-
-    void start()
-    {
-        m_running = true;
-        m_thread = std::thread([this] {
-            while (m_running) {
-                const auto posted = Clock::now();
-                QMetaObject::invokeMethod(m_context, [this, posted] {
-                    std::lock_guard lock(m_mutex);
-                    m_samples.push_back({posted, msSince(posted)});
-                }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    }
-
-    void stop()
-    {
-        m_running = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    std::vector<Sample> samples() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_samples;
-    }
-
-private:
-    QObject *m_context;
-    std::atomic<bool> m_running{false};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::vector<Sample> m_samples;
-};
 
 // Notes the first paint of the map canvas that draws an aircraft.
 class FirstAircraft : public QObject
@@ -177,7 +129,7 @@ int main(int argc, char *argv[])
     if (engine != 0)
         kvSettingsManager::sharedInstance().setMapImplementationType(engine);
 
-    Watchdog watchdog(&app);
+    MainThreadWatchdog watchdog(&app);
     watchdog.start();
     const auto launchStart = Clock::now();
     AppDelegate delegate;
@@ -211,7 +163,7 @@ int main(int argc, char *argv[])
     if (const auto grab = platform::optionValue(arguments, QStringLiteral("--grab")); grab && delegate.window())
         delegate.window()->grab().save(*grab);
 
-    const std::vector<Watchdog::Sample> samples = watchdog.samples();
+    const std::vector<MainThreadWatchdog::Sample> samples = watchdog.samples();
     const auto longestIn = [&](Clock::time_point from, Clock::time_point to) {
         double longest = 0;
         for (const auto &s : samples)
