@@ -3,6 +3,7 @@
 #include "core/push/APNSDelegate.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
+#include "platform/map/MapCanvas.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -63,6 +64,9 @@ QWidget *AlertFormViewController::makeRoot()
     root->setAutoFillBackground(true);
 
     m_mapView = new MapView(root);
+    // The map is dimmed through an opacity effect; a canvas that claims to paint every pixel
+    // itself is left out of the effect's drawing and shows whatever was on screen before.
+    m_mapView->canvas()->setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_segmentedControl = new SegmentedControl({localized(QStringLiteral("Anywhere")), localized(QStringLiteral("Location"))},
                                               root);
     m_segmentedControl->setSelectedSegmentIndex(kAnywhereSegment);
