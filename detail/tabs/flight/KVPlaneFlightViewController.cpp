@@ -43,7 +43,14 @@ QString noChartDataText()
 class FollowAreaSize : public QObject
 {
 public:
-    FollowAreaSize(QWidget *area, QWidget *chart) : QObject(area), m_chart(chart) {}
+    // Found again by this name: the class has no meta-object of its own for findChild to tell
+    // it from the area's other children.
+    static constexpr const char *kName = "korvaneFollowAreaSize";
+
+    FollowAreaSize(QWidget *area, QWidget *chart) : QObject(area), m_chart(chart)
+    {
+        setObjectName(QLatin1String(kName));
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize && m_chart && m_chart->parentWidget() == watched)
@@ -150,7 +157,7 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
     }
     view->setGeometry(container->rect());
     view->setParent(container);
-    if (!container->findChild<FollowAreaSize *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!container->findChild<QObject *>(QLatin1String(FollowAreaSize::kName), Qt::FindDirectChildrenOnly)) {
         platform::setAutoresizingMask(view, platform::AutoresizingNone);
         container->installEventFilter(new FollowAreaSize(container, view));
     }
