@@ -40,12 +40,14 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSoundEffect>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <QWidget>
 
-#include <future>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -506,7 +508,7 @@ namespace {
 // first parseAirportList().
 std::mutex g_airportPrefetchMutex;
 bool g_airportPrefetchStarted = false;
-std::future<QList<std::shared_ptr<QUILAirport>>> g_airportPrefetch;
+std::optional<QFuture<QList<std::shared_ptr<QUILAirport>>>> g_airportPrefetch;
 
 QList<std::shared_ptr<QUILAirport>> readShippedAirports()
 {
@@ -522,17 +524,42 @@ void KVMapBaseViewController::prefetchAirportList()
     if (g_airportPrefetchStarted)
         return;
     g_airportPrefetchStarted = true;
-    g_airportPrefetch = std::async(std::launch::async, readShippedAirports);
+    g_airportPrefetch = QtConcurrent::run(readShippedAirports);
+}
+
+void KVMapBaseViewController::prefetchAirportList(QFuture<QList<std::shared_ptr<QUILAirport>>> parsing)
+{
+    std::lock_guard lock(g_airportPrefetchMutex);
+    g_airportPrefetchStarted = true;
+    g_airportPrefetch = std::move(parsing);
 }
 
 void KVMapBaseViewController::parseAirportList()
 {
-    std::future<QList<std::shared_ptr<QUILAirport>>> prefetched;
+    std::optional<QFuture<QList<std::shared_ptr<QUILAirport>>>> prefetched;
     {
         std::lock_guard lock(g_airportPrefetchMutex);
-        prefetched = std::move(g_airportPrefetch);
+        prefetched = std::exchange(g_airportPrefetch, std::nullopt);
     }
-    const auto list = prefetched.valid() ? prefetched.get() : readShippedAirports();
+    if (!prefetched) {
+        addAirports(readShippedAirports());
+        return;
+    }
+    if (prefetched->isFinished()) {
+        addAirports(prefetched->resultCount() > 0 ? prefetched->result() : readShippedAirports());
+        return;
+    }
+    // Not parsed yet: the main thread goes on, and the airports join the map when they are.
+    // Markers for them are added by the next fill, as for airports that come into view.
+    prefetched->then(qApp, [self = QPointer<KVMapBaseViewController>(this)](
+                              const QList<std::shared_ptr<QUILAirport>> &list) {
+        if (self && !self->m_cleanedUp)
+            self->addAirports(list);
+    });
+}
+
+void KVMapBaseViewController::addAirports(const QList<std::shared_ptr<QUILAirport>> &list)
+{
     if (m_mapController)
         m_mapController->backingAirportMapView().addObjects(list);
     m_airports.append(list);

@@ -21,6 +21,7 @@
 #include "ui/QUILSearchDelegate.h"
 #include "ui/SearchTableDelegate.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -195,12 +196,15 @@ public:
     void startFeedIfCannotMultitask();
 
     // Reads the airport list resource into `airports` and the adapter's airport backing view.
-    // The first call after prefetchAirportList() takes the list parsed there (waiting for it if
-    // it is not ready yet); any other call parses the file itself.
+    // The first call after prefetchAirportList() takes the list parsed there; when that is not
+    // ready yet, the airports are added once it is (on the main thread, without waiting for it).
+    // Any other call parses the file itself.
     void parseAirportList();
     // Starts reading and parsing the shipped airport list on a worker thread, so that the launch's
     // map screen does not parse it on the main thread. At most once per process; main thread.
     static void prefetchAirportList();
+    // The same with a list that is being parsed elsewhere (tests).
+    static void prefetchAirportList(QFuture<QList<std::shared_ptr<QUILAirport>>> parsing);
     // Parses the airport list file contents: the airports of the rows that fit, in file order.
     static QList<std::shared_ptr<QUILAirport>> airportsFromJson(const QByteArray &json);
 
@@ -370,6 +374,7 @@ protected:
                                    platform::AlertViewStyle style = platform::AlertViewStyle::Default);
 
 private:
+    void addAirports(const QList<std::shared_ptr<QUILAirport>> &list);
     void commonInit();
     void openWebPage(const QVariant &object);
 

@@ -7,7 +7,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -59,10 +61,23 @@ bool QuillmereUpdates::connectedToNetwork()
 {
     if (g_reachabilityOverride)
         return *g_reachabilityOverride != QNetworkInformation::Reachability::Disconnected;
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return true; // no way to tell: try
     const auto *information = QNetworkInformation::instance();
-    return !information || information->reachability() != QNetworkInformation::Reachability::Disconnected;
+    if (!information) {
+        // Loading the platform's backend (a plugin that asks the network service over D-Bus)
+        // takes the main thread for tens of milliseconds: it is not done within the launch but
+        // on a later turn of the event loop, ready for the next check. Until then the state is
+        // unknown, which counts as reachable.
+        static bool loadScheduled = false;
+        if (!loadScheduled) {
+            loadScheduled = true;
+            QTimer::singleShot(0, qApp, [] {
+                if (!QNetworkInformation::instance())
+                    QNetworkInformation::loadDefaultBackend();
+            });
+        }
+        return true;
+    }
+    return information->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
 void QuillmereUpdates::start()

@@ -24,7 +24,8 @@ class UserDefaults;
 // - A message to show whose text is not an http or https address is skipped and its number
 //   not stored, so that it does not use up the number.
 // - With the network down (QNetworkInformation says disconnected) the check ends at once; no
-//   reachability backend, or an unknown state, counts as reachable.
+//   reachability backend, or an unknown state, counts as reachable. The platform's backend is
+//   loaded on the event loop after the first check asks for it, never within that check.
 //
 // Main thread only.
 class QuillmereUpdates : public std::enable_shared_from_this<QuillmereUpdates>

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -17,15 +18,19 @@ namespace {
 
 struct Root
 {
-    QString path;
-    // File name -> path of the file that wins within this root.
-    QHash<QString, QString> files;
+    explicit Root(QString rootPath) : path(std::move(rootPath)) {}
+    const QString path;
+    // File name -> path of the file that wins within this root: indexed on the first lookup that
+    // reaches this root, so a name found in an earlier root never walks the later ones.
+    QMutex mutex;
+    std::optional<QHash<QString, QString>> files;
 };
+using Roots = QList<std::shared_ptr<Root>>;
 
 struct BundleState
 {
     QMutex mutex;
-    std::optional<QList<Root>> roots;
+    std::optional<Roots> roots;
 };
 
 BundleState &state()
@@ -39,19 +44,20 @@ int depthOf(const QString &relative)
     return int(relative.count(QLatin1Char('/')));
 }
 
-Root indexRoot(const QString &rootPath)
+QHash<QString, QString> indexRoot(const QString &rootPath)
 {
-    Root root;
-    root.path = rootPath;
+    QHash<QString, QString> files;
     const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    QDirIterator it(rootPath, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+    // Readability is asked only of the file a lookup finds (findInRoot): asking it of every file
+    // here would cost a system call per shipped file.
+    QDirIterator it(rootPath, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
         const QString relative = path.startsWith(prefix) ? path.mid(prefix.size()) : name;
-        auto existing = root.files.find(name);
-        if (existing == root.files.end()) {
-            root.files.insert(name, path);
+        auto existing = files.find(name);
+        if (existing == files.end()) {
+            files.insert(name, path);
             continue;
         }
         const QString existingRelative =
@@ -61,7 +67,7 @@ Root indexRoot(const QString &rootPath)
         if (depth < existingDepth || (depth == existingDepth && relative < existingRelative))
             *existing = path;
     }
-    return root;
+    return files;
 }
 
 QStringList candidateRoots()
@@ -88,16 +94,27 @@ QStringList candidateRoots()
     return roots;
 }
 
-// Builds the index on first use; the caller holds the mutex.
-const QList<Root> &roots(BundleState &s)
+// The roots, found on first use. Their indexes are built apart (rootFiles), so that a lookup
+// never waits for a walk of a root that it does not need.
+Roots roots(BundleState &s)
 {
+    QMutexLocker lock(&s.mutex);
     if (!s.roots) {
-        QList<Root> built;
+        Roots found;
         for (const QString &path : candidateRoots())
-            built.append(indexRoot(path));
-        s.roots = std::move(built);
+            found.append(std::make_shared<Root>(path));
+        s.roots = std::move(found);
     }
     return *s.roots;
+}
+
+QString findInRoot(Root &root, const QString &fileName)
+{
+    QMutexLocker lock(&root.mutex);
+    if (!root.files)
+        root.files = indexRoot(root.path);
+    const QString path = root.files->value(fileName);
+    return !path.isEmpty() && QFileInfo(path).isReadable() ? path : QString();
 }
 
 QString fileNameFor(const QString &name, const QString &type)
@@ -119,18 +136,18 @@ QString lookUp(BundleState &s, const QString &fileName)
         const QString clean = QDir::cleanPath(fileName);
         if (clean.startsWith(QLatin1String("..")) || clean.startsWith(QLatin1Char('/')))
             return QString();
-        for (const Root &root : roots(s)) {
-            const QString path = root.path.endsWith(QLatin1Char('/')) ? root.path + clean
-                                                                      : root.path + QLatin1Char('/') + clean;
+        for (const auto &root : roots(s)) {
+            const QString path = root->path.endsWith(QLatin1Char('/')) ? root->path + clean
+                                                                       : root->path + QLatin1Char('/') + clean;
             if (QFileInfo(path).isFile())
                 return path;
         }
         return QString();
     }
-    for (const Root &root : roots(s)) {
-        const auto found = root.files.constFind(fileName);
-        if (found != root.files.constEnd())
-            return *found;
+    for (const auto &root : roots(s)) {
+        const QString found = findInRoot(*root, fileName);
+        if (!found.isEmpty())
+            return found;
     }
     return QString();
 }
@@ -139,9 +156,7 @@ QString lookUp(BundleState &s, const QString &fileName)
 
 QString Bundle::pathForResource(const QString &name, const QString &type)
 {
-    BundleState &s = state();
-    QMutexLocker lock(&s.mutex);
-    return lookUp(s, fileNameFor(name, type));
+    return lookUp(state(), fileNameFor(name, type));
 }
 
 QByteArray Bundle::dataForResource(const QString &name, const QString &type)
@@ -157,11 +172,9 @@ QByteArray Bundle::dataForResource(const QString &name, const QString &type)
 
 QStringList Bundle::searchRoots()
 {
-    BundleState &s = state();
-    QMutexLocker lock(&s.mutex);
     QStringList paths;
-    for (const Root &root : roots(s))
-        paths << root.path;
+    for (const auto &root : roots(state()))
+        paths << root->path;
     return paths;
 }
 

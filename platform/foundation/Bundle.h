@@ -16,7 +16,8 @@ namespace platform {
 //   3. ../share/korvane beside the executable (an installed tree);
 //   4. the source tree's resources/ folder (KORVANE_SOURCE_RESOURCES_DIR).
 // Each root is indexed once (file name -> path, the shallowest and then alphabetically first
-// path winning within a root); the index is built on first use and is safe from any thread.
+// path winning within a root; an unreadable file counts as missing), when a lookup first reaches
+// it; lookups are safe from any thread.
 class Bundle
 {
 public:

@@ -23,6 +23,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPromise>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -182,6 +186,56 @@ TEST(MapBaseAirports, ShippedListFillsBackingIndexQueriedByVisibleRect)
     EXPECT_TRUE(foundGoroka);
     const platform::MapRect world{{0, 0}, {platform::kMapWorldSize, platform::kMapWorldSize}};
     EXPECT_EQ(adapter->backingAirportMapView().countInMapRect(world), std::size_t(screen.airports().size()));
+    screen.cleanup();
+}
+
+// A list still being parsed when the map screen is built does not hold up the main thread: the
+// screen goes on without it and takes the airports when they are ready (unless it has been
+// cleaned up meanwhile). The list is delivered from another thread a while later, so a screen
+// that waited for it would already hold it when parseAirportList() returns.
+TEST(MapBaseAirports, AListStillBeingParsedJoinsTheScreenWhenReady)
+{
+    const auto parsed = KVMapBaseViewController::airportsFromJson(QByteArrayLiteral(
+        R"({"airports":[["A","Ca","Co","AAA","AAAA",1.5,2.5],["B","Cb","Co","BBB","BBBB",-3,4]]})"));
+    ASSERT_EQ(parsed.size(), 2);
+    for (const bool cleanedUpFirst : {false, true}) {
+        SCOPED_TRACE(cleanedUpFirst ? "cleaned up before the list is ready" : "screen still up");
+        QPromise<QList<std::shared_ptr<QUILAirport>>> parsing;
+        parsing.start();
+        KVMapBaseViewController::prefetchAirportList(parsing.future());
+        TestMapScreen screen;
+        screen.view();
+        QFuture<void> delivery = QtConcurrent::run([&parsing, parsed] {
+            QThread::msleep(300);
+            parsing.addResult(parsed);
+            parsing.finish();
+        });
+        screen.parseAirportList();
+        EXPECT_TRUE(screen.airports().isEmpty()) << "the main thread waited for the list";
+        if (cleanedUpFirst)
+            screen.cleanup();
+        delivery.waitForFinished();
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(50);
+        const std::size_t expected = cleanedUpFirst ? 0 : 2;
+        if (!cleanedUpFirst)
+            QTRY_COMPARE_WITH_TIMEOUT(std::size_t(screen.airports().size()), expected, 10000);
+        EXPECT_EQ(std::size_t(screen.airports().size()), expected);
+        if (KVMapController *adapter = screen.mapController())
+            EXPECT_EQ(adapter->backingAirportMapView().count(), expected);
+        if (!cleanedUpFirst)
+            screen.cleanup();
+    }
+    // Once the list is there, the next screen takes it at once.
+    QPromise<QList<std::shared_ptr<QUILAirport>>> done;
+    done.start();
+    done.addResult(parsed);
+    done.finish();
+    KVMapBaseViewController::prefetchAirportList(done.future());
+    TestMapScreen screen;
+    screen.view();
+    screen.parseAirportList();
+    EXPECT_EQ(screen.airports().size(), 2);
     screen.cleanup();
 }
 
