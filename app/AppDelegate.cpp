@@ -26,6 +26,7 @@
 #include "platform/services/Application.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/services/SessionBus.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -158,6 +159,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // The map screen made at step 11 needs the shipped airport list: it is read and parsed on a
     // worker thread meanwhile instead of on the main thread then.
     KVMapBaseViewController::prefetchAirportList();
+    // Showing the window connects Qt's accessibility bridge to the session bus, which may first
+    // have to be started: that happens on a worker thread meanwhile.
+    platform::SessionBus::connectInBackground();
 
     // 1. The second map engine's service key, when one is set (the maps need none); a key the
     // service refuses is only logged.
