@@ -668,8 +668,10 @@ void KVMapBaseViewController::showLocationServicesAlert()
     if (m_locationAlertShown || m_cleanedUp)
         return;
     // A screen still being built (its view not on screen yet, with no size) shows the alert once
-    // it has appeared: an alert over a view that is not shown is never seen.
-    if (!isViewLoaded() || !view()->isVisible()) {
+    // it has appeared: an alert over a view that is not shown is never seen. Likewise while
+    // another screen is presented over the map (settings, bookmarks...): the alert waits until
+    // the map is back rather than interrupting that screen.
+    if (!isViewLoaded() || !view()->isVisible() || presentedViewController()) {
         m_locationAlertPending = true;
         return;
     }

@@ -5,10 +5,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
 #include "tests/support/ExpectWarning.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,30 @@ TEST_F(MapBaseLocationFlow, ASourceThatNeverAnswersAlertsAfterThirtySeconds)
         screen.cleanup();
         closeAlerts();
     }
+}
+
+// The 30 s alert comes due while another screen is presented over the map: it waits for the map
+// to be back on screen, then shows once.
+TEST_F(MapBaseLocationFlow, AnAlertDueWhileAScreenIsPresentedWaitsForTheMap)
+{
+    SourceFactory sources(true);
+    TestMapScreen screen;
+    screen.view()->resize(320, 480);
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    ASSERT_TRUE(screen.beginLocationFlowIfNeeded());
+    auto *settings = new platform::ViewController;
+    screen.presentViewController(settings, false);
+    QTRY_VERIFY(screen.presentedViewController() == settings);
+    loop.advance(31.0);
+    EXPECT_EQ(locationAlerts(), 0) << "shown over the presented screen";
+    screen.dismissViewController(false);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.presentedViewController() == nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(locationAlerts(), 1, 10000);
+    loop.advance(60.0);
+    EXPECT_EQ(locationAlerts(), 1);
+    screen.cleanup();
+    closeAlerts();
 }
 
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
