@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
 #include <QEventLoop>
 
 namespace platform {
@@ -49,9 +50,11 @@ Keychain::Result run(QKeychain::Job &job)
     result.status = statusOf(job.error());
     if (result.status != Keychain::Status::Ok && result.status != Keychain::Status::NotFound)
         result.errorText = job.errorString();
-    // Without a Secret Service on the session bus the keychain reports a D-Bus failure as some
-    // other error; it means there is no keychain to ask.
-    if (result.status == Keychain::Status::OtherError && isMissingService(result.errorText))
+    // Without a Secret Service on the session bus, or without a session bus at all, the keychain
+    // reports the D-Bus failure as some other error (in the words of the library underneath, which
+    // may be translated); it means there is no keychain to ask.
+    if (result.status == Keychain::Status::OtherError
+        && (isMissingService(result.errorText) || !QDBusConnection::sessionBus().isConnected()))
         result.status = Keychain::Status::NoBackend;
     return result;
 }

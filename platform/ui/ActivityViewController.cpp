@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -165,18 +166,24 @@ bool ActivityViewController::saveImage()
     return saved;
 }
 
-bool ActivityViewController::openLink()
+void ActivityViewController::openLink()
 {
-    const bool opened = DesktopActions::openUrl(link());
-    if (!opened) {
-        // No browser took the link: say so, the link stays on the sheet to be copied.
-        (new AlertView(QStringLiteral("Cannot Open Link"),
-                       QStringLiteral("No web browser is available to open the link."), nullptr,
-                       QStringLiteral("OK")))
-            ->show(isViewLoaded() ? view()->window() : nullptr);
-    }
-    finished(kActivityTypeOpenLink, opened);
-    return opened;
+    // The button waits for the browser's answer, so that one click starts one browser.
+    const QPointer<QPushButton> button = m_openLink;
+    if (button)
+        button->setEnabled(false);
+    DesktopActions::openUrl(link(), this, [this, button](bool opened) {
+        if (button)
+            button->setEnabled(!link().isEmpty());
+        if (!opened) {
+            // No browser took the link: say so, the link stays on the sheet to be copied.
+            (new AlertView(QStringLiteral("Cannot Open Link"),
+                           QStringLiteral("No web browser is available to open the link."), nullptr,
+                           QStringLiteral("OK")))
+                ->show(isViewLoaded() ? view()->window() : nullptr);
+        }
+        finished(kActivityTypeOpenLink, opened);
+    });
 }
 
 void ActivityViewController::done()

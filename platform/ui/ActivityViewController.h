@@ -51,9 +51,11 @@ public:
         m_completion = std::move(handler);
     }
 
-    // The activities, as the buttons run them. Answer whether they were done.
+    // The activities, as the buttons run them. saveImage() answers whether it was done;
+    // openLink() reports it to the completion handler once the browser has answered, and shows
+    // an alert when no browser took the link.
     bool saveImage();
-    bool openLink();
+    void openLink();
     void done();
 
     QPushButton *saveImageButton();

@@ -1,6 +1,7 @@
 #include "platform/ui/DesktopActions.h"
 
-#include <QDesktopServices>
+#include "platform/services/SystemBrowser.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -31,21 +32,37 @@ QString DesktopActions::chooseSavePath(QWidget *parent, const QString &title, co
 
 bool DesktopActions::isWebUrl(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return SystemBrowser::isWebAddress(url);
 }
+
+namespace {
+
+DesktopActions::UrlOpener currentOpener()
+{
+    std::lock_guard lock(g_mutex);
+    return g_opener;
+}
+
+} // namespace
 
 bool DesktopActions::openUrl(const QUrl &url)
 {
     if (!isWebUrl(url))
         return false;
-    UrlOpener opener;
-    {
-        std::lock_guard lock(g_mutex);
-        opener = g_opener;
+    const UrlOpener opener = currentOpener();
+    return opener ? opener(url) : SystemBrowser::open(url);
+}
+
+void DesktopActions::openUrl(const QUrl &url, QObject *context, std::function<void(bool opened)> done)
+{
+    const UrlOpener opener = currentOpener();
+    if (opener) {
+        const bool opened = isWebUrl(url) && opener(url);
+        if (done)
+            done(opened);
+        return;
     }
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    SystemBrowser::open(url, context, std::move(done));
 }
 
 void DesktopActions::setSavePathChooser(SavePathChooser chooser)

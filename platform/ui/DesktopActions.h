@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -22,8 +23,11 @@ public:
     static QString chooseSavePath(QWidget *parent, const QString &title, const QString &suggestedName,
                                   const QString &filter);
     // Opens an http or https address with a host in the browser; anything else is refused
-    // (false) and never handed on.
+    // (false) and never handed on. Answers whether it was handed on.
     static bool openUrl(const QUrl &url);
+    // The same, and calls `done` with whether the browser opened it once that is known (see
+    // SystemBrowser), unless `context` has been destroyed by then.
+    static void openUrl(const QUrl &url, QObject *context, std::function<void(bool opened)> done);
     // An http or https address with a host.
     static bool isWebUrl(const QUrl &url);
 

@@ -17,8 +17,12 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -329,4 +333,98 @@ TEST_F(ShareTest, OpenLinkWithoutABrowserSaysSo)
     EXPECT_TRUE(platform::AlertView::visibleAlertViews().isEmpty());
 }
 
+// The desktop's opener as the share sheet meets it: a stand-in xdg-open first on the PATH that
+// writes down its arguments and its process id, then ends as the case says.
+TEST_F(ShareTest, OpenLinkShowsWhatTheDesktopsOpenerAnswered)
+{
+    struct Case
+    {
+        const char *name;
+        const char *ending;  // the stand-in's last line
+        bool alert;          // whether "Cannot Open Link" is shown
+        bool stillRunning;   // whether it is still running when the answer comes
+    };
+    const Case cases[] = {
+        {"no method available", "exit 3", true, false},
+        {"not found", "exit 2", true, false},
+        {"killed", "kill -9 $$", true, false},
+        {"opened and ended", "exit 0", false, false},
+        {"a browser it waits for", "exec sleep 60", false, true},
+    };
+
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    struct PathFirst
+    {
+        explicit PathFirst(const QString &folder) : path(qgetenv("PATH"))
+        {
+            qputenv("PATH", QFile::encodeName(folder) + ':' + path);
+        }
+        ~PathFirst() { qputenv("PATH", path); }
+        QByteArray path;
+    } pathFirst(bin.path());
+    platform::DesktopActions::setUrlOpener({});
+    openOverview();
+    share();
+    auto *sheet = presented<platform::ActivityViewController>();
+    ASSERT_TRUE(sheet);
+    const QUrl link = sheet->link();
+    ASSERT_FALSE(link.isEmpty());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(bin.filePath(QStringLiteral("args")));
+        QFile::remove(bin.filePath(QStringLiteral("pid")));
+        QSaveFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "here=$(dirname \"$0\")\n"
+                     "printf '%s\\n' \"$#\" \"$@\" > \"$here/args\"\n"
+                     "echo $$ > \"$here/pid\"\n");
+        script.write(c.ending);
+        script.write("\n");
+        ASSERT_TRUE(script.commit());
+        ASSERT_TRUE(QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QTest::mouseClick(sheet->openLinkButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet->openLinkButton()->isEnabled()) << "waits for the answer";
+        // The button comes back once the opener has answered.
+        ASSERT_TRUE(spinUntil([&] { return sheet->openLinkButton()->isEnabled(); }, 20000));
+        QCoreApplication::processEvents();
+
+        QFile args(bin.filePath(QStringLiteral("args")));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(args.readAll()),
+                  QStringLiteral("1\n%1\n").arg(link.toString(QUrl::FullyEncoded)))
+            << "the link alone, as one argument";
+        QFile pidFile(bin.filePath(QStringLiteral("pid")));
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+        ASSERT_GT(pid, 0);
+
+        const auto shown = platform::AlertView::visibleAlertViews();
+        if (c.alert) {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown.last()->title(), QStringLiteral("Cannot Open Link"));
+            EXPECT_EQ(shown.last()->message(), QStringLiteral("No web browser is available to open the link."));
+            QTest::mouseClick(shown.last()->buttonAtIndex(0), Qt::LeftButton);
+            EXPECT_TRUE(spinUntil([] { return platform::AlertView::visibleAlertViews().isEmpty(); }, 20000));
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+        EXPECT_EQ(screen->presentedViewController(), sheet) << "the sheet stays";
+        EXPECT_EQ(::kill(pid, 0) == 0, c.stillRunning);
+
+        if (c.stillRunning) {
+            // Closing the sheet leaves the browser's opener running.
+            QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return screen->presentedViewController() == nullptr; }, 20000));
+            spinUntil([] { return false; }, 300);
+            EXPECT_EQ(::kill(pid, 0), 0) << "still running after the sheet closed";
+            ::kill(pid, SIGTERM);
+        }
+    }
+}
+
 } // namespace
+

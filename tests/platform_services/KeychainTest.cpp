@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QUuid>
 
 using platform::Keychain;
@@ -51,4 +54,56 @@ TEST_F(KeychainTest, StoresReadsReplacesAndDeletesAPassword)
     EXPECT_EQ(Keychain::readPassword(service, account).status, Keychain::Status::NotFound);
 }
 
+// A desktop without a session bus: this program again, in a process whose session bus cannot be
+// reached, runs the case below. The keychain must say that there is none (not some other error),
+// whatever words the library underneath uses for it.
+TEST(KeychainWithoutABus, SaysThereIsNoKeychain)
+{
+    const struct {
+        const char *name;
+        const char *address; // nullptr: unset
+    } cases[] = {
+        {"an address that leads nowhere", "unix:path=/nonexistent/korvane-bus"},
+        {"a refused address", "tcp:host=127.0.0.1,port=1"},
+        {"no address and no display", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (c.address)
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(c.address));
+        else
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("KORVANE_KEYCHAIN_NO_BUS_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KeychainNoBusChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+TEST(KeychainNoBusChild, DISABLED_EveryRequestSaysNoBackend)
+{
+    if (qEnvironmentVariableIsEmpty("KORVANE_KEYCHAIN_NO_BUS_CHILD"))
+        GTEST_SKIP() << "runs only as the child of KeychainWithoutABus";
+    const QString service = QStringLiteral("korvane-test-no-bus");
+    const QString account = QStringLiteral("pilot@example.com");
+    const Keychain::Result results[] = {
+        Keychain::writePassword(service, account, QStringLiteral("secret")),
+        Keychain::readPassword(service, account),
+        Keychain::deletePassword(service, account),
+    };
+    for (const Keychain::Result &result : results) {
+        EXPECT_EQ(result.status, Keychain::Status::NoBackend) << result.errorText.toStdString();
+        EXPECT_TRUE(result.password.isEmpty());
+    }
+}
+
 } // namespace
+
