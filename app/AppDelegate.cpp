@@ -160,7 +160,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // worker thread meanwhile instead of on the main thread then.
     KVMapBaseViewController::prefetchAirportList();
     // Showing the window connects Qt's accessibility bridge to the session bus, which may first
-    // have to be started: that happens on a worker thread meanwhile.
+    // have to be started: that happens on a worker thread meanwhile (main() has started it
+    // already; a launch from elsewhere starts it here).
     platform::SessionBus::connectInBackground();
 
     // 1. The second map engine's service key, when one is set (the maps need none); a key the

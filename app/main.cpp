@@ -5,6 +5,7 @@
 #include "platform/graphics/GuiScreen.h"
 #include "platform/services/Application.h"
 #include "platform/services/LaunchArguments.h"
+#include "platform/services/SessionBus.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/services/URLSchemeRegistration.h"
 #include "platform/ui/Window.h"
@@ -33,6 +34,10 @@ int main(int argc, char *argv[])
     platform::SingleInstance instance;
     if (instance.start({launch.url(), launch.pushPayload()}) == platform::SingleInstance::Role::HandedOver)
         return 0;
+    // The window's accessibility bridge, the keychain and the screen-saver hold need the session
+    // bus; where none runs yet, D-Bus starts one for the display, which takes a while. It is done
+    // on a worker thread from here on, while the launch builds the window.
+    platform::SessionBus::connectInBackground();
     platform::URLSchemeRegistration::install(QApplication::applicationFilePath());
 
     platform::ServiceAddresses::configure(arguments);
