@@ -119,7 +119,8 @@ bool AlertFormViewController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_mapView && event->type() == QEvent::Resize && m_shownArea) {
         const MapViewport now = m_mapView->canvas()->targetViewport();
         const bool untouched = std::abs(now.zoom - m_fittedZoom) < 1e-9
-            && std::abs(wrapMapX(now.center.x) - wrapMapX(m_fittedCenter.x)) < 1e-6 && std::abs(now.center.y - m_fittedCenter.y) < 1e-6;
+            && std::abs(wrapMapX(now.center.x) - wrapMapX(m_fittedCenter.x)) < 1e-6
+            && std::abs(now.center.y - m_fittedCenter.y) < 1e-6;
         if (untouched)
             fitShownArea(false);
         else
