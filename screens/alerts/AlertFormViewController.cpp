@@ -13,8 +13,11 @@
 #include "ui/KVButton.h"
 
 #include <QBrush>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
+
+#include <cmath>
 
 using namespace platform;
 
@@ -64,6 +67,7 @@ QWidget *AlertFormViewController::makeRoot()
     root->setAutoFillBackground(true);
 
     m_mapView = new MapView(root);
+    m_mapView->installEventFilter(this);
     // The map is dimmed through an opacity effect; a canvas that claims to paint every pixel
     // itself is left out of the effect's drawing and shows whatever was on screen before.
     m_mapView->canvas()->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -95,7 +99,34 @@ void AlertFormViewController::showArea(const CoordinateRegion &region, bool loca
     view();
     m_segmentedControl->setSelectedSegmentIndex(location ? kLocationSegment : kAnywhereSegment);
     segmentedControlIndexChanged();
-    m_mapView->setRegion(region, animated);
+    m_shownArea = region;
+    fitShownArea(animated);
+}
+
+void AlertFormViewController::fitShownArea(bool animated)
+{
+    m_mapView->setRegion(*m_shownArea, animated);
+    const MapViewport fitted = m_mapView->canvas()->targetViewport();
+    m_fittedCenter = fitted.center;
+    m_fittedZoom = fitted.zoom;
+}
+
+bool AlertFormViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The form's map is first laid out at the nib's width and widened with the window, so a
+    // region fitted before then would show more than asked. The widget already has its new size
+    // here; setRegion() brings the canvas to it before fitting.
+    if (watched == m_mapView && event->type() == QEvent::Resize && m_shownArea) {
+        const MapViewport now = m_mapView->canvas()->targetViewport();
+        const bool untouched = std::abs(now.zoom - m_fittedZoom) < 1e-9
+            && std::abs(wrapMapX(now.center.x) - wrapMapX(m_fittedCenter.x)) < 1e-6
+            && std::abs(now.center.y - m_fittedCenter.y) < 1e-6;
+        if (untouched)
+            fitShownArea(false);
+        else
+            m_shownArea.reset();
+    }
+    return KVBaseViewController::eventFilter(watched, event);
 }
 
 std::optional<APNSAlertArea> AlertFormViewController::areaToSend()

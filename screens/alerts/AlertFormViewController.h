@@ -3,6 +3,7 @@
 #include "core/alerts/KVAlertRules.h"
 #include "core/push/APNSAlertArea.h"
 #include "core/push/APNSDelegateProtocol.h"
+#include "platform/geo/Geometry.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 #include "ui/KVBaseViewController.h"
@@ -62,11 +63,14 @@ public:
 
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     // Makes the shared controls on a 320 x 416 root with the "Cloth" background; the subclass
     // places them.
     QWidget *makeRoot();
-    // Shows the region on the map and marks the area segment ("Location" or "Anywhere").
+    // Shows the region on the map and marks the area segment ("Location" or "Anywhere"). The map
+    // fits the region again whenever its size changes, until the user moves it.
     void showArea(const platform::CoordinateRegion &region, bool location, bool animated);
     // The area the segments and the map give, or nullopt (after the "Error" alert) when the map
     // shows no area.
@@ -87,7 +91,15 @@ protected:
     QPointer<KVButton> m_mainButton;
 
 private:
+    // Fits m_shownArea to the map at its present size and remembers where that put the map.
+    void fitShownArea(bool animated);
+
     QPointer<platform::ProgressHUD> m_HUD;
+    // The region showArea() was given and the map's centre and zoom it led to; empty once the
+    // user has moved the map.
+    std::optional<platform::CoordinateRegion> m_shownArea;
+    platform::MapPoint m_fittedCenter;
+    double m_fittedZoom = 0.0;
     std::unique_ptr<APNSDelegate> m_apnsDelegate;
     bool m_sending = false;
 };

@@ -114,8 +114,9 @@ protected:
         return {};
     }
 
-    // Opens the detail screen for the row and waits until the three requests have answered.
-    void open(const FeedRow &row, bool waitForDrawing = true)
+    // Opens the detail screen for the row at the width and waits until the three requests have
+    // answered.
+    void open(const FeedRow &row, bool waitForDrawing = true, int width = 320)
     {
         for (feedsim::FeedSimServer *sim : simulators())
             sim->clearRecentRequests();
@@ -123,7 +124,7 @@ protected:
         screen = new KVPlaneDetailViewController(plane);
         useMapEngine(engine);
         QWidget *v = screen->view();
-        v->resize(320, 900);
+        v->resize(width, 900);
         v->show();
         const bool done = spinUntil(
             [&] {

@@ -56,8 +56,8 @@ protected:
         return dynamic_cast<KVPlaneFlightViewController *>(screen->allControllers().value(kFlightTab).data());
     }
 
-    // Shows the Flight tab tall enough for all eight rows.
-    void showFlightTab()
+    // Shows the Flight tab tall enough for all eight rows, at the screen's width or the one given.
+    void showFlightTab(int width = 320)
     {
         auto *tabs = screen->tabBarController();
         const auto controllers = tabs->viewControllers();
@@ -65,7 +65,7 @@ protected:
             if (!controllers[i]->childViewControllers().isEmpty()
                 && controllers[i]->childViewControllers().first() == tab())
                 tabs->setSelectedIndex(i);
-        screen->view()->resize(320, 1200);
+        screen->view()->resize(width, 1200);
         QCoreApplication::processEvents();
     }
 
@@ -407,6 +407,34 @@ TEST_F(FlightTabTest, InlineChartFitsItsAreaAtEverySize)
     screen->view()->resize(390, 640);
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen->view()->grab().save(QDir(artifactsDir()).filePath("detail-flight-chart-resized.png")));
+}
+
+// The screen opens at phone width, wider than the tab's cells are drawn, and the Flight tab is
+// chosen afterwards: its row 0 is made and laid out before its area has been shown. The inline
+// chart must still take exactly its area, then and after each resize of the window.
+TEST_F(FlightTabTest, InlineChartTakesItsAreaWhenTheTabIsFirstShownWide)
+{
+    const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 10; });
+    for (const int opened : {390, 768}) {
+        SCOPED_TRACE(opened);
+        open(row, false, opened);
+        showFlightTab(opened);
+        for (const int width : {opened, 1024, 330, opened}) {
+            SCOPED_TRACE(width);
+            screen->view()->resize(width, 1200);
+            QCoreApplication::processEvents();
+            platform::ChartView *chart = tab()->chart();
+            ASSERT_NE(chart, nullptr);
+            ASSERT_TRUE(chart->isVisible());
+            QWidget *area = chartCell()->chartContainerView();
+            EXPECT_EQ(chart->geometry(), area->rect()) << "chart " << chart->width() << " wide, area " << area->width();
+            // The area itself spans the cell, so the chart's right edge is on the screen.
+            EXPECT_LE(area->mapTo(screen->view(), QPoint(area->width(), 0)).x(), width);
+            EXPECT_GT(area->width(), width - 40);
+        }
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 TEST_F(FlightTabTest, FullScreenChartHasTitledAxesAndItsLegend)

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QScreen>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -407,5 +409,52 @@ const AreaCase kAreaCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Areas, AlertAreaEndToEnd, ::testing::ValuesIn(kAreaCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The dimmed map over a screen that was red: what reaches the window on screen (its backing store,
+// not a fresh render of the widgets) must be the map drawn at half opacity over the form, with
+// nothing of the screen below showing through it.
+TEST_F(AlertCreatorScreen, TheDimmedMapDrawsOverWhatWasOnScreenBefore)
+{
+    list = new AlertTableView;
+    list->setContext(context);
+    show(list);
+    auto *cover = new QWidget(list->view());
+    QPalette red = cover->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    cover->setPalette(red);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(list->view()->rect());
+    cover->show();
+    const auto onScreen = [&] { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); };
+    ASSERT_TRUE(spinUntil(
+        [&] { return onScreen().pixelColor(window->width() / 2, window->height() / 2) == QColor(Qt::red); }));
+
+    creator = new AlertCreator;
+    creator->setContext(context);
+    navigation->pushViewController(creator, false);
+    ASSERT_TRUE(spinUntil([&] { return creator->view()->isVisible(); }));
+    ASSERT_EQ(platform::alpha(creator->mapView()), 0.5);
+    const QRect map(creator->mapView()->mapTo(window.get(), QPoint(0, 0)), creator->mapView()->size());
+    // Reddish: red well above both green and blue. Neither the map's land, water and borders nor
+    // the form's grey background is.
+    const auto reddish = [&](const QImage &shot) {
+        int count = 0;
+        for (int y = map.top(); y <= map.bottom(); ++y)
+            for (int x = map.left(); x <= map.right(); ++x) {
+                const QColor c =
+                    shot.pixelColor(x * shot.width() / window->width(), y * shot.height() / window->height());
+                count += c.red() - std::max(c.green(), c.blue()) > 60 ? 1 : 0;
+            }
+        return count;
+    };
+    QImage shot;
+    spinUntil([&] { return reddish(shot = onScreen()) == 0; }, 3000);
+    EXPECT_EQ(reddish(shot), 0) << "of " << map.width() * map.height() << " map pixels";
+    EXPECT_TRUE(shot.save(QDir(korvane::test::artifactsDir()).filePath("screens_alerts_creator_dimmed_map.png")));
+}
 
 } // namespace

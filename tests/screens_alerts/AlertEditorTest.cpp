@@ -2,6 +2,7 @@
 #include "screens/alerts/AlertEditor.h"
 #include "tests/screens_alerts/AlertScreensTestSupport.h"
 
+#include "platform/map/MapCanvas.h"
 #include "platform/map/MapView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
@@ -9,6 +10,10 @@
 #include "ui/KVButton.h"
 
 #include <gtest/gtest.h>
+
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -76,6 +81,88 @@ TEST_F(AlertEditorScreen, ALocationAlertOpensOnItsAreaAndSavesItWithItsIdentifie
     EXPECT_FALSE(stored.isAnywhere());
     EXPECT_NEAR(stored.maxlat.toDouble(), 52.0, 0.3);
     EXPECT_NEAR(stored.minlat.toDouble(), 51.0, 0.3);
+}
+
+// The edges of a region as north, south, east, west.
+struct Edges {
+    double north, south, east, west;
+};
+Edges edgesOf(const platform::CoordinateRegion &r)
+{
+    return {r.center.latitude + r.span.latitudeDelta / 2, r.center.latitude - r.span.latitudeDelta / 2,
+            r.center.longitude + r.span.longitudeDelta / 2, r.center.longitude - r.span.longitudeDelta / 2};
+}
+
+// The editor's map shows the stored area as tightly as its shape allows around the area's
+// centre. So at phone size, at tablet size and after the window is
+// resized, as long as the user has not moved the map.
+TEST_F(AlertEditorScreen, TheMapShowsTheStoredAreaAtEverySize)
+{
+    const struct {
+        const char *name;
+        const char *north, *east, *south, *west;
+    } areas[] = {
+        {"wide (Scandinavia)", "71.0", "31.0", "55.0", "4.0"},
+        {"tall (Chile)", "-17.5", "-66.0", "-55.9", "-75.7"},
+        {"small (London)", "51.7", "0.3", "51.3", "-0.5"},
+        {"wider than the map (Sahel)", "20.0", "60.0", "10.0", "-20.0"},
+    };
+    addAlert("3", "7700", "71.0", "31.0", "55.0", "4.0");
+    for (const auto &area : areas) {
+        SCOPED_TRACE(area.name);
+        const AlertObject alert = storedWith(area.north, area.east, area.south, area.west);
+        open(alert);
+        const QSize sizes[] = {platform::Window::kPhoneSize, platform::Window::kTabletSize, {900, 600},
+                               platform::Window::kPhoneSize};
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            window->resize(size);
+            ASSERT_TRUE(spinUntil([&] { return editor->mapView()->width() == size.width() - 20; }));
+            QCoreApplication::processEvents();
+            platform::MapView *map = editor->mapView();
+            const Edges shown = edgesOf(map->region());
+            const double north = alert.maxlat.toDouble(), south = alert.minlat.toDouble();
+            const double east = alert.maxlon.toDouble(), west = alert.minlon.toDouble();
+            const double slack = 0.01 * (north - south);
+            EXPECT_GE(shown.north, north - slack);
+            EXPECT_LE(shown.south, south + slack);
+            EXPECT_GE(shown.east, east - 0.01 * (east - west));
+            EXPECT_LE(shown.west, west + 0.01 * (east - west));
+            // No more than that: the map keeps the area's centre in its middle, so it shows the area
+            // as tightly as a map of its present size can around that centre.
+            const platform::CoordinateRegion tight =
+                map->regionThatFits({{(north + south) / 2, (east + west) / 2}, {north - south, east - west}});
+            EXPECT_NEAR(map->region().span.latitudeDelta, tight.span.latitudeDelta, 0.01 * tight.span.latitudeDelta);
+            EXPECT_NEAR(map->region().span.longitudeDelta, tight.span.longitudeDelta,
+                        0.01 * tight.span.longitudeDelta);
+        }
+        window->setRootViewController(nullptr);
+        navigation.reset();
+        window.reset();
+    }
+}
+
+// Once the user has moved the map, a resize keeps the user's place: the form sends what the user
+// chose, not the stored area again.
+TEST_F(AlertEditorScreen, AMapTheUserZoomedKeepsItsZoomOnResize)
+{
+    addAlert("3", "7700", "71.0", "31.0", "55.0", "4.0");
+    open(storedAlerts().first());
+    platform::MapView *map = editor->mapView();
+    platform::MapCanvas *canvas = map->canvas();
+    canvas->finishAnimation();
+    const double before = map->zoomScale();
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    QWheelEvent wheel(middle, canvas->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &wheel);
+    canvas->finishAnimation();
+    const double zoomed = map->zoomScale();
+    ASSERT_GT(zoomed, before * 1.5);
+    window->resize(platform::Window::kTabletSize);
+    ASSERT_TRUE(spinUntil([&] { return map->width() == platform::Window::kTabletSize.width() - 20; }));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(map->zoomScale(), zoomed);
 }
 
 TEST_F(AlertEditorScreen, AnAnywhereAlertOpensDimmedAndSavesTheAnywhereBounds)
