@@ -56,6 +56,17 @@ protected:
         return dynamic_cast<KVPlaneFlightViewController *>(screen->allControllers().value(kFlightTab).data());
     }
 
+    // Resizes the screen to the width and answers the inline chart, or null (with a failure)
+    // when none is shown.
+    platform::ChartView *shownChartAt(int width)
+    {
+        screen->view()->resize(width, 1200);
+        QCoreApplication::processEvents();
+        platform::ChartView *chart = tab()->chart();
+        EXPECT_TRUE(chart && chart->isVisible()) << "no inline chart shown at width " << width;
+        return chart && chart->isVisible() ? chart : nullptr;
+    }
+
     // Shows the Flight tab tall enough for all eight rows, at the screen's width or the one given.
     void showFlightTab(int width = 320)
     {
@@ -371,11 +382,8 @@ TEST_F(FlightTabTest, InlineChartFitsItsAreaAtEverySize)
     showFlightTab();
     for (const int width : {390, 768, 1024, 330}) {
         SCOPED_TRACE(width);
-        screen->view()->resize(width, 1200);
-        QCoreApplication::processEvents();
-        platform::ChartView *chart = tab()->chart();
+        platform::ChartView *chart = shownChartAt(width);
         ASSERT_NE(chart, nullptr);
-        ASSERT_TRUE(chart->isVisible());
         EXPECT_EQ(chart->geometry(), chartCell()->chartContainerView()->rect());
         EXPECT_GT(chart->width(), width - 40);
         const QRectF plot = chart->chart()->plotArea();
@@ -421,11 +429,8 @@ TEST_F(FlightTabTest, InlineChartTakesItsAreaWhenTheTabIsFirstShownWide)
         showFlightTab(opened);
         for (const int width : {opened, 1024, 330, opened}) {
             SCOPED_TRACE(width);
-            screen->view()->resize(width, 1200);
-            QCoreApplication::processEvents();
-            platform::ChartView *chart = tab()->chart();
+            platform::ChartView *chart = shownChartAt(width);
             ASSERT_NE(chart, nullptr);
-            ASSERT_TRUE(chart->isVisible());
             QWidget *area = chartCell()->chartContainerView();
             EXPECT_EQ(chart->geometry(), area->rect()) << "chart " << chart->width() << " wide, area " << area->width();
             // The area itself spans the cell, so the chart's right edge is on the screen.
