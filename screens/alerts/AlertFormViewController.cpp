@@ -116,7 +116,9 @@ bool AlertFormViewController::eventFilter(QObject *watched, QEvent *event)
     // The form's map is first laid out at the nib's width and widened with the window, so a
     // region fitted before then would show more than asked. The widget already has its new size
     // here; setRegion() brings the canvas to it before fitting.
-    if (watched == m_mapView && event->type() == QEvent::Resize && m_shownArea) {
+    // The type is asked first: the map's own destruction passes through here too, when it is no
+    // longer a MapView to compare with.
+    if (event->type() == QEvent::Resize && m_shownArea && watched == m_mapView) {
         const MapViewport now = m_mapView->canvas()->targetViewport();
         const bool untouched = std::abs(now.zoom - m_fittedZoom) < 1e-9
             && std::abs(wrapMapX(now.center.x) - wrapMapX(m_fittedCenter.x)) < 1e-6

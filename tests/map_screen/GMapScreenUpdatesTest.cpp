@@ -69,11 +69,19 @@ TEST(GMapScreenFill, NewMarkersAreDeadReckonedWhileMoveShipsIsOn)
         const Coordinate fed{row.lat, row.lon};
         plane->updateLocation(fed);
 
+        // The reckoned position moves on with the clock: the fill's is taken between the
+        // estimates made just before and just after it (a slow machine may take a while).
+        const Coordinate before = plane->estimateCoord();
         h.fillTick();
+        const Coordinate after = plane->estimateCoord();
         ASSERT_TRUE(h.onMap("d1"));
         if (moveShips) {
-            EXPECT_FALSE(nearCoordinate(plane->coordinate(), fed, 1e-3));
-            EXPECT_TRUE(nearCoordinate(plane->coordinate(), plane->estimateCoord(), 1e-3));
+            const Coordinate shown = plane->coordinate();
+            EXPECT_FALSE(nearCoordinate(shown, fed, 1e-3));
+            EXPECT_GE(shown.latitude, std::min(before.latitude, after.latitude) - 1e-6);
+            EXPECT_LE(shown.latitude, std::max(before.latitude, after.latitude) + 1e-6);
+            EXPECT_GE(shown.longitude, std::min(before.longitude, after.longitude) - 1e-6);
+            EXPECT_LE(shown.longitude, std::max(before.longitude, after.longitude) + 1e-6);
             EXPECT_GT(plane->coordinate().longitude, fed.longitude) << "reckoned east along its heading";
         } else {
             EXPECT_TRUE(nearCoordinate(plane->coordinate(), fed, 1e-9));
