@@ -77,10 +77,10 @@ TEST(LaunchLink, LinkTable)
         Effects effects;
     };
     const QList<Case> cases = {
-        {"flight", QUrl("kvkorvane://open?flight=BAW12"), true, {"BAW12"}},
-        {"flightWithSpace", QUrl("kvkorvane://open?flight=BA%2012"), true, {"BA 12"}},
-        {"noSlashes", QUrl("kvkorvane:open?flight=EZY1"), true, {"EZY1"}},
-        {"unknownKeysIgnored", QUrl("kvkorvane://x?unknown=1&flight=DLH4"), true, {"DLH4"}},
+        {"flight", QUrl("kvkorvane://open?flight=BAW12"), true, {"BAW12", {}, {}, {}, {}}},
+        {"flightWithSpace", QUrl("kvkorvane://open?flight=BA%2012"), true, {"BA 12", {}, {}, {}, {}}},
+        {"noSlashes", QUrl("kvkorvane:open?flight=EZY1"), true, {"EZY1", {}, {}, {}, {}}},
+        {"unknownKeysIgnored", QUrl("kvkorvane://x?unknown=1&flight=DLH4"), true, {"DLH4", {}, {}, {}, {}}},
         {"flightWithOtherCharacters", QUrl("kvkorvane://open?flight=BAW12%3Bx"), true, {}},
         {"flightTooLong", QUrl("kvkorvane://open?flight=ABCDEFGHIJK"), true, {}},
         {"flightEmpty", QUrl("kvkorvane://open?flight="), true, {}},

@@ -104,8 +104,9 @@ TEST(AuthRequestAddress, CredentialsTravelOnlyOverHttpsOrToLoopback)
         ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::Account, QString::fromLatin1(c.base)));
         const QUrl url = kvAuthManager::requestUrl();
         EXPECT_EQ(!url.isEmpty(), c.allowed) << c.base;
-        if (c.allowed)
+        if (c.allowed) {
             EXPECT_TRUE(url.path().endsWith(QStringLiteral("/auth/api/v1.php"))) << c.base;
+        }
     }
     platform::ServiceAddresses::reset();
 }
@@ -189,8 +190,9 @@ TEST_F(AccountFixture, CreateLoginAndResetGiveTheServiceAnswers)
 
     // The simulator keeps no form of the account service.
     for (const feedsim::RequestRecord &r : sim->recentRequests())
-        if (r.target.rfind("/auth/", 0) == 0)
+        if (r.target.rfind("/auth/", 0) == 0) {
             EXPECT_TRUE(r.form.empty()) << r.target;
+        }
 }
 
 TEST_F(AccountFixture, TransportFailuresAndServerFaultsAreNotRefusals)

@@ -260,8 +260,9 @@ TEST_F(ImageCacheTest, AnImageLargerThanATileIsNotKept)
         ask(downloaded);
         cache->processNetworkRequestStack();
         ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
-        if (c.kept)
+        if (c.kept) {
             ASSERT_TRUE(spinUntil([&] { return told[downloaded].calls == 1; }, 10000));
+        }
         settle();
         EXPECT_EQ(told[downloaded].calls, c.kept ? 1 : 0);
         EXPECT_EQ(told[downloaded].nulls, 0);

@@ -145,8 +145,9 @@ TEST_F(TimeManager, TheClockRequestAgainstALoopbackHost)
         request->waitUntilFinished();
         EXPECT_EQ(host.requests(), ++sent);
         EXPECT_EQ(warned.matched(), c.warning ? 1 : 0);
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(korvane::test::logContains(QString::fromUtf8(c.warning)));
+        }
         if (c.expected) {
             EXPECT_EQ(manager.globalOffset(), c.expected);
         } else {

@@ -398,8 +398,9 @@ TEST_F(APNSClientTest, RegistrationFaultsAreLoggedAndTriedAgainAtTheNextStart)
         fresh.registerDeviceWithServer(tokenBytes(c.token));
         ASSERT_TRUE(spinUntil([] { return korvane::test::logContains(QStringLiteral("fail! ")); })) << c.name;
         EXPECT_EQ(fresh.storedDeviceToken(), QString::fromStdString(c.token)) << c.name;
-        if (!c.knownAnyway)
+        if (!c.knownAnyway) {
             EXPECT_EQ(send(kNewAlert, anywhereAlert("3", "7700", c.token)), "0") << c.name << ": not registered";
+        }
         // The next start registers again, and the service knows the device.
         server->clearFaults();
         const auto before = requestsTo(*server, kNewDevice).size();

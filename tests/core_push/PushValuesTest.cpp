@@ -111,8 +111,9 @@ TEST(KVPushPayload, EveryValueIsTypeChecked)
         EXPECT_EQ(payload.hasCustom(), c.hasCustom) << c.name;
         EXPECT_EQ(payload.adsHex(), c.adsHex) << c.name;
         EXPECT_EQ(payload.isChartMessage(), c.isChart) << c.name;
-        if (c.hasCustom)
+        if (c.hasCustom) {
             EXPECT_EQ(payload.chartMessage(), c.message) << c.name;
+        }
         EXPECT_EQ(payload.aps(), c.aps) << c.name;
     }
 }

@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OlderTextCase{"OneKnown", "LHR", true, 1, false},
                       OlderTextCase{"UnknownSecond", "LHR-XYZ", false, 1, false},
                       OlderTextCase{"StarEndsTheWalk", "LHR-*", false, 1, false},
-                      OlderTextCase{"QuestionMarksFirst", "????-JFK", false, 0, false},
+                      OlderTextCase{"QuestionMarksFirst", "?\?\?\?-JFK", false, 0, false},
                       OlderTextCase{"OneLetter", "X-JFK", false, 0, false},
                       OlderTextCase{"UnknownAfterTwoKeepsTheDistance", "LHR-JFK-XYZ", false, 2, true},
                       OlderTextCase{"NoRoute", "", false, 0, false}),

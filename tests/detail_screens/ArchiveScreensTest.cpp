@@ -336,7 +336,7 @@ TEST_F(ArchiveScreensTest, RoutesWithCodesTheDatabaseCannotNameShowNoRouteText)
         std::size_t airportPins;
     };
     // "*", "????" and one letter name no airport here: they end the route like unknown codes.
-    for (const Case &c : {Case{"LHR-XYZ", 1}, Case{"LHR-*", 1}, Case{"????-LHR", 0}, Case{"X-JFK", 0},
+    for (const Case &c : {Case{"LHR-XYZ", 1}, Case{"LHR-*", 1}, Case{"?\?\?\?-LHR", 0}, Case{"X-JFK", 0},
                           Case{"LHR->JFK", 1}, Case{"", 0}, Case{"LHR' OR '1'='1", 0}}) {
         ArchiveDetailViewController *map = openFlight(c.route, QString::number(record.id));
         ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000)) << c.route.toStdString();

@@ -117,8 +117,9 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(spinUntil([&] { return screen->isViewLoaded(); }));
-        if (waitForReplies)
+        if (waitForReplies) {
             ASSERT_TRUE(spinUntil([&] { return screen->pendingRequests() == 0; }, 10000));
+        }
         QCoreApplication::processEvents();
     }
 

@@ -84,8 +84,9 @@ TEST_F(ArchiveEndpointTest, FlightListsGoBackNewestFirstWithRunsOfEqualNumbers)
             ASSERT_TRUE(f.value("flightno").isString() && f.value("route").isString()) << hex;
             const QDateTime at = QDateTime::fromString(f.value("timestamp").toString(), "yyyy-MM-dd HH:mm:ss");
             ASSERT_TRUE(at.isValid()) << f.value("timestamp").toString().toStdString();
-            if (previous.isValid())
+            if (previous.isValid()) {
                 EXPECT_LE(at, previous) << hex;
+            }
             previous = at;
             const QString number = f.value("flightno").toString();
             if (i > 0 && !number.isEmpty() && number == previousNumber)
@@ -182,7 +183,7 @@ TEST_F(ArchiveEndpointTest, UnknownKeysGiveAnEmptyTrackAndBadQueriesAreRefused)
     const std::uint64_t old = first - back;
     EXPECT_FALSE(archiveRecord(*snap, old));
     EXPECT_TRUE(trackOf(std::to_string(old)).isEmpty());
-    for (const std::string path :
+    for (const std::string &path :
          {std::string("/archiving/jsonserv.php?querytype=3&adshex=ABC"),
           std::string("/archiving/jsonserv.php?adshex=ABC"), std::string("/archiving/jsonserv.php?querytype=1"),
           std::string("/archiving/jsonserv.php?querytype=2&flightid=12a"),

@@ -221,8 +221,9 @@ TEST(MapBaseAirports, AListStillBeingParsedJoinsTheScreenWhenReady)
         if (!cleanedUpFirst)
             QTRY_COMPARE_WITH_TIMEOUT(std::size_t(screen.airports().size()), expected, 10000);
         EXPECT_EQ(std::size_t(screen.airports().size()), expected);
-        if (KVMapController *adapter = screen.mapController())
+        if (KVMapController *adapter = screen.mapController()) {
             EXPECT_EQ(adapter->backingAirportMapView().count(), expected);
+        }
         if (!cleanedUpFirst)
             screen.cleanup();
     }
@@ -273,8 +274,9 @@ TEST(MapBaseSelection, PathRequestRule)
         if (c.asks) {
             EXPECT_EQ(sent[0].adsHex, QStringLiteral("ABC123"));
             EXPECT_EQ(sent[0].timestamp.has_value(), c.withTimestamp);
-            if (c.withTimestamp)
+            if (c.withTimestamp) {
                 EXPECT_DOUBLE_EQ(*sent[0].timestamp, 1700000123.0);
+            }
             EXPECT_EQ(*rule, sent[0]);
         }
         screen.deselectAnnotation(plane);

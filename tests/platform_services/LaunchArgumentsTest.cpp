@@ -48,8 +48,9 @@ TEST(LaunchArguments, LinkAndPayloadTable)
         EXPECT_EQ(launch.url(), c.url) << c.name;
         EXPECT_EQ(launch.pushPayload().has_value(), c.hasPayload) << c.name;
         EXPECT_EQ(launch.launchOptions().contains(QStringLiteral("remoteNotification")), c.hasPayload) << c.name;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(korvane::test::logContains(QString::fromLatin1(c.logged))) << c.name;
+        }
     }
     const LaunchArguments launch =
         LaunchArguments::parse({"korvane", "--push-payload", R"({"custom":{"adshex":"ABC123"}})"});
