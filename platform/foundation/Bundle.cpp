@@ -94,7 +94,7 @@ QStringList candidateRoots()
     return roots;
 }
 
-// The roots, found on first use. Their indexes are built apart (rootFiles), so that a lookup
+// The roots, found on first use. Their indexes are built apart (findInRoot), so that a lookup
 // never waits for a walk of a root that it does not need.
 Roots roots(BundleState &s)
 {
