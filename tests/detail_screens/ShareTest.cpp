@@ -427,4 +427,3 @@ TEST_F(ShareTest, OpenLinkShowsWhatTheDesktopsOpenerAnswered)
 }
 
 } // namespace
-

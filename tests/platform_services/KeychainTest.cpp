@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QUuid>
 
 using platform::Keychain;
@@ -67,6 +68,8 @@ TEST(KeychainWithoutABus, SaysThereIsNoKeychain)
         {"a refused address", "tcp:host=127.0.0.1,port=1"},
         {"no address and no display", nullptr},
     };
+    QTemporaryDir noBusHere;
+    ASSERT_TRUE(noBusHere.isValid());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QProcess child;
@@ -76,6 +79,9 @@ TEST(KeychainWithoutABus, SaysThereIsNoKeychain)
         else
             environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.remove(QStringLiteral("DISPLAY"));
+        // Nor the user's own bus at its usual place, which libdbus tries when no address is set:
+        // the child must never reach a real keyring.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), noBusHere.path());
         environment.insert(QStringLiteral("KORVANE_KEYCHAIN_NO_BUS_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -106,4 +112,3 @@ TEST(KeychainNoBusChild, DISABLED_EveryRequestSaysNoBackend)
 }
 
 } // namespace
-

@@ -94,8 +94,8 @@ Edges edgesOf(const platform::CoordinateRegion &r)
 }
 
 // The editor's map shows the stored area as tightly as its shape allows around the area's
-// centre. So at phone size, at tablet size and after the window is
-// resized, as long as the user has not moved the map.
+// centre, at phone size, at tablet size and after the window is resized, as long as the user has
+// not moved the map.
 TEST_F(AlertEditorScreen, TheMapShowsTheStoredAreaAtEverySize)
 {
     const struct {
