@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/NativeWindowCover.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
@@ -170,6 +171,8 @@ void Window::resizeEvent(QResizeEvent *event)
 void Window::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!m_nativeWindowCover)
+        m_nativeWindowCover = new NativeWindowCover(this);
     rootAppears();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NativeWindowCover.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -17,7 +18,11 @@
 #include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +217,78 @@ TEST_F(ShellTest, AlertsCoverTheLaunchedWindow)
     alert->show();
     EXPECT_EQ(alert->window(), delegate.window());
     EXPECT_EQ(alert->geometry(), delegate.window()->rect());
+}
+
+// The visible cover windows over a window whose native window is being replaced.
+QList<QWidget *> nativeWindowCovers()
+{
+    QList<QWidget *> covers;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("nativeWindowCover") && widget->isVisible())
+            covers << widget;
+    return covers;
+}
+
+// The application's window, whose native window a test can replace the way Qt does when the first
+// widget that draws into a texture (a web page) enters it. The offscreen platform has no OpenGL to
+// show such a widget.
+class ReplaceableWindow : public Window
+{
+public:
+    using Window::Window;
+    void replaceNativeWindow()
+    {
+        destroy();
+        create();
+    }
+};
+
+// The first widget that draws into a texture makes Qt replace the window's native window with one
+// it composes with OpenGL; the new one shows black until it has drawn its first frame. Meanwhile
+// the user sees the window's last picture.
+TEST(WindowNativeWindowChange, TheWindowShowsItsLastPictureUntilTheNewNativeWindowHasDrawn)
+{
+    ViewController root;
+    root.view()->setStyleSheet(QStringLiteral("background: #2a6"));
+    auto *label = new Label(root.view());
+    label->setText(QStringLiteral("Before the page"));
+    label->setGeometry(20, 20, 200, 30);
+    ReplaceableWindow window(QSize(360, 560));
+    window.setRootViewController(&root);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+    ASSERT_TRUE(nativeWindowCovers().isEmpty());
+
+    window.replaceNativeWindow();
+    QElapsedTimer covered;
+    covered.start();
+    const QList<QWidget *> covers = nativeWindowCovers();
+    ASSERT_EQ(covers.size(), 1);
+    QPointer<QWidget> cover = covers.first();
+    EXPECT_EQ(cover->geometry(), QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
+    EXPECT_EQ(cover->grab().toImage().convertToFormat(before.format()), before)
+        << "the cover shows what the window showed before the page came";
+    EXPECT_TRUE(cover->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // It goes once the new native window has drawn, well before the time limit that ends it when
+    // the window never draws.
+    QTRY_VERIFY_WITH_TIMEOUT(cover.isNull() || !cover->isVisible(), 10000);
+    EXPECT_LT(covered.elapsed(), NativeWindowCover::kLongestCoverMs);
+
+    EXPECT_TRUE(nativeWindowCovers().isEmpty());
+    QTRY_VERIFY(window.isVisible() && window.windowHandle()->isExposed());
+
+    // The cover watches the new native window too.
+    window.replaceNativeWindow();
+    EXPECT_EQ(nativeWindowCovers().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(nativeWindowCovers().isEmpty(), 10000);
+
+    // A window that is not on screen has nothing to cover.
+    window.hide();
+    window.replaceNativeWindow();
+    EXPECT_TRUE(nativeWindowCovers().isEmpty());
 }
 
 TEST_F(ShellTest, RootViewControllerFillsTheWindowAndAppearsOnce)
