@@ -80,16 +80,16 @@ bool NativeWindowCover::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Expose:
-        if (m_cover && watched == m_window->windowHandle())
+        // The widgets draw a window that comes on screen while this event is handled.
+        if (m_cover && watched == m_window->windowHandle()) {
             m_cover->raise();
+            if (m_window->windowHandle()->isExposed())
+                uncoverAfterFirstFrame();
+        }
         break;
     case QEvent::UpdateRequest:
-        if (m_cover && m_replaced && !m_drawn && watched == m_window) {
-            // This request draws the new native window's first frame: the cover can go once it
-            // is on screen.
-            m_drawn = true;
-            QTimer::singleShot(kAfterFirstFrameMs, m_cover, [this] { uncover(); });
-        }
+        if (m_cover && watched == m_window)
+            uncoverAfterFirstFrame();
         break;
     default:
         break;
@@ -108,7 +108,16 @@ void NativeWindowCover::coverWindow()
     m_cover = cover;
     m_replaced = false;
     m_drawn = false;
-    QTimer::singleShot(kLongestCoverMs, cover, [this] { uncover(); });
+    QTimer::singleShot(m_longestCoverMs, cover, [this] { uncover(); });
+}
+
+void NativeWindowCover::uncoverAfterFirstFrame()
+{
+    // Only a frame drawn into the new native window counts.
+    if (!m_replaced || m_drawn)
+        return;
+    m_drawn = true;
+    QTimer::singleShot(kAfterFirstFrameMs, m_cover, [this] { uncover(); });
 }
 
 void NativeWindowCover::uncover()

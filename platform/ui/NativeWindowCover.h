@@ -30,21 +30,26 @@ public:
     // The cover window while it is shown (for tests), else nullptr.
     QWidget *cover() const { return m_cover; }
 
-    // How long the cover stays at most, and after the new native window's first frame.
+    // How long the cover stays at most (kLongestCoverMs unless set), and after the new native
+    // window's first frame.
     static constexpr int kLongestCoverMs = 2000;
     static constexpr int kAfterFirstFrameMs = 50;
+    void setLongestCoverMs(int ms) { m_longestCoverMs = ms; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void coverWindow();
+    // The window is drawing its first frame in its new native window.
+    void uncoverAfterFirstFrame();
     void uncover();
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_cover;
     bool m_replaced = false; // the new native window exists
     bool m_drawn = false;    // and has been asked to draw
+    int m_longestCoverMs = kLongestCoverMs;
 };
 
 } // namespace platform

@@ -49,7 +49,8 @@ protected:
 
 Window::Window(const QSize &size, QWidget *parent) : QMainWindow(parent)
 {
-    setMinimumSize(320, 480);
+    // The smallest phone's screen, in either orientation.
+    setMinimumSize(320, 320);
     resize(size);
 
     m_badge = new ActivityBadge(this);

@@ -398,15 +398,15 @@ TEST_F(AppDelegateTest, MinimisingTheWindowStopsTheFeedAndRestoringStartsIt)
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     auto &lifecycle = platform::AppLifecycle::sharedInstance();
-    QTRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Active);
+    KORVANE_TRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Active);
     EXPECT_TRUE(feedRunning());
 
     delegate.window()->showMinimized();
-    QTRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Background);
+    KORVANE_TRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Background);
     EXPECT_FALSE(feedRunning());
 
     delegate.window()->showNormal();
-    QTRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Active);
+    KORVANE_TRY_VERIFY(lifecycle.applicationState() == platform::AppLifecycle::State::Active);
     EXPECT_TRUE(feedRunning());
 }
 

@@ -123,8 +123,8 @@ TEST(ShellScreenshot, StyledWindowWithToolbarPopoverAndOverlays)
         new BarButtonItem(QStringLiteral("Close"), BarButtonItem::Style::Bordered, nullptr, [] {}));
     navigation.pushViewController(screen, false);
     NetworkActivity::sharedInstance().increment();
-    QTRY_COMPARE(alpha(screen->popover->view()), 1.0);
-    QTRY_COMPARE(screen->view()->width(), 390);
+    KORVANE_TRY_COMPARE(alpha(screen->popover->view()), 1.0);
+    KORVANE_TRY_COMPARE(screen->view()->width(), 390);
 
     const QImage shot = grab(window);
     ASSERT_TRUE(save(shot, QStringLiteral("app_shell_window.png")));
@@ -146,7 +146,7 @@ TEST(ShellScreenshot, StyledWindowWithToolbarPopoverAndOverlays)
     alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
     alert->show();
     alert->textFieldAtIndex(0)->setText(QStringLiteral("Heathrow approach"));
-    QTRY_COMPARE(alpha(alert), 1.0);
+    KORVANE_TRY_COMPARE(alpha(alert), 1.0);
     ASSERT_TRUE(save(grab(window), QStringLiteral("app_shell_alert.png")));
 
     NetworkActivity::sharedInstance().decrement();

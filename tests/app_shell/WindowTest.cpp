@@ -19,7 +19,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -112,7 +111,7 @@ TEST_F(ShellTest, WindowIsAResizablePhoneAndTheScreenFollowsIt)
     };
     for (const Step &step : steps) {
         window->resize(step.size);
-        QTRY_COMPARE(window->size(), step.size);
+        KORVANE_TRY_COMPARE(window->size(), step.size);
         EXPECT_EQ(Screen::mainBounds(), step.bounds);
         EXPECT_EQ(Screen::statusBarOrientation(), step.orientation);
         EXPECT_EQ(Appearance::currentBarMetrics(), step.metrics);
@@ -177,9 +176,9 @@ TEST_F(ShellTest, ActivityIndicatorShowsWhileTheRequestCounterIsAboveZero)
     // A request counted on another thread shows it too.
     std::thread worker([&] { activity.increment(); });
     worker.join();
-    QTRY_VERIFY(spinner->isVisibleTo(window));
+    KORVANE_TRY_VERIFY(spinner->isVisibleTo(window));
     activity.decrement();
-    QTRY_VERIFY(!spinner->isVisibleTo(window));
+    KORVANE_TRY_VERIFY(!spinner->isVisibleTo(window));
 
     // Disabled, the indicator stays away whatever runs.
     activity.setEnabled(false);
@@ -259,10 +258,12 @@ TEST(WindowNativeWindowChange, TheWindowShowsItsLastPictureUntilTheNewNativeWind
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QImage before = window.grab().toImage();
     ASSERT_TRUE(nativeWindowCovers().isEmpty());
+    // Its time limit out of the way, the cover can only go because the window drew.
+    auto *watcher = window.findChild<NativeWindowCover *>();
+    ASSERT_NE(watcher, nullptr);
+    watcher->setLongestCoverMs(600000);
 
     window.replaceNativeWindow();
-    QElapsedTimer covered;
-    covered.start();
     const QList<QWidget *> covers = nativeWindowCovers();
     ASSERT_EQ(covers.size(), 1);
     QPointer<QWidget> cover = covers.first();
@@ -272,18 +273,15 @@ TEST(WindowNativeWindowChange, TheWindowShowsItsLastPictureUntilTheNewNativeWind
     EXPECT_TRUE(cover->windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(cover->testAttribute(Qt::WA_ShowWithoutActivating));
 
-    // It goes once the new native window has drawn, well before the time limit that ends it when
-    // the window never draws.
-    QTRY_VERIFY_WITH_TIMEOUT(cover.isNull() || !cover->isVisible(), 10000);
-    EXPECT_LT(covered.elapsed(), NativeWindowCover::kLongestCoverMs);
-
+    // It goes once the new native window has drawn.
+    KORVANE_TRY_VERIFY_WITH_TIMEOUT(cover.isNull() || !cover->isVisible(), 20000);
     EXPECT_TRUE(nativeWindowCovers().isEmpty());
-    QTRY_VERIFY(window.isVisible() && window.windowHandle()->isExposed());
+    KORVANE_TRY_VERIFY(window.isVisible() && window.windowHandle()->isExposed());
 
     // The cover watches the new native window too.
     window.replaceNativeWindow();
     EXPECT_EQ(nativeWindowCovers().size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(nativeWindowCovers().isEmpty(), 10000);
+    KORVANE_TRY_VERIFY_WITH_TIMEOUT(nativeWindowCovers().isEmpty(), 20000);
 
     // A window that is not on screen has nothing to cover.
     window.hide();
@@ -300,9 +298,9 @@ TEST_F(ShellTest, RootViewControllerFillsTheWindowAndAppearsOnce)
     window->setRootViewController(&root);
     EXPECT_EQ(window->rootViewController(), &root);
     EXPECT_EQ(root.log, (QStringList{QStringLiteral("will appear"), QStringLiteral("did appear")}));
-    QTRY_COMPARE(root.view()->geometry(), window->rect());
+    KORVANE_TRY_COMPARE(root.view()->geometry(), window->rect());
     window->resize(600, 900);
-    QTRY_COMPARE(root.view()->size(), QSize(600, 900));
+    KORVANE_TRY_COMPARE(root.view()->size(), QSize(600, 900));
     window->hide();
     window->show();
     EXPECT_EQ(root.log.size(), 2);

@@ -202,12 +202,12 @@ TEST_F(MapBaseLocationFlow, AnAlertDueWhileAScreenIsPresentedWaitsForTheMap)
     ASSERT_TRUE(screen.beginLocationFlowIfNeeded());
     auto *settings = new platform::ViewController;
     screen.presentViewController(settings, false);
-    QTRY_VERIFY(screen.presentedViewController() == settings);
+    KORVANE_TRY_VERIFY(screen.presentedViewController() == settings);
     loop.advance(31.0);
     EXPECT_EQ(locationAlerts(), 0) << "shown over the presented screen";
     screen.dismissViewController(false);
-    QTRY_VERIFY_WITH_TIMEOUT(screen.presentedViewController() == nullptr, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(locationAlerts(), 1, 10000);
+    KORVANE_TRY_VERIFY_WITH_TIMEOUT(screen.presentedViewController() == nullptr, 10000);
+    KORVANE_TRY_COMPARE_WITH_TIMEOUT(locationAlerts(), 1, 10000);
     loop.advance(60.0);
     EXPECT_EQ(locationAlerts(), 1);
     screen.cleanup();

@@ -219,7 +219,7 @@ TEST(MapBaseAirports, AListStillBeingParsedJoinsTheScreenWhenReady)
         QTest::qWait(50);
         const std::size_t expected = cleanedUpFirst ? 0 : 2;
         if (!cleanedUpFirst)
-            QTRY_COMPARE_WITH_TIMEOUT(std::size_t(screen.airports().size()), expected, 10000);
+            KORVANE_TRY_COMPARE_WITH_TIMEOUT(std::size_t(screen.airports().size()), expected, 10000);
         EXPECT_EQ(std::size_t(screen.airports().size()), expected);
         if (KVMapController *adapter = screen.mapController()) {
             EXPECT_EQ(adapter->backingAirportMapView().count(), expected);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QTest>
 
 #include <thread>
 
@@ -61,6 +62,11 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
         std::this_thread::yield();
     }
     return true;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 bool logContains(const QString &text)

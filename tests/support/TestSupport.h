@@ -33,6 +33,24 @@ bool logContains(const QString &text);
 // loop; nothing waits for a fixed time.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// As spinUntil, and also carries out the deletions asked for with deleteLater() (as the event loop
+// does when control returns to it), as Qt Test's waits do.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
+// Wait, running the event loop, until a condition holds, and fail the test (leaving it) when it
+// does not within the time given (10 s unless said). Qt Test's QTRY_ macros do not belong in these
+// tests: they report to Qt Test's own results, which nobody reads here, and leave the test passed.
+#define KORVANE_TRY_VERIFY_WITH_TIMEOUT(condition, timeoutMs)                                                \
+    ASSERT_TRUE(::korvane::test::waitUntil([&] { return static_cast<bool>(condition); }, (timeoutMs)))     \
+        << "still false after " << (timeoutMs) << " ms: " #condition
+#define KORVANE_TRY_VERIFY(condition) KORVANE_TRY_VERIFY_WITH_TIMEOUT(condition, 10000)
+#define KORVANE_TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                        \
+    do {                                                                                                      \
+        ::korvane::test::waitUntil([&] { return (actual) == (expected); }, (timeoutMs));                     \
+        ASSERT_EQ(actual, expected) << "after waiting up to " << (timeoutMs) << " ms";                        \
+    } while (false)
+#define KORVANE_TRY_COMPARE(actual, expected) KORVANE_TRY_COMPARE_WITH_TIMEOUT(actual, expected, 10000)
+
 // While it exists, file permission bits bind the calling thread even when the tests run as root:
 // the thread's capabilities that override them are lowered, and raised again at the end. A test
 // that needs a file it cannot write makes the file read-only and holds one of these.

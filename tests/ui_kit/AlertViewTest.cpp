@@ -1,4 +1,5 @@
 #include "platform/ui/AlertView.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -87,7 +88,7 @@ TEST_P(AlertViewButtons, IndexesFollowTheCancelButtonThenTheOthers)
     QPointer<AlertView> guard(alert);
     QTest::mouseClick(alert->buttonAtIndex(c.count - 1), Qt::LeftButton);
     EXPECT_EQ(delegate.indexes, QList<int>{c.count - 1});
-    QTRY_VERIFY(guard.isNull());
+    KORVANE_TRY_VERIFY(guard.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +132,7 @@ TEST(AlertView, BookmarkPromptReportsItsTagButtonAndTypedName)
     QPointer<AlertView> guard(alert);
     QTest::mouseClick(buttonTitled(alert, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(delegate.indexes.size(), 1);
-    QTRY_VERIFY(guard.isNull());
+    KORVANE_TRY_VERIFY(guard.isNull());
     ASSERT_EQ(dismissed.size(), 1);
     EXPECT_EQ(dismissed.at(0).at(0).toInt(), 1);
 }
@@ -219,7 +220,7 @@ TEST(AlertView, DismissingInCodeDoesNotTellTheDelegate)
     QSignalSpy dismissed(alert, &AlertView::didDismissWithButtonIndex);
     alert->show(window.get());
     alert->dismissWithClickedButtonIndex(0, false);
-    QTRY_COMPARE(dismissed.size(), 1);
+    KORVANE_TRY_COMPARE(dismissed.size(), 1);
     EXPECT_TRUE(delegate.indexes.isEmpty());
 }
 

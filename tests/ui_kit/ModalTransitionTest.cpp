@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPalette>
@@ -53,7 +54,7 @@ TEST_P(ModalTransition, PresentsAndDismissesWithCompletion)
     EXPECT_EQ(alpha(shown) == 0.0, c.startsTransparent);
     EXPECT_FALSE(presented);
 
-    QTRY_VERIFY(presented);
+    KORVANE_TRY_VERIFY(presented);
     EXPECT_EQ(shown->geometry(), QRect(0, 0, 390, 844));
     EXPECT_EQ(alpha(shown), 1.0);
     EXPECT_TRUE(shown->isVisible());
@@ -62,9 +63,9 @@ TEST_P(ModalTransition, PresentsAndDismissesWithCompletion)
     bool dismissed = false;
     root.dismissViewController(true, [&] { dismissed = true; });
     EXPECT_FALSE(dismissed);
-    QTRY_VERIFY(dismissed);
+    KORVANE_TRY_VERIFY(dismissed);
     EXPECT_EQ(root.presentedViewController(), nullptr);
-    QTRY_VERIFY(modal.isNull());
+    KORVANE_TRY_VERIFY(modal.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, ModalTransition,
@@ -85,18 +86,18 @@ TEST(ModalTransitionDissolve, FadesOutInPlaceWhenDismissed)
     modal->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     bool presented = false;
     root.presentViewController(modal, true, [&] { presented = true; });
-    QTRY_VERIFY(presented);
+    KORVANE_TRY_VERIFY(presented);
 
     QWidget *shown = modal->view();
     QPointer<QWidget> guard(shown);
     bool dismissed = false;
     modal->dismissViewController(true, [&] { dismissed = true; });
     // Half way: still in place, partly transparent.
-    QTRY_VERIFY(guard.isNull() || alpha(shown) < 1.0);
+    KORVANE_TRY_VERIFY(guard.isNull() || alpha(shown) < 1.0);
     if (guard) {
         EXPECT_EQ(shown->geometry(), QRect(0, 0, 390, 844));
     }
-    QTRY_VERIFY(dismissed);
+    KORVANE_TRY_VERIFY(dismissed);
 }
 
 TEST(ModalTransitionDissolve, UnanimatedPresentationIsOpaqueAtOnce)
@@ -110,7 +111,7 @@ TEST(ModalTransitionDissolve, UnanimatedPresentationIsOpaqueAtOnce)
     root.presentViewController(modal, false, [&] { presented = true; });
     EXPECT_EQ(alpha(modal->view()), 1.0);
     EXPECT_EQ(modal->view()->geometry(), QRect(0, 0, 390, 844));
-    QTRY_VERIFY(presented);
+    KORVANE_TRY_VERIFY(presented);
 }
 
 // A view with an alpha inside another view with an alpha (an overlay fading in on a screen that

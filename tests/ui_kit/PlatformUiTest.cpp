@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -66,7 +67,7 @@ TEST(PlatformNavigation, PushAndPopRunTheHooksInOrder)
                                 QStringLiteral("next did disappear"), QStringLiteral("root did appear")}));
     EXPECT_EQ(navigation.viewControllers(), QList<ViewController *>{root});
     EXPECT_EQ(navigation.popViewController(false), nullptr);
-    QTRY_VERIFY(pushed.isNull());
+    KORVANE_TRY_VERIFY(pushed.isNull());
 }
 
 TEST(PlatformNavigation, APushedScreenHidesTheCustomBarButtonOfTheOneBelow)

@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
+#include "tests/support/TestSupport.h"
 #include "ui/KVPopover.h"
 #include "ui/KVPopoverContainerView.h"
 #include "ui/KVPopoverDelegate.h"
@@ -153,7 +154,7 @@ TEST(Popover, FadesInWhenMade)
     popover.view()->setParent(&host.window);
     popover.view()->show();
     EXPECT_LT(alpha(popover.view()), 1.0);
-    QTRY_COMPARE(alpha(popover.view()), 1.0);
+    KORVANE_TRY_COMPARE(alpha(popover.view()), 1.0);
 }
 
 TEST(Popover, PressOutsideClosesOnceAndReachesTheWidgetUnderneath)
@@ -165,7 +166,7 @@ TEST(Popover, PressOutsideClosesOnceAndReachesTheWidgetUnderneath)
     popover->view()->setParent(&host.window);
     host.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
-    QTRY_COMPARE(alpha(popover->view()), 1.0);
+    KORVANE_TRY_COMPARE(alpha(popover->view()), 1.0);
 
     QSignalSpy clicked(host.under, &QPushButton::clicked);
     QTest::mouseClick(host.under, Qt::LeftButton);
@@ -174,7 +175,7 @@ TEST(Popover, PressOutsideClosesOnceAndReachesTheWidgetUnderneath)
     // A second press while the menu fades does not close it again.
     QTest::mouseClick(host.under, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 2);
-    QTRY_COMPARE(delegate.closes, 1);
+    KORVANE_TRY_COMPARE(delegate.closes, 1);
     EXPECT_EQ(delegate.last, popover);
     EXPECT_EQ(alpha(popover->view()), 0.0);
     QTest::mouseClick(host.under, Qt::LeftButton);
@@ -230,5 +231,5 @@ TEST(Popover, HideByOwnerTellsTheDelegateOnce)
     host.window.show();
     popover.hidePopover();
     popover.hidePopover();
-    QTRY_COMPARE(delegate.closes, 1);
+    KORVANE_TRY_COMPARE(delegate.closes, 1);
 }

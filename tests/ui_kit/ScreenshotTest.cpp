@@ -67,7 +67,7 @@ TEST(Screenshot, MapScreenControls)
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(alpha(popover->view()), 1.0);
+    KORVANE_TRY_COMPARE(alpha(popover->view()), 1.0);
 
     QImage shot(QSize(390, 844) * 2, QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(2);

@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "tests/support/TestSupport.h"
 #include "ui/KVBaseViewController.h"
 #include "ui/KVButton.h"
 #include "ui/KVToolbar.h"
@@ -275,10 +276,10 @@ TEST(BaseViewController, ClosePressDismissesThePresentation)
     QPointer<KVBaseViewController> modal = new KVBaseViewController;
     bool presented = false;
     root.presentViewController(modal, false, [&] { presented = true; });
-    QTRY_VERIFY(presented);
+    KORVANE_TRY_VERIFY(presented);
     EXPECT_EQ(modal->presentingViewController(), &root);
     EXPECT_EQ(modal->view()->geometry(), QRect(0, 0, 390, 844));
     modal->closePress();
-    QTRY_VERIFY(modal.isNull());
+    KORVANE_TRY_VERIFY(modal.isNull());
     EXPECT_EQ(root.presentedViewController(), nullptr);
 }
