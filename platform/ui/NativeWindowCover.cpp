@@ -1,6 +1,6 @@
 #include "platform/ui/NativeWindowCover.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlatformSurfaceEvent>
@@ -99,8 +99,11 @@ bool NativeWindowCover::eventFilter(QObject *watched, QEvent *event)
 
 void NativeWindowCover::coverWindow()
 {
-    if (m_cover || QCoreApplication::closingDown() || !m_window->isVisible() || m_window->isMinimized()
+    if (m_cover || QGuiApplication::closingDown() || !m_window->isVisible() || m_window->isMinimized()
         || !m_window->windowHandle()->isExposed())
+        return;
+    // A Wayland compositor places windows itself: a cover could not be put over the window.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     auto *cover = new CoverPicture(m_window->grab());
     cover->setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));

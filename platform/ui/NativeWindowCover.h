@@ -18,7 +18,8 @@ namespace platform {
 // has drawn its first frame (and after two seconds at most, whatever happens).
 //
 // The cover takes no input and no focus. Nothing is shown for a window that is hidden or not on
-// screen, or while the application shuts down.
+// screen, while the application shuts down, or on Wayland (where an application cannot place a
+// window over another).
 class NativeWindowCover : public QObject
 {
     Q_OBJECT
