@@ -2,15 +2,16 @@
 // the launch as main() runs it, then the event loop until the first aircraft is drawn on the map.
 // A watchdog thread posts a stamped event to the main thread every 5 ms from before the launch;
 // the delay until the main thread runs it is how long the main thread was unavailable. It prints
-// how long the launch took until the window was shown, the time from the window shown to the
-// first aircraft drawn, the longest stall in that span (and in the seconds after it, while the
-// first replies settle) and, with --stalls, every stall over 16 ms with its time from the window
-// shown. Each run is one process, as every start of the application is.
+// how long the launch took until it returned (the window shown and the application active), the
+// time from then to the first aircraft drawn, the longest stall in that span (and in the seconds
+// after it, while the first replies settle), the part of the launch block after the window
+// appeared, and, with --stalls, every stall over 16 ms with its time from the launch's return.
+// Each run is one process, as every start of the application is.
 //
 // Run: build/bench/bench_app_start [--aircraft 5000] [--engine 0|1] [--settle 3] [--stalls]
 //                                  [--grab FILE.png]
-// (offscreen unless a display is set; exits with 2 when a stall after the window was shown
-// passed 100 ms)
+// (offscreen unless a display is set; exits with 2 when a stall from the window appearing on,
+// the rest of the launch included, passed 100 ms)
 #include "app/AppDelegate.h"
 
 #include "core/feed/kvLiveDataManager.h"
@@ -93,6 +94,28 @@ private:
     Clock::time_point m_at;
 };
 
+// Notes when the application's window is first shown (the launch shows it before its last steps).
+class WindowShown : public QObject
+{
+public:
+    bool seen() const { return m_seen; }
+    Clock::time_point at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Show && qobject_cast<platform::Window *>(watched)) {
+            m_seen = true;
+            m_at = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+    Clock::time_point m_at;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,12 +154,15 @@ int main(int argc, char *argv[])
 
     MainThreadWatchdog watchdog(&app);
     watchdog.start();
+    WindowShown windowShown;
+    app.installEventFilter(&windowShown);
     const auto launchStart = Clock::now();
     AppDelegate delegate;
     if (!delegate.didFinishLaunchingWithOptions())
         return 1;
     platform::AppLifecycle::sharedInstance().becomeActive();
     const auto shown = Clock::now();
+    app.removeEventFilter(&windowShown);
 
     platform::MapView *mapView = delegate.window() ? delegate.window()->findChild<platform::MapView *>() : nullptr;
     platform::GMapView *gMapView = delegate.window() ? delegate.window()->findChild<platform::GMapView *>() : nullptr;
@@ -174,7 +200,7 @@ int main(int argc, char *argv[])
         return longest;
     };
     std::printf("process start to launch: %.1f ms\n", msSince(processStart, launchStart));
-    std::printf("launch (until the window was shown): %.1f ms\n", msSince(launchStart, shown));
+    std::printf("launch (until it returned, the application active): %.1f ms\n", msSince(launchStart, shown));
     if (first.seen())
         std::printf("window shown to first aircraft drawn: %.1f ms\n", msSince(shown, first.at()));
     else
@@ -192,6 +218,25 @@ int main(int argc, char *argv[])
     std::printf("longest main-thread stall begun after the window was shown, to first aircraft: %.1f ms\n",
                 begunAfterShown);
     std::printf("longest main-thread stall, %.0f s after the first aircraft: %.1f ms\n", settle, afterFirst);
+    // The window appears when the launch shows it; the launch's last steps and the activation
+    // still run before the event loop first paints it: that part of the launch block freezes the
+    // shown window, the part before it has no window to freeze.
+    double fromWindowShown = untilFirst;
+    if (windowShown.seen()) {
+        double launchAfterShow = 0;
+        for (const auto &s : samples) {
+            const auto ran = s.posted + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double, std::milli>(s.ms));
+            if (s.posted <= windowShown.at() && ran >= windowShown.at())
+                launchAfterShow = std::max(launchAfterShow, msSince(windowShown.at(), ran));
+        }
+        std::printf("launch until the window appeared: %.1f ms; main thread busy from then until the event "
+                    "loop ran: %.1f ms\n",
+                    msSince(launchStart, windowShown.at()), launchAfterShow);
+        fromWindowShown = std::max(launchAfterShow, begunAfterShown);
+        std::printf("longest main-thread stall from the window appearing to the first aircraft: %.1f ms\n",
+                    fromWindowShown);
+    }
     if (arguments.contains(QStringLiteral("--stalls"))) {
         // One line per stall: the first stamped event that waited over 16 ms; the events posted
         // while it lasted waited for the same stall.
@@ -209,5 +254,5 @@ int main(int argc, char *argv[])
     }
     std::printf("aircraft in the store: %lld\n", static_cast<long long>(kvLiveDataManager::sharedInstance().planeCount()));
     platform::AppLifecycle::sharedInstance().terminate();
-    return std::max(untilFirst, afterFirst) > 100 ? 2 : 0;
+    return std::max(fromWindowShown, afterFirst) > 100 ? 2 : 0;
 }
