@@ -27,8 +27,6 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-    const QPixmap &picture() const { return m_picture; }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QTimer;
 class QWidget;
 
 namespace platform {
@@ -27,9 +26,6 @@ public:
     // Watches `window`, a top-level widget whose native window exists. Owned by the window.
     explicit NativeWindowCover(QWidget *window);
     ~NativeWindowCover() override;
-
-    // The cover window while it is shown (for tests), else nullptr.
-    QWidget *cover() const { return m_cover; }
 
     // How long the cover stays at most (kLongestCoverMs unless set), and after the new native
     // window's first frame.
