@@ -20,6 +20,27 @@
 # (korvane_add_test's UNITY_EXCLUDE does that for test sources). Fuzzing builds
 # (KORVANE_FUZZ) are not unity builds.
 
+# Linker: mold, else lld, where the compiler can use one (KORVANE_LINKER names another, or
+# "default" for the compiler's own). The GNU linker takes several seconds for each test program
+# and benchmark of a build; mold and lld take well under one.
+set(KORVANE_LINKER "" CACHE STRING "Linker for -fuse-ld (empty: mold, else lld, else the compiler's own)")
+include(CheckLinkerFlag)
+if(KORVANE_LINKER STREQUAL "")
+  set(_linkers mold lld)
+elseif(KORVANE_LINKER STREQUAL "default")
+  set(_linkers)
+else()
+  set(_linkers ${KORVANE_LINKER})
+endif()
+foreach(_linker IN LISTS _linkers)
+  check_linker_flag(CXX "-fuse-ld=${_linker}" KORVANE_HAVE_LD_${_linker})
+  if(KORVANE_HAVE_LD_${_linker})
+    add_link_options(-fuse-ld=${_linker})
+    message(STATUS "Linking with ${_linker}")
+    break()
+  endif()
+endforeach()
+
 set(KORVANE_CORE_PCH_HEADERS
     # standard library
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <functional> <limits> <map>
@@ -53,7 +74,10 @@ if(KORVANE_PCH)
     target_link_libraries(korvane_test_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets
                           GTest::gtest GTest::gmock)
     target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_TEST_PCH_HEADERS})
+    set_target_properties(korvane_test_pch PROPERTIES AUTOMOC OFF)
   endif()
+  # The hosts have no class for moc; an empty moc file would cost as long as loading the header.
+  set_target_properties(korvane_core_pch korvane_pch PROPERTIES AUTOMOC OFF)
 endif()
 
 function(korvane_build_speed target)
@@ -67,6 +91,11 @@ function(korvane_build_speed target)
       else()
         target_precompile_headers(${target} PRIVATE ${KORVANE_TEST_PCH_HEADERS})
       endif()
+      # Few test programs have a class for moc, so their moc file is nearly always empty, and
+      # reading the 200 MB compiled header would take most of a compiler's three seconds on it.
+      set_source_files_properties(
+          ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     elseif(KBS_WIDGET_FREE)
       target_precompile_headers(${target} REUSE_FROM korvane_core_pch)
     else()

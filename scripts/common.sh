@@ -5,7 +5,7 @@ set -euo pipefail
 KORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 KORVANE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config mold
   qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-positioning-dev qt6-multimedia-dev
   qt6-webengine-dev qtkeychain-qt6-dev libgl-dev
   libsqlite3-dev libsimdjson-dev libcpp-httplib-dev
