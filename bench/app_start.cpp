@@ -202,20 +202,20 @@ int main(int argc, char *argv[])
     std::printf("process start to launch: %.1f ms\n", msSince(processStart, launchStart));
     std::printf("launch (until it returned, the application active): %.1f ms\n", msSince(launchStart, shown));
     if (first.seen())
-        std::printf("window shown to first aircraft drawn: %.1f ms\n", msSince(shown, first.at()));
+        std::printf("launch returned to first aircraft drawn: %.1f ms\n", msSince(shown, first.at()));
     else
-        std::printf("window shown to first aircraft drawn: none drawn within a minute\n");
+        std::printf("launch returned to first aircraft drawn: none drawn within a minute\n");
     const auto end = first.seen() ? first.at() : Clock::now();
     const double untilFirst = longestIn(shown, end);
     const double afterFirst = first.seen() ? longestIn(first.at(), Clock::now()) : 0;
-    std::printf("longest main-thread stall, window shown to first aircraft: %.1f ms\n", untilFirst);
-    // The figure above holds the launch itself when it ends after the window was shown (the window
-    // is painted only once the event loop runs); this one holds only what began after it.
+    std::printf("longest main-thread stall, launch returned to first aircraft: %.1f ms\n", untilFirst);
+    // The figure above holds the launch block itself, which ends after the launch returns (the
+    // window is painted only once the event loop runs); this one holds only what began after it.
     double begunAfterShown = 0;
     for (const auto &s : samples)
         if (s.posted >= shown && s.posted < end)
             begunAfterShown = std::max(begunAfterShown, s.ms);
-    std::printf("longest main-thread stall begun after the window was shown, to first aircraft: %.1f ms\n",
+    std::printf("longest main-thread stall begun after the launch returned, to first aircraft: %.1f ms\n",
                 begunAfterShown);
     std::printf("longest main-thread stall, %.0f s after the first aircraft: %.1f ms\n", settle, afterFirst);
     // The window appears when the launch shows it; the launch's last steps and the activation
@@ -247,7 +247,7 @@ int main(int argc, char *argv[])
             if (s.ms <= 16 || s.posted < stallEnd)
                 continue;
             stallEnd = ran;
-            std::printf("stall from %+.1f ms after the window was shown (%.3f s monotonic): %.1f ms\n",
+            std::printf("stall from %+.1f ms after the launch returned (%.3f s monotonic): %.1f ms\n",
                         msSince(shown, s.posted), std::chrono::duration<double>(s.posted.time_since_epoch()).count(),
                         s.ms);
         }
