@@ -17,6 +17,8 @@ struct Airport {
 
     // Route code in the requested form; IATA falls back to ICAO when the airport has none.
     const std::string &code(bool iataForm) const { return iataForm && !iata.empty() ? iata : icao; }
+
+    bool operator==(const Airport &) const = default;
 };
 
 struct AirportLoadResult {

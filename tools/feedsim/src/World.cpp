@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
 #include <unordered_set>
@@ -298,7 +299,7 @@ AircraftState Leg::stateAt(double t) const
 
 // ---------------------------------------------------------------------------------------------
 Fleet::Fleet(const WorldOptions &options, std::vector<Airport> airports)
-    : m_seed(options.seed), m_airports(std::move(airports))
+    : m_options(options), m_seed(options.seed), m_airports(std::move(airports))
 {
     if (m_airports.size() < 2)
         throw std::invalid_argument("the world needs at least two airports");
@@ -759,8 +760,22 @@ std::vector<PathPoint> Snapshot::path(std::uint32_t hex, std::optional<std::int6
 }
 
 // ---------------------------------------------------------------------------------------------
+// Building a fleet takes a noticeable time (seconds in a sanitizer build), and a process often runs
+// several servers on the same world, side by side or one after another (the tests do). A fleet
+// depends only on the options and the airports and never changes once built, so worlds made alike
+// share the last one built.
+static std::shared_ptr<const Fleet> fleetFor(const WorldOptions &options, std::vector<Airport> airports)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const Fleet> last;
+    std::lock_guard lock(mutex);
+    if (!last || last->options() != options || last->airports() != airports)
+        last = std::make_shared<const Fleet>(options, std::move(airports));
+    return last;
+}
+
 World::World(const WorldOptions &options, std::vector<Airport> airports)
-    : m_fleet(std::make_shared<const Fleet>(options, std::move(airports)))
+    : m_fleet(fleetFor(options, std::move(airports)))
 {
     m_current.resize(m_fleet->airframes().size());
 }

@@ -129,6 +129,8 @@ struct Leg {
 struct WorldOptions {
     std::uint64_t seed = 1;
     int aircraft = 5000; // about this many airborne at any time
+
+    bool operator==(const WorldOptions &) const = default;
 };
 
 // The airframes and airports: everything about the world that does not depend on time.
@@ -139,6 +141,7 @@ public:
     const std::vector<Airport> &airports() const { return m_airports; }
     const std::vector<Airframe> &airframes() const { return m_airframes; } // sorted by hex
     std::uint64_t seed() const { return m_seed; }
+    const WorldOptions &options() const { return m_options; }
     const Airframe *findByHex(std::uint32_t hex) const;
 
     std::int64_t windowAt(const Airframe &af, double t) const;
@@ -164,6 +167,7 @@ private:
     FlightProfile profileFor(const Airframe &af, int from, int to, Rng &rng, double limit) const;
     void buildAirframes(int count);
 
+    WorldOptions m_options;
     std::uint64_t m_seed;
     std::vector<Airport> m_airports;
     WeightTable m_hubWeights;
