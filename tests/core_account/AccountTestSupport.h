@@ -87,7 +87,7 @@ protected:
             fields,
             [&](const platform::HttpResult &r) { done = true; succeeded = true; reply = r; },
             [&](const platform::HttpResult &r) { done = true; reply = r; });
-        EXPECT_TRUE(korvane::test::spinUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(korvane::test::spinUntil([&] { return done; }));
         return {succeeded, reply};
     }
 

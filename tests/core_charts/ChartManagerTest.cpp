@@ -253,7 +253,7 @@ protected:
                                              *error = e;
                                      });
         EXPECT_FALSE(done) << "answered after the call returns";
-        EXPECT_TRUE(spinUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return done; }));
         return ok;
     }
 
@@ -285,7 +285,7 @@ TEST_F(ChartCatalogueRequests, OneRequestAnswersEveryoneWhoAskedMeanwhile)
     for (int i = 0; i < 3; ++i)
         manager.getChartsWithSuccess([&] { ++answered; }, [](const QString &) { ADD_FAILURE(); });
     EXPECT_TRUE(manager.isRequestPending());
-    ASSERT_TRUE(spinUntil([&] { return answered == 3; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return answered == 3; }));
     EXPECT_EQ(requests(), 1);
     EXPECT_EQ(manager.charts().size(), 4u);
 }

@@ -121,7 +121,7 @@ TEST_F(ImageCacheTest, ADownloadedTileIsKeptInMemoryAndInItsOwnFile)
     EXPECT_TRUE(cache->imageAtURL(tile(0), nullptr, recorder(tile(0))).isNull());
     ASSERT_TRUE(spinUntil([&] { return cache->networkRequestStack().size() == 1; }));
     cache->processNetworkRequestStack();
-    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }));
     EXPECT_EQ(told[tile(0)].nulls, 0);
     EXPECT_EQ(cache->imageFromCacheWithURL(tile(0)).size(), QSize(256, 256));
     cache->waitForDiskWork();
@@ -158,7 +158,7 @@ TEST_F(ImageCacheTest, NewestFirstAndTheOldestOfFortyOneDropped)
     EXPECT_EQ(cache->downloadsStarted(), 2);
     EXPECT_FALSE(cache->networkRequestStack().contains(tile(39)));
     EXPECT_EQ(cache->networkRequestStack().size(), 38);
-    ASSERT_TRUE(spinUntil([&] { return told[tile(40)].calls == 1 && told[tile(39)].calls == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return told[tile(40)].calls == 1 && told[tile(39)].calls == 1; }));
     EXPECT_EQ(told[tile(40)].nulls + told[tile(39)].nulls, 0);
     EXPECT_EQ(told[tile(1)].calls, 0);
 }
@@ -187,7 +187,7 @@ TEST_F(ImageCacheTest, ADuplicateJoinsTheQueuedRequestOrTheRunningDownload)
     EXPECT_EQ(cache->runningCount(), 1);
     ask(tile(0)); // while it downloads
     EXPECT_EQ(cache->networkRequestStack(), QStringList{tile(1)});
-    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 3; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 3; }));
     EXPECT_EQ(told[tile(0)].nulls, 0);
     EXPECT_EQ(tileRequests(), 1);
     EXPECT_EQ(cache->downloadsStarted(), 1);
@@ -197,21 +197,21 @@ TEST_F(ImageCacheTest, AMissingTileCallsNobodyAndAServerErrorCallsWithNull)
 {
     ask(missingTile());
     cache->processNetworkRequestStack();
-    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }));
     settle();
     EXPECT_EQ(told[missingTile()].calls, 0);
 
     host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.status = 500; });
     ask(tile(3));
     cache->processNetworkRequestStack();
-    ASSERT_TRUE(spinUntil([&] { return told[tile(3)].calls == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return told[tile(3)].calls == 1; }));
     EXPECT_EQ(told[tile(3)].nulls, 1);
 
     // A reply that is not an image calls nobody and keeps nothing.
     host.setFault(Endpoint::ChartTile, [](FaultSpec &s) { s.truncate = true; });
     ask(tile(4));
     cache->processNetworkRequestStack();
-    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }));
     settle();
     EXPECT_EQ(told[tile(4)].calls, 0);
     EXPECT_TRUE(cache->imageFromCacheWithURL(tile(4)).isNull());
@@ -259,9 +259,9 @@ TEST_F(ImageCacheTest, AnImageLargerThanATileIsNotKept)
         const QString downloaded = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
         ask(downloaded);
         cache->processNetworkRequestStack();
-        ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return cache->runningCount() == 0; }));
         if (c.kept) {
-            ASSERT_TRUE(spinUntil([&] { return told[downloaded].calls == 1; }, 10000));
+            ASSERT_TRUE(spinUntil([&] { return told[downloaded].calls == 1; }));
         }
         settle();
         EXPECT_EQ(told[downloaded].calls, c.kept ? 1 : 0);
@@ -309,7 +309,7 @@ TEST_F(ImageCacheTest, EmptyingDeletesTheFilesButTilesInMemoryStillDraw)
 {
     ask(tile(0));
     cache->processNetworkRequestStack();
-    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return told[tile(0)].calls == 1; }));
     cache->waitForDiskWork();
     ASSERT_TRUE(cache->folder().contains(tile(0)));
     int removed = -1;

@@ -38,7 +38,7 @@ protected:
     void check()
     {
         manager.checkforOverlay();
-        ASSERT_TRUE(spinUntil([this] { return !manager.isRequestPending(); }, 10000));
+        ASSERT_TRUE(spinUntil([this] { return !manager.isRequestPending(); }));
     }
 
     korvane::test::SimulatorHost host;
@@ -53,7 +53,7 @@ TEST_F(VolcanoOverlayTest, FirstCheckPostsOnlyOnceTheReplyIsParsed)
     manager.checkforOverlay();
     EXPECT_TRUE(manager.isRequestPending());
     EXPECT_EQ(posted, 0);
-    ASSERT_TRUE(spinUntil([this] { return posted > 0; }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return posted > 0; }));
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(host.requestsTo(kAdvisories), 1);
     // The simulator's world at its frozen moment has two to four areas, all of them usable.
@@ -85,7 +85,7 @@ TEST_F(VolcanoOverlayTest, HeldAreasArePostedAtOnceAndFetchedAgainWhenOld)
     manager.checkforOverlay();
     EXPECT_EQ(posted, 1);
     EXPECT_TRUE(manager.isRequestPending());
-    ASSERT_TRUE(spinUntil([this] { return posted == 2; }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return posted == 2; }));
     EXPECT_EQ(host.requestsTo(kAdvisories), 2);
     ASSERT_EQ(manager.polyArray().size(), first.size());
     EXPECT_NE(manager.polyArray().front()->points(), first.front()->points());
@@ -97,7 +97,7 @@ TEST_F(VolcanoOverlayTest, OneRequestAtATime)
     manager.checkforOverlay();
     manager.checkforOverlay();
     manager.loadupOverlay();
-    ASSERT_TRUE(spinUntil([this] { return !manager.isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !manager.isRequestPending(); }));
     EXPECT_EQ(host.requestsTo(kAdvisories), 1);
     EXPECT_EQ(posted, 1);
 }

@@ -131,7 +131,7 @@ TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
     tab->mapView()->setRegion({{48.0, 11.0}, {4.0, 6.0}}, false);
     QTest::mouseClick(tab->locationButton(), Qt::LeftButton);
     EXPECT_FALSE(tab->isAnywhere());
-    EXPECT_TRUE(spinUntil([&] { return tab->mapAlpha() == 1.0; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return tab->mapAlpha() == 1.0; }));
     EXPECT_TRUE(tab->mapView()->isScrollEnabled());
     const auto region = tab->mapView()->region();
     const auto b = tab->bounds();
@@ -141,7 +141,7 @@ TEST_F(AlertTabTest, AreaChoiceDimsTheMapAndSetsTheBounds)
     screenshot(kAlertTab, "detail-alert-location.png");
 
     QTest::mouseClick(tab->anywhereButton(), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return std::abs(tab->mapAlpha() - 0.25) < 1e-9; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return std::abs(tab->mapAlpha() - 0.25) < 1e-9; }));
     EXPECT_EQ(tab->bounds(), APNSAlertArea::anywhere());
     // The dashed frame keeps 5 points on the top and sides and 10 at the bottom.
     const QRectF frame = tab->overlayView()->frameRect();
@@ -202,7 +202,7 @@ TEST_F(AlertTabTest, AddAlertSendsTheChoiceAndShowsTheOutcome)
         ASSERT_FALSE(shown.isNull());
         EXPECT_EQ(shown, platform::Image::named(QString::fromLatin1(c.image)).image());
         EXPECT_TRUE(tab->addButton()->isEnabled());
-        EXPECT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000)) << "the outcome goes after 1.0 s";
+        EXPECT_TRUE(spinUntil([&] { return tab->hud() == nullptr; })) << "the outcome goes after 1.0 s";
     }
     const auto requests = server->recentRequests();
     const auto sent = std::count_if(requests.begin(), requests.end(),
@@ -253,7 +253,7 @@ TEST_F(AlertTabTest, ALocationAlertSendsTheMapsAreaInTheServicesOrder)
         EXPECT_GT(form.queryItemValue("maxlon").toDouble(), form.queryItemValue("minlon").toDouble());
         EXPECT_EQ(form.queryItemValue("alerttype"), "2");
         EXPECT_EQ(form.queryItemValue("alertdata"), row.adsHex);
-        ASSERT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return tab->hud() == nullptr; }));
     }
     APNSManager::sharedInstance().setStoredDeviceToken(QString());
 }

@@ -108,7 +108,7 @@ protected:
     ArchiveRootViewController *openLoadedList(const Aircraft &aircraft)
     {
         ArchiveRootViewController *list = openList(aircraft.hex, aircraft.reg);
-        EXPECT_TRUE(spinUntil([&] { return !list->isLoading(); }, 10000)) << "the list request did not end";
+        EXPECT_TRUE(spinUntil([&] { return !list->isLoading(); })) << "the list request did not end";
         return list;
     }
 
@@ -195,7 +195,7 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
     EXPECT_EQ(loading->textLabel()->text(), "Loading...");
     EXPECT_FALSE(list->flightArray());
 
-    ASSERT_TRUE(spinUntil([&] { return list->flightArray().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return list->flightArray().has_value(); }));
     const QStringList rows = rowsOfRecords(aircraft.records);
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -229,7 +229,7 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
 TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)
 {
     ArchiveRootViewController *list = openList(QStringLiteral("4CA 7&querytype=2#x"), QStringLiteral("EI-DCL"));
-    ASSERT_TRUE(spinUntil([&] { return !list->isLoading(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !list->isLoading(); }));
     const auto asked = (*sim)->recentRequests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().target, "/archiving/jsonserv.php?querytype=1&adshex=4CA%207%26querytype%3D2%23x");
@@ -256,7 +256,7 @@ TEST_F(ArchiveScreensTest, AFailedListKeepsLoadingAndIsAskedForAgainOnTheNextApp
         auto *above = new platform::ViewController;
         navigation->pushViewController(above, false);
         navigation->popViewController(false);
-        ASSERT_TRUE(spinUntil([&] { return list->flightArray().has_value(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return list->flightArray().has_value(); }));
         EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), rowsOfRecords(aircraft.records).size());
         navigation->popViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -275,7 +275,7 @@ TEST_F(ArchiveScreensTest, ARowOpensItsRouteMapWithTextPinsLineAndDistance)
     ASSERT_TRUE(map);
     EXPECT_EQ(map->title(), QString::fromStdString(record.flightNo));
     EXPECT_EQ(map->adshex(), aircraft.hex);
-    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }));
 
     const QStringList codes = QString::fromStdString(record.route).split('-');
     ASSERT_EQ(codes.size(), 2);
@@ -321,7 +321,7 @@ TEST_F(ArchiveScreensTest, ARowOpensItsRouteMapWithTextPinsLineAndDistance)
     const platform::MapRect visible = map->mapView()->visibleMapRect();
     for (const auto &a : annotations)
         EXPECT_TRUE(visible.containsWrapped(platform::mapPointForCoordinate(a->coordinate())));
-    EXPECT_TRUE(spinUntil([&] { return settled(map); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return settled(map); }));
     screenshot(QStringLiteral("archive_detail.png"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(ArchiveScreensTest, RoutesWithCodesTheDatabaseCannotNameShowNoRouteText)
     for (const Case &c : {Case{"LHR-XYZ", 1}, Case{"LHR-*", 1}, Case{"?\?\?\?-LHR", 0}, Case{"X-JFK", 0},
                           Case{"LHR->JFK", 1}, Case{"", 0}, Case{"LHR' OR '1'='1", 0}}) {
         ArchiveDetailViewController *map = openFlight(c.route, QString::number(record.id));
-        ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000)) << c.route.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; })) << c.route.toStdString();
         EXPECT_EQ(map->detailTextView()->text(), "Cannot determine route information") << c.route.toStdString();
         EXPECT_EQ(map->infoBottom()->text(), "Route above may not be accurate");
         EXPECT_EQ(map->airportLocations().size(), c.airportPins) << c.route.toStdString();
@@ -366,7 +366,7 @@ TEST_F(ArchiveScreensTest, TrackFaultsLeaveTheAirportsAndDrawOnlyUsablePositions
     (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.status = 500; }));
     ArchiveDetailViewController *map = openRecord(list, record);
     ASSERT_TRUE(map);
-    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }));
     EXPECT_FALSE(map->trackLine());
     EXPECT_TRUE(map->points().empty());
     EXPECT_EQ(map->mapView()->annotations().size(), 2u);
@@ -377,7 +377,7 @@ TEST_F(ArchiveScreensTest, TrackFaultsLeaveTheAirportsAndDrawOnlyUsablePositions
     (*sim)->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.badRows = true; }));
     map = openRecord(list, record);
     ASSERT_TRUE(map);
-    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }));
     EXPECT_EQ(map->points().size(), (feedsim::archiveTrack(record).size() + 5) / 6 + 2);
     for (const platform::Coordinate &c : map->points()) {
         EXPECT_TRUE(platform::isValidCoordinate(c));
@@ -390,7 +390,7 @@ TEST_F(ArchiveScreensTest, TrackFaultsLeaveTheAirportsAndDrawOnlyUsablePositions
 TEST_F(ArchiveScreensTest, PinsAreMadeOnceWhateverTheAppearances)
 {
     ArchiveDetailViewController *map = openFlight(QStringLiteral("LHR-JFK"));
-    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }));
     ASSERT_EQ(map->mapView()->annotations().size(), 2u);
     // Shown again after a screen above it, and once more by hand.
     navigation->pushViewController(new platform::ViewController, false);
@@ -409,7 +409,7 @@ TEST_F(ArchiveScreensTest, TheMapFitsAcrossTheAntimeridianAndIgnoresAirportsWith
     // Nadi (Fiji, 177 E) to Tonga (175 W): the short way crosses 180 degrees.
     ArchiveDetailViewController *map = openFlight(QStringLiteral("NAN-TBU"));
     ASSERT_EQ(map->airportLocations().size(), 2u);
-    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }));
     const QJsonArray crossing{QJsonObject{{"lat", -20.5}, {"lon", -176.5}}, QJsonObject{{"lat", -19.0}, {"lon", 179.5}}};
     map->parseJSON(QJsonObject{{"locations", QJsonObject{{"location", crossing}}}});
     EXPECT_EQ(map->points().size(), 4u);
@@ -428,7 +428,7 @@ TEST_F(ArchiveScreensTest, TheMapFitsAcrossTheAntimeridianAndIgnoresAirportsWith
     map->mapView()->addAnnotation(nowhere);
     map->zoomToFitMapAnnotations(map->mapView());
     fitsTheRoute();
-    EXPECT_TRUE(spinUntil([&] { return settled(map); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return settled(map); }));
     screenshot(QStringLiteral("archive_detail_antimeridian.png"));
 }
 

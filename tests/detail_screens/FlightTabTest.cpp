@@ -326,7 +326,7 @@ TEST_F(FlightTabTest, LateMetadataBuildsTheChart)
     EXPECT_EQ(texts(cellAt<>(Row::Aircraft)), (QStringList{"", "", ""}));
     EXPECT_EQ(texts(cellAt<>(Row::Schedule)).value(0), "");
 
-    ASSERT_TRUE(spinUntil([&] { return screen->model().metadata().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return screen->model().metadata().has_value(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(texts(cellAt<>(Row::Aircraft)).value(0), meta.value("aircraft").toObject().value("ICAO_Type").toString());
     const QString dep = meta.value("route").toArray()[12].toString();
@@ -357,7 +357,7 @@ TEST_F(FlightTabTest, FailedMetadataShowsAFailureInTheChartArea)
         useMapEngine(KVMapEngine::AppleMap);
         screen->view()->show();
         showFlightTab();
-        ASSERT_TRUE(spinUntil([&] { return screen->model().metadataFailed(); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return screen->model().metadataFailed(); }));
         QCoreApplication::processEvents();
         ASSERT_FALSE(screen->model().metadata().has_value());
         ASSERT_NE(chartCell(), nullptr);

@@ -69,7 +69,7 @@ protected:
         if (!tab)
             return nullptr;
         tab->view();
-        EXPECT_TRUE(spinUntil([&] { return !tab->progressHUD(); }, 10000)) << "the list request did not end";
+        EXPECT_TRUE(spinUntil([&] { return !tab->progressHUD(); })) << "the list request did not end";
         return tab;
     }
 
@@ -156,7 +156,7 @@ TEST_F(HistoryTabTest, ARowOpensItsRouteMapWithPinsTrackAndDistance)
     ASSERT_TRUE(map);
     EXPECT_EQ(map->title(), QString::fromStdString(records[1].flightNo));
     EXPECT_EQ(map->adshex(), row.adsHex);
-    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }));
 
     const QString route = QString::fromStdString(records[1].route);
     const QStringList codes = route.split('-');
@@ -200,7 +200,7 @@ TEST_F(HistoryTabTest, ARowOpensItsRouteMapWithPinsTrackAndDistance)
     for (const auto &a : annotations)
         EXPECT_TRUE(visible.containsWrapped(platform::mapPointForCoordinate(a->coordinate())));
 
-    EXPECT_TRUE(spinUntil([&] { return settled(map); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return settled(map); }));
     screenshot(kHistoryTab, "history-route-map.png");
 }
 
@@ -213,7 +213,7 @@ TEST_F(HistoryTabTest, PinsAreMadeOnceWhateverTheAppearances)
     ASSERT_TRUE(tab && tab->flightArray() && !tab->flightArray()->isEmpty());
     KVPlaneHistoryDetailViewController *map = openRow(tab, 0);
     ASSERT_TRUE(map);
-    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }));
     const std::size_t pins = map->mapView()->annotations().size();
     ASSERT_GT(pins, 0u);
     map->viewWillAppear(false);
@@ -257,7 +257,7 @@ TEST_F(HistoryTabTest, AFailedTrackLeavesThePinsWithoutALine)
     server->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.status = 500; }));
     KVPlaneHistoryDetailViewController *map = openRow(tab, 0);
     ASSERT_TRUE(map);
-    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !map->isLoadingTrack(); }));
     EXPECT_FALSE(map->trackLine());
     EXPECT_TRUE(map->points().empty());
     EXPECT_EQ(map->mapView()->annotations().size(), map->airportLocations().size());
@@ -274,7 +274,7 @@ TEST_F(HistoryTabTest, UnusableTrackPositionsAreNotDrawn)
     server->setFault(feedsim::Endpoint::ArchiveTrack, faultWith([](feedsim::FaultSpec &s) { s.badRows = true; }));
     KVPlaneHistoryDetailViewController *map = openRow(tab, index);
     ASSERT_TRUE(map);
-    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return map->trackLine() != nullptr; }));
     // One position in six is usable: the others are spoilt by the fault.
     const std::size_t positions = feedsim::archiveTrack(records[1]).size();
     EXPECT_EQ(map->points().size(), (positions + 5) / 6 + 2);
@@ -373,7 +373,7 @@ TEST_F(HistoryTabTest, ARouteWithoutKnownAirportsPinsAThinnedTrack)
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->pinColor(), platform::MapPinAnnotationView::PinColor::Red);
     }
-    EXPECT_TRUE(spinUntil([&] { return settled(map); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return settled(map); }));
     screenshot(kHistoryTab, "history-route-map-track-pins.png");
 }
 

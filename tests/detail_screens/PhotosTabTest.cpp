@@ -209,12 +209,12 @@ TEST_F(PhotosTabTest, AGalleryShownBeforeItsListFillsAndShowsItsHintWhenTheListA
     screen->view()->show();
     KVPlaneGalleryViewController *tab = gallery();
     ASSERT_TRUE(tab);
-    ASSERT_TRUE(spinUntil([&] { return tab->isViewLoaded() && tab->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return tab->isViewLoaded() && tab->view()->isVisible(); }));
     ASSERT_EQ(screen->model().photoState(), KVPlaneDetailModel::PhotoState::Loading);
     EXPECT_TRUE(tab->cells().isEmpty());
     EXPECT_EQ(platform::alpha(tab->overlayLabel()), 0) << "no hint before the list";
 
-    ASSERT_TRUE(spinUntil([&] { return tab->cells().size() == 3; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return tab->cells().size() == 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::alpha(tab->overlayLabel()), 1);
     const QRect hint = tab->overlayLabel()->geometry();
@@ -300,7 +300,7 @@ TEST_F(PhotosTabTest, ATapOnAThumbnailOpensTheViewerThereAndOnlyWithinTheList)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->title(), platform::localized(QStringLiteral("Close")));
     close->trigger();
-    EXPECT_TRUE(spinUntil([&] { return presented() == nullptr; }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return presented() == nullptr; }));
     EXPECT_EQ(tab->navigationController()->presentingViewController(), nullptr);
     EXPECT_TRUE(screen->view()->isVisible());
 }
@@ -336,12 +336,12 @@ TEST_F(PhotosTabTest, TheViewerOpensFromTheGridLaidOutForItsSizeAndFollowsIt)
         ASSERT_TRUE(viewer);
         QWidget *window = nav->view()->parentWidget();
         ASSERT_TRUE(window);
-        ASSERT_TRUE(spinUntil([&] { return nav->view()->geometry() == window->rect(); }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return nav->view()->geometry() == window->rect(); }));
         if (c.size.isValid()) {
             window->resize(c.size);
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(spinUntil([&] { return !viewer->page(c.tapped)->imageView()->image().isNull(); }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return !viewer->page(c.tapped)->imageView()->image().isNull(); }));
         QCoreApplication::processEvents();
         platform::ScrollView *pager = viewer->scrollView();
         // The pager fills the viewer, every page is one pager wide, and the tapped photo is in view.
@@ -364,7 +364,7 @@ TEST_F(PhotosTabTest, TheViewerOpensFromTheGridLaidOutForItsSizeAndFollowsIt)
         if (c.tapped == 0 && !c.size.isValid())
             saveArtifact(nav->view(), "photos-viewer-opened-phone.png");
         tab->navigationController()->dismissViewController(false);
-        ASSERT_TRUE(spinUntil([&] { return tab->navigationController()->presentedViewController() == nullptr; }, 3000));
+        ASSERT_TRUE(spinUntil([&] { return tab->navigationController()->presentedViewController() == nullptr; }));
     }
 }
 
@@ -549,7 +549,7 @@ TEST_F(PhotosTabTest, APhotoThatCannotBeLoadedSaysSoOnItsPage)
         server->setFault(feedsim::Endpoint::Photo, c.fault);
         KVPlaneImageViewController *viewer = openViewer(photos, 0);
         KVImageScrollView *page = viewer->page(0);
-        ASSERT_TRUE(spinUntil([&] { return page->imageView()->hasLoadFailed(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return page->imageView()->hasLoadFailed(); }));
         EXPECT_TRUE(page->imageView()->image().isNull());
         EXPECT_TRUE(page->failureLabel()->isVisible());
         EXPECT_EQ(page->failureLabel()->text(), QStringLiteral("Could not load this photo."));
@@ -564,7 +564,7 @@ TEST_F(PhotosTabTest, APhotoThatCannotBeLoadedSaysSoOnItsPage)
         viewer->scrollView()->setContentOffset(QPointF(0, 0));
         viewer->scrollViewDidEndDecelerating(viewer->scrollView());
         EXPECT_FALSE(page->failureLabel()->isVisible());
-        EXPECT_TRUE(spinUntil([&] { return !page->imageView()->image().isNull(); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return !page->imageView()->image().isNull(); }));
         EXPECT_FALSE(page->failureLabel()->isVisible());
         delete viewerNavigation;
         viewerNavigation = nullptr;
@@ -648,7 +648,7 @@ TEST_F(PhotosTabTest, ScreenshotOfTheViewer)
 {
     const QStringList photos = photoAddresses(3);
     KVPlaneImageViewController *viewer = openViewer(photos, 1);
-    ASSERT_TRUE(spinUntil([&] { return !viewer->page(1)->imageView()->image().isNull(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !viewer->page(1)->imageView()->image().isNull(); }));
     saveArtifact(viewerNavigation->view(), "photos-viewer.png");
     viewer->page(1)->zoomToRect(QRectF(80, 120, 320 / 3.0, 160), false);
     QCoreApplication::processEvents();

@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(spinUntil([&] { return screen->isViewLoaded(); }));
         if (waitForReplies) {
-            ASSERT_TRUE(spinUntil([&] { return screen->pendingRequests() == 0; }, 10000));
+            ASSERT_TRUE(spinUntil([&] { return screen->pendingRequests() == 0; }));
         }
         QCoreApplication::processEvents();
     }
@@ -211,7 +211,7 @@ TEST_F(PlaneDetailV2Test, AnAirlineFlightShowsItsHeaderSectionsAndDrawing)
                                                  + QString(row.planeType).replace('?', 'z') + ".png");
     EXPECT_EQ(requestedTarget("/APPAPI/planeMetaDataV1.php"), "/APPAPI/planeMetaDataV1.php?adshex=" + row.adsHex.toStdString());
     // The simulator draws every type it flies: the drawing arrives and is shown.
-    EXPECT_TRUE(spinUntil([&] { return !drawing->planeImage()->image().isNull(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !drawing->planeImage()->image().isNull(); }));
     save(QStringLiteral("detail_v2.png"));
 }
 
@@ -300,7 +300,7 @@ TEST_F(PlaneDetailV2Test, AFailedPhotoListStopsTheSpinnerAndShowsTheUploadHint)
         (*sim)->setFault(feedsim::Endpoint::PhotoList, c.fault);
         opened.clear();
         open(plane);
-        ASSERT_TRUE(spinUntil([&] { return screen->noImageLabel()->isVisible(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return screen->noImageLabel()->isVisible(); }));
         EXPECT_FALSE(screen->activityIndicator()->isAnimating());
         EXPECT_TRUE(screen->fullImageArray().isEmpty());
         ASSERT_TRUE(screen->photoButton());
@@ -318,10 +318,10 @@ TEST_F(PlaneDetailV2Test, PhotosLoadIntoTheHeaderAndKeepBothListsAligned)
     open(planeWhere([](const FeedRow &row) {
         return airlineFlight(row) && feedsim::photoCount(7, row.planeReg.toStdString()) > 0;
     }));
-    ASSERT_TRUE(spinUntil([&] { return !screen->fullImageArray().isEmpty(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !screen->fullImageArray().isEmpty(); }));
     EXPECT_EQ(screen->fullImageArray().size(), screen->thumbnailImageArray().size());
     if (!screen->fullImageArray().isEmpty()) {
-        ASSERT_TRUE(spinUntil([&] { return !screen->planeImageView()->image().isNull(); }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return !screen->planeImageView()->image().isNull(); }));
         EXPECT_FALSE(screen->noImageLabel()->isVisible());
         // The photo opens the paged viewer over the full-size photos.
         ASSERT_TRUE(screen->photoButton());

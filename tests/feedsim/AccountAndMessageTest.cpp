@@ -18,7 +18,7 @@ protected:
         options.messageNumber = 12;
         server = std::make_unique<FeedSimServer>(options);
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client = clientOf(*server);
     }
 
     // One account request: its status and its "response" text.

@@ -50,8 +50,7 @@ protected:
     {
         server = std::make_unique<FeedSimServer>(options());
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-        client->set_read_timeout(std::chrono::seconds(30));
+        client = clientOf(*server);
     }
 
     std::string send(const std::string &path, const Form &form)

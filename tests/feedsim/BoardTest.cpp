@@ -22,7 +22,7 @@ protected:
     {
         server = std::make_unique<FeedSimServer>(frozenOptions(7, 3000));
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client = clientOf(*server);
     }
 
     httplib::Result get(const std::string &path) { return client->Get(path); }

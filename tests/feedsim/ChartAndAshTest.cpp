@@ -80,7 +80,7 @@ protected:
     {
         server = std::make_unique<FeedSimServer>(frozenOptions(7, 200));
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client = clientOf(*server);
     }
 
     std::string get(const std::string &path, int expectedStatus = 200)

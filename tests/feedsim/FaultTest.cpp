@@ -54,7 +54,7 @@ protected:
     {
         server = std::make_unique<FeedSimServer>(frozenOptions(7, 1500));
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client = clientOf(*server);
     }
 
     std::unique_ptr<FeedSimServer> server;

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace feedsim::test {
@@ -52,6 +54,16 @@ inline QJsonDocument parseJson(const std::string &body)
 inline QJsonObject planesOf(const std::string &body)
 {
     return parseJson(body).object().value(QStringLiteral("planes")).toObject();
+}
+
+// A client of the server on loopback. Some replies (the whole-world feed, a 4000-pixel photo) take
+// seconds in a sanitizer build on a busy machine, so it waits up to a minute for a reply rather
+// than httplib's five seconds.
+inline std::unique_ptr<httplib::Client> clientOf(const FeedSimServer &server)
+{
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+    client->set_read_timeout(std::chrono::seconds(60));
+    return client;
 }
 
 // A fault switch set by the function.

@@ -17,7 +17,7 @@ protected:
     {
         server = std::make_unique<FeedSimServer>(frozenOptions());
         ASSERT_TRUE(server->start()) << server->errorString();
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client = clientOf(*server);
     }
 
     std::string post(const std::string &path, int expectStatus = 200)

@@ -206,8 +206,8 @@ TEST_F(MapBaseLocationFlow, AnAlertDueWhileAScreenIsPresentedWaitsForTheMap)
     loop.advance(31.0);
     EXPECT_EQ(locationAlerts(), 0) << "shown over the presented screen";
     screen.dismissViewController(false);
-    KORVANE_TRY_VERIFY_WITH_TIMEOUT(screen.presentedViewController() == nullptr, 10000);
-    KORVANE_TRY_COMPARE_WITH_TIMEOUT(locationAlerts(), 1, 10000);
+    KORVANE_TRY_VERIFY(screen.presentedViewController() == nullptr);
+    KORVANE_TRY_COMPARE(locationAlerts(), 1);
     loop.advance(60.0);
     EXPECT_EQ(locationAlerts(), 1);
     screen.cleanup();

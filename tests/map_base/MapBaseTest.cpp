@@ -219,7 +219,7 @@ TEST(MapBaseAirports, AListStillBeingParsedJoinsTheScreenWhenReady)
         QTest::qWait(50);
         const std::size_t expected = cleanedUpFirst ? 0 : 2;
         if (!cleanedUpFirst)
-            KORVANE_TRY_COMPARE_WITH_TIMEOUT(std::size_t(screen.airports().size()), expected, 10000);
+            KORVANE_TRY_COMPARE(std::size_t(screen.airports().size()), expected);
         EXPECT_EQ(std::size_t(screen.airports().size()), expected);
         if (KVMapController *adapter = screen.mapController()) {
             EXPECT_EQ(adapter->backingAirportMapView().count(), expected);
@@ -776,7 +776,7 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
             QCoreApplication::sendEvent(screen.view(), &press);
         }
         EXPECT_TRUE(popover->isClosing());
-        EXPECT_TRUE(korvane::test::spinUntil([&] { return screen.popover() == nullptr; }, 10000));
+        EXPECT_TRUE(korvane::test::spinUntil([&] { return screen.popover() == nullptr; }));
         EXPECT_FALSE(items.last()->isSelected());
         if (c.entry == 1) { // the bookmark prompt is left up: cancel it
             ASSERT_NE(screen.lastAlertView(), nullptr);

@@ -175,12 +175,12 @@ TEST_F(ChartTileOverlayViewTest, ATileGivenUpIsAskedForAgainAtTheNextDrawing)
         EXPECT_EQ(v->pendingTileCount(), 1);
 
         c.giveUp();
-        ASSERT_TRUE(spinUntil([&] { return v->pendingTileCount() == 0; }, 10000)) << "the view hears it was given up";
+        ASSERT_TRUE(spinUntil([&] { return v->pendingTileCount() == 0; })) << "the view hears it was given up";
         cache->pauseRequests();
         EXPECT_FALSE(cache->networkRequestStack().contains(url));
 
         map.renderImage();
-        EXPECT_TRUE(spinUntil([&] { return cache->networkRequestStack().contains(url); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return cache->networkRequestStack().contains(url); }));
         EXPECT_EQ(v->pendingTileCount(), 1);
         map.removeOverlay(given->overlay());
         cache->cancelAllRequests();

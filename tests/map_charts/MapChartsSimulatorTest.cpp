@@ -140,7 +140,7 @@ TEST_F(MapChartsSimulator, TwoActiveChartsOverTheMapTheFirstOnTopWithTheWarning)
         QVariantList{saved("Switzerland VFR", 0), saved("Alps IFR Enroute Low", 1)}, kvChartManager::kActiveChartsKey);
     show({{46.8, 8.4}, {5.0, 8.0}});
     screen->viewDidAppear(false);
-    ASSERT_TRUE(spinUntil([&] { return chartOverlays().size() == 2; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return chartOverlays().size() == 2; }));
 
     // Drawn in the order added: the list's first chart (order 0) comes last, on top.
     const auto overlays = chartOverlays();
@@ -178,7 +178,7 @@ TEST_F(MapChartsSimulator, TwoActiveChartsOverTheMapTheFirstOnTopWithTheWarning)
     list.front()->setActive(false);
     kvChartManager::saveActiveCharts(list);
     screen->updateScreen(false);
-    ASSERT_TRUE(spinUntil([&] { return chartOverlays().size() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return chartOverlays().size() == 1; }));
     EXPECT_EQ(chartOverlays().front()->chart()->name(), QStringLiteral("Alps IFR Enroute Low"));
 }
 
@@ -225,7 +225,7 @@ TEST_F(MapChartsSimulator, AReplyAfterTheScreenHasGoneFindsNothing)
     screen->cleanup();
     delete screen;
     screen = nullptr;
-    ASSERT_TRUE(spinUntil([] { return !kvChartManager::sharedInstance().isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([] { return !kvChartManager::sharedInstance().isRequestPending(); }));
     QCoreApplication::processEvents();
 }
 

@@ -508,7 +508,7 @@ TEST_F(MapViewTest, manyChangedMarkersAreDrawnOverSeveralFrames)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
     // The base map settles first (its names are placed on a worker), so that the only frames
     // asked for later are the map view's own.
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return !map.canvas()->renderer().lastStats().labelsPending; }, 5000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return !map.canvas()->renderer().lastStats().labelsPending; }));
     QTest::qWait(100);
     std::vector<std::shared_ptr<MapAnnotation>> pins;
     for (int i = 0; i < kCount; ++i) // eight columns of five, apart
@@ -531,7 +531,7 @@ TEST_F(MapViewTest, manyChangedMarkersAreDrawnOverSeveralFrames)
     const int first = drawn();
     EXPECT_GE(first, MapView::kRedrawsPerFrame);
     EXPECT_LT(first, kCount);
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return drawn() == kCount; }, 5000)) << drawn();
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return drawn() == kCount; })) << drawn();
 
     // All changed again: the frame on screen still shows every marker, the waiting ones as they
     // were drawn before.

@@ -150,7 +150,7 @@ TEST_F(RouteOverlayTest, APinDropsOntoItsPlace)
     const QPointF tip = map.convertCoordinateToPoint(a->coordinate());
     // At the start the pin hangs above the map's top edge.
     EXPECT_LT(pin->frame().bottom(), 0.0);
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return !pin->isDropping(); }, 3000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return !pin->isDropping(); }));
     map.layoutAnnotationViews();
     EXPECT_EQ(pin->centerOffset(), pin->restingOffset());
     // Its needle's tip stands on the coordinate.

@@ -44,7 +44,7 @@ protected:
             SingleInstance later(dir, QStringLiteral("k"));
             return later.start(message);
         });
-        EXPECT_TRUE(spinUntil([&] { return done.isFinished(); }, 15000));
+        EXPECT_TRUE(spinUntil([&] { return done.isFinished(); }));
         return done.result();
     }
 

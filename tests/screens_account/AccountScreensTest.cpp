@@ -492,7 +492,7 @@ TEST_F(AccountScreens, BackWhileTheKeychainWaitsLeavesTheScreenAlone)
         };
         keychain->release = [&] { return screen.isNull(); };
         press(button);
-        ASSERT_TRUE(spinUntil([&] { return keychain->writes == 1 && screen.isNull(); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return keychain->writes == 1 && screen.isNull(); }));
         EXPECT_TRUE(busyMeanwhile) << "the busy guard stays while the keychain waits";
         EXPECT_TRUE(overlayMeanwhile) << "the overlay stays while the keychain waits";
         spinUntil([] { return false; }, 300);

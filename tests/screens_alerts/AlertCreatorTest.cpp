@@ -58,9 +58,9 @@ protected:
     void pressAndWait()
     {
         press();
-        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }));
     }
-    void waitForOverlay() { ASSERT_TRUE(spinUntil([&] { return creator->HUD() == nullptr; }, 4000)); }
+    void waitForOverlay() { ASSERT_TRUE(spinUntil([&] { return creator->HUD() == nullptr; })); }
 
     // The alert the service made last.
     AlertObject lastStored()
@@ -105,7 +105,7 @@ TEST_F(AlertCreatorScreen, FreeTextSendsTheKindOfItsSegmentAndTheCheckedValue)
         EXPECT_GE(creator->segmentedControlPlane()->selectedSegmentIndex(), 0);
         EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
         // Back on the creator for the next case.
-        ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }));
         creator = new AlertCreator;
         creator->setContext(context);
         navigation->pushViewController(creator, false);
@@ -218,7 +218,7 @@ TEST_F(AlertCreatorScreen, ThePressIsDisabledWhileTheRequestRunsAndAFailureLetsT
         ASSERT_TRUE(creator->HUD());
         EXPECT_EQ(creator->HUD()->labelText(), "Adding alert...");
         creator->createAlert(); // a second press by any way sends nothing
-        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return !creator->isSending(); }));
         EXPECT_EQ(requestsTo(feedsim::test::kNewAlert), 1);
         EXPECT_EQ(creator->HUD()->labelText(), "Failed to add, please try again");
         EXPECT_TRUE(creator->mainButton()->isEnabled());
@@ -235,7 +235,7 @@ TEST_F(AlertCreatorScreen, AfterYesItPopsBackToTheListWhichFetchesAgain)
     pressAndWait();
     EXPECT_EQ(creator->HUD()->labelText(), "Added alert...");
     EXPECT_FALSE(creator->mainButton()->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }));
     ASSERT_TRUE(spinUntil([&] { return list->tableArray().size() == 1; }));
 }
 
@@ -262,7 +262,7 @@ TEST_F(AlertCreatorScreen, ALeftCreatorIsNeverTouchedAfterYes)
     QPointer<AlertCreator> left = creator;
     navigation->popViewController(false); // the user went back at once
     spinUntil([&] { return left.isNull(); }, 500);
-    ASSERT_TRUE(spinUntil([&] { return storedAlerts().size() == 1; }, 4000)); // the request went on
+    ASSERT_TRUE(spinUntil([&] { return storedAlerts().size() == 1; })); // the request went on
     spinUntil([] { return false; }, 1500);
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(navigation->viewControllers().size(), 1);
@@ -360,8 +360,8 @@ TEST_P(AlertAreaEndToEnd, IsCreatedListedEditedAndMatchedAsAnArea)
     EXPECT_NEAR(stored.minlon.toDouble(), centerLon - lonSpan / 2, 1e-5);
 
     // Listed: back on the list, which fetches again, as a location-specific alert.
-    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }, 4000));
-    ASSERT_TRUE(spinUntil([&] { return list->tableArray().size() == 1; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() == list; }));
+    ASSERT_TRUE(spinUntil([&] { return list->tableArray().size() == 1; }));
     platform::TableViewCell *cell = list->tableViewGlobal()->cellForRowAtIndexPath({0, 0});
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->detailTextLabel()->text(), "Aircraft Type alert - location specific");
@@ -390,7 +390,7 @@ TEST_P(AlertAreaEndToEnd, IsCreatedListedEditedAndMatchedAsAnArea)
     EXPECT_NEAR(std::remainder(edited.center.longitude - centerLon, 360.0), 0.0, 0.5);
     EXPECT_NEAR(edited.center.latitude, (stored.maxlat.toDouble() + stored.minlat.toDouble()) / 2, 0.5);
     QTest::mouseClick(editor->mainButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }));
     EXPECT_EQ(editor->HUD()->labelText(), "Changed alert...");
     const AlertObject saved = lastStored();
     EXPECT_EQ(saved.alertid, stored.alertid);

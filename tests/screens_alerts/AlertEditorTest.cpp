@@ -36,7 +36,7 @@ protected:
     void pressAndWait()
     {
         press();
-        ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }));
     }
 
     // The service's alert of `type`/`value` as the list gives it, with the bounds replaced.
@@ -72,7 +72,7 @@ TEST_F(AlertEditorScreen, ALocationAlertOpensOnItsAreaAndSavesItWithItsIdentifie
     editor->textField()->setText(QStringLiteral(" 7601 "));
     press();
     EXPECT_EQ(editor->HUD()->labelText(), "Changing alert...");
-    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }));
     EXPECT_EQ(editor->HUD()->labelText(), "Changed alert...");
     const AlertObject stored = storedAlerts().first();
     EXPECT_EQ(stored.alertid, alert.alertid);
@@ -216,7 +216,7 @@ TEST_F(AlertEditorScreen, AnEmptyValueIsRefusedAndARefusalKeepsTheScreen)
     editor->textField()->setText(QStringLiteral("g-abce"));
     press();
     EXPECT_FALSE(editor->mainButton()->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return !editor->isSending(); }));
     EXPECT_EQ(editor->HUD()->labelText(), "Failed to add, please try again");
     EXPECT_TRUE(editor->mainButton()->isEnabled());
     EXPECT_EQ(editor->textField()->text(), "G-ABCE"); // the field types capitals
@@ -232,7 +232,7 @@ TEST_F(AlertEditorScreen, AClosedEditorIsNotToldTheOutcome)
     press();
     window->setRootViewController(nullptr);
     navigation.reset();
-    ASSERT_TRUE(spinUntil([&] { return storedAlerts().first().alertvalue == "G-ABCE"; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return storedAlerts().first().alertvalue == "G-ABCE"; }));
     spinUntil([] { return false; }, 300);
 }
 

@@ -196,7 +196,7 @@ TEST_F(AlertList, AListThatFailsOnTheFirstVisitIsNotShownAsAnEmptyList)
         list = new AlertTableView;
         list->setContext(context);
         show(list);
-        ASSERT_TRUE(spinUntil([&] { return list->failureLabel() != nullptr; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return list->failureLabel() != nullptr; }));
         EXPECT_TRUE(list->tableArray().isEmpty());
         EXPECT_TRUE(list->failureLabel()->isVisible());
         EXPECT_EQ(list->failureLabel()->text(), "Could not load your alerts. Try again later.");
@@ -240,7 +240,7 @@ TEST_F(AlertList, ADeleteRemovesTheAlertOfTheRowItTookEvenWhenTheListMoves)
     EXPECT_EQ(values(), QStringList({"BAW", "7700"}));
 
     // YES: the overlay goes, the service no longer has that alert, and the list is fetched again.
-    ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }));
     const QList<AlertObject> kept = storedAlerts();
     ASSERT_EQ(kept.size(), 2);
     for (const AlertObject &a : kept)
@@ -260,11 +260,11 @@ TEST_F(AlertList, AFailedDeleteBringsTheRowBackAtOnceAndEndsItsOverlay)
         deleteRow(0);
         EXPECT_TRUE(list->tableArray().isEmpty());
         EXPECT_EQ(list->tableViewGlobal()->numberOfRowsInSection(0), 0);
-        ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }));
         EXPECT_EQ(values(), QStringList({"7700"}));
         EXPECT_EQ(list->tableViewGlobal()->numberOfRowsInSection(0), 1);
         EXPECT_EQ(list->HUD()->mode(), platform::ProgressHUDMode::CustomView);
-        ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }, 4000));
+        ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }));
         ASSERT_TRUE(spinUntil([&] { return list->view()->findChildren<platform::ProgressHUD *>().isEmpty(); }));
     }
 }
@@ -278,7 +278,7 @@ TEST_F(AlertList, AClosedListIsNotToldTheOutcome)
     deleteRow(0);
     window->setRootViewController(nullptr);
     navigation.reset(); // the list goes with its stack
-    ASSERT_TRUE(spinUntil([&] { return requestsTo(feedsim::test::kRemoveAlert) == 1; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return requestsTo(feedsim::test::kRemoveAlert) == 1; }));
     spinUntil([] { return false; }, 300);
     EXPECT_TRUE(storedAlerts().isEmpty()); // the request went on; only its outcome was dropped
 }
@@ -293,7 +293,7 @@ TEST_F(AlertList, TheTokenIsNeverLogged)
     list->refreshData();
     ASSERT_TRUE(spinUntil([] { return korvane::test::logContains(QStringLiteral("Alert list request failed")); }));
     deleteRow(0);
-    ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }));
     for (const QString &line : korvane::test::capturedLog())
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
 }

@@ -95,9 +95,9 @@ protected:
         EXPECT_TRUE(list);
         if (!list)
             return nullptr;
-        EXPECT_TRUE(spinUntil([&] { return list->progressOverlay() != nullptr; }, 5000));
+        EXPECT_TRUE(spinUntil([&] { return list->progressOverlay() != nullptr; }));
         if (waitForCatalogue) {
-            EXPECT_TRUE(spinUntil([&] { return !manager.isRequestPending() && !list->progressOverlay(); }, 10000));
+            EXPECT_TRUE(spinUntil([&] { return !manager.isRequestPending() && !list->progressOverlay(); }));
         }
         return list;
     }
@@ -187,8 +187,8 @@ TEST_F(ChartList, OpensOverTheScreenAndListsTheCatalogueInEditingMode)
     ASSERT_TRUE(list->progressOverlay());
     EXPECT_TRUE(list->progressOverlay()->isShowing());
     EXPECT_TRUE(list->rows().empty());
-    ASSERT_TRUE(spinUntil([&] { return !list->rows().empty(); }, 10000));
-    ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); }, 5000)) << "the overlay goes once the list is in";
+    ASSERT_TRUE(spinUntil([&] { return !list->rows().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); })) << "the overlay goes once the list is in";
 
     EXPECT_EQ(list->title(), QStringLiteral("Charts"));
     platform::NavigationItem *item = list->navigationItem();
@@ -270,7 +270,7 @@ TEST_F(ChartList, ATickedChartDraggedToTheTopComesFirstNowAndInTheNextCatalogue)
     // The next appearance asks again: the catalogue lists them first, in that order, and the map
     // draws the first on top.
     list->refreshCharts();
-    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }));
     EXPECT_EQ(names(list), (QStringList{kSwiss, kAlps, kNewYork, kWorld}));
     EXPECT_EQ(ticks(list), (QList<bool>{true, true, false, false}));
 }
@@ -331,7 +331,7 @@ TEST_F(ChartList, TheOptionsSheetClearsTheCacheOrSwitchesEveryChartOff)
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_TRUE(platform::UserDefaults::standard().hasKey(kvChartManager::kActiveChartsKey));
     list->refreshCharts();
-    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }));
     EXPECT_EQ(names(list), (QStringList{kAlps, kNewYork, kSwiss, kWorld}));
 }
 
@@ -373,7 +373,7 @@ TEST_F(ChartList, AFailedCatalogueHidesTheOverlayAndSaysSoWhenNothingIsHeld)
         host.setFault(Endpoint::ChartCatalogue, f.fault);
         kvChartView *list = open(false);
         ASSERT_TRUE(list);
-        ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return !list->progressOverlay(); }));
         EXPECT_TRUE(list->rows().empty());
         EXPECT_EQ(list->chartTable()->numberOfRowsInSection(0), 0);
         ASSERT_TRUE(list->failureNote());
@@ -391,13 +391,13 @@ TEST_F(ChartList, AFailedCatalogueHidesTheOverlayAndSaysSoWhenNothingIsHeld)
     host.setFault(Endpoint::ChartCatalogue, [](FaultSpec &) {});
     kvChartView *list = open(false);
     ASSERT_TRUE(list);
-    ASSERT_TRUE(spinUntil([&] { return !list->rows().empty() && !list->progressOverlay(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !list->rows().empty() && !list->progressOverlay(); }));
     EXPECT_FALSE(list->failureNote());
 
     // A failure with charts held keeps them and says nothing.
     host.setFault(Endpoint::ChartCatalogue, [](FaultSpec &s) { s.status = 503; });
     list->refreshCharts();
-    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }));
     EXPECT_EQ(names(list), (QStringList{kAlps, kNewYork, kSwiss, kWorld}));
     EXPECT_FALSE(list->failureNote());
 }
@@ -409,8 +409,8 @@ TEST_F(ChartList, AReplyAfterTheListHasClosedFindsNothing)
     ASSERT_TRUE(list);
     ASSERT_TRUE(manager.isRequestPending());
     list->closePress();
-    ASSERT_TRUE(spinUntil([&] { return list.isNull(); }, 5000));
-    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return list.isNull(); }));
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRequestPending(); }));
     EXPECT_EQ(manager.charts().size(), 4u);
 }
 

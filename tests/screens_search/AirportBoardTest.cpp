@@ -230,10 +230,10 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
     EXPECT_EQ(word, word.toUpper());
 
     clock->advance(1.0); // four seconds since the board appeared
-    ASSERT_TRUE(spinUntil([&] { return board->showTimeDiff(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return board->showTimeDiff(); }));
     EXPECT_EQ(first->statusTop()->text(), arrivals[0].etaDiff.value_or(QStringLiteral("N/A")));
     EXPECT_EQ(first->statusBottom()->text(), first->statusTop()->text());
-    ASSERT_TRUE(spinUntil([&] { return first->statusTop()->textColor().alphaF() > 0.99; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return first->statusTop()->textColor().alphaF() > 0.99; }));
     // The difference is drawn in its status's colour, like the status word.
     for (QUILAirportViewCell *cell : rows(board->inboundTableView())) {
         const auto indexPath = board->inboundTableView()->indexPathForCell(cell);
@@ -274,7 +274,7 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
     clock->advance(3.85); // 3.9 s after the swap's end
     EXPECT_FALSE(board->showTimeDiff());
     clock->advance(0.15);
-    ASSERT_TRUE(spinUntil([&] { return board->showTimeDiff(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return board->showTimeDiff(); }));
 
     // Back towards the inbound board the turn comes from the right.
     board->togglePress();
@@ -316,7 +316,7 @@ TEST_F(AirportBoardTest, TrackedFlightSelectsTheAircraftUntrackedDoesNothing)
     ASSERT_EQ(map->selectedPlanes.size(), 1u);
     EXPECT_EQ(map->selectedPlanes[0]->adsHex(), QString::fromStdString(row->leg->airframe->hexText));
     // The board closes.
-    EXPECT_TRUE(spinUntil([&] { return map->presentedViewController() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return map->presentedViewController() == nullptr; }));
 }
 
 TEST_F(AirportBoardTest, FailedRequestSaysSoAndListsNothing)
@@ -338,7 +338,7 @@ TEST_F(AirportBoardTest, FailedRequestSaysSoAndListsNothing)
         server->setFault(feedsim::Endpoint::AirportBoard, broken);
         server->clearRecentRequests();
         open(airportOf(*row));
-        ASSERT_TRUE(spinUntil([&] { return board->failureLabel() && board->failureLabel()->isVisible(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return board->failureLabel() && board->failureLabel()->isVisible(); }));
         EXPECT_EQ(board->failureLabel()->text(), "Could not load the board. Try again later.");
         EXPECT_FALSE(server->recentRequests().empty());
         EXPECT_FALSE(board->data().has_value());

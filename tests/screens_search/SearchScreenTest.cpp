@@ -151,7 +151,7 @@ TEST_F(SearchScreenTest, TheLegendComesBackWhenASearchFindsNothing)
     search->searchBar()->setText(QStringLiteral("zurxqj"));
     EXPECT_FALSE(search->legendView()->isVisible());
     // Once the schedule has answered with nothing, the empty list shows the legend again.
-    ASSERT_TRUE(spinUntil([&] { return search->legendView()->isVisible(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return search->legendView()->isVisible(); }));
     EXPECT_TRUE(search->results().empty());
     EXPECT_TRUE(requested("/APPAPI/flightSchedule.php?icao=ZURXQJ"));
 }
@@ -171,7 +171,7 @@ TEST_F(SearchScreenTest, PhraseIsPercentEncoded)
     search->searchBar()->setText(QStringLiteral("A&B=C D"));
     // Waits for this phrase's own request: one still on its way from an earlier test may come
     // first.
-    EXPECT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php?icao=A%26B%3DC%20D"); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php?icao=A%26B%3DC%20D"); }));
 }
 
 TEST_F(SearchScreenTest, ReplyForAnEarlierPhraseOrAnEmptiedFieldIsDropped)
@@ -189,7 +189,7 @@ TEST_F(SearchScreenTest, ReplyForAnEarlierPhraseOrAnEmptiedFieldIsDropped)
     ASSERT_TRUE(spinUntil([&] { return !server->recentRequests().empty() || true; }));
     search->searchBar()->setText(QString());
     // Wait until the slow reply has been served, then give the event loop its turn.
-    ASSERT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php?icao=" + first.toStdString()); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return requested("/APPAPI/flightSchedule.php?icao=" + first.toStdString()); }));
     spinUntil([] { return false; }, 150);
     EXPECT_TRUE(search->results().empty());
 
@@ -199,7 +199,7 @@ TEST_F(SearchScreenTest, ReplyForAnEarlierPhraseOrAnEmptiedFieldIsDropped)
     search->searchBar()->setText(first);
     search->searchBar()->setText(plane->planeActualFlightNo());
     ASSERT_TRUE(spinUntil([&] { return !search->results().empty(); }));
-    ASSERT_TRUE(spinUntil([&] { return server->recentRequests().size() >= 2; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return server->recentRequests().size() >= 2; }));
     spinUntil([] { return false; }, 150);
     for (const KVSearchResult &r : search->results())
         EXPECT_TRUE(r.value.startsWith(plane->planeActualFlightNo())) << r.value.toStdString();

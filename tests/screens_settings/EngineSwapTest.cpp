@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(app.didFinishLaunchingWithOptions());
         app.applicationDidBecomeActive();
         container = app.viewController();
-        ASSERT_TRUE(spinUntil([&] { return feedRunning() && mapHasAircraft(); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return feedRunning() && mapHasAircraft(); }));
     }
 
     KVMapBaseViewController *mapScreen() const { return container->mapController(); }
@@ -226,7 +226,7 @@ TEST_F(EngineSwap, BothWaysKeepTheRegionAndTheFeed)
         EXPECT_EQ(after->managedObjectContext(), app.managedObjectContext());
         EXPECT_TRUE(near(after->mapController()->centerCoordinate(), centre, 0.05));
         EXPECT_TRUE(feedRunning());
-        EXPECT_TRUE(spinUntil([&] { return feedRequests() > 0 && mapHasAircraft(); }, 15000));
+        EXPECT_TRUE(spinUntil([&] { return feedRequests() > 0 && mapHasAircraft(); }));
         EXPECT_FALSE(container->hasPendingMapEngineSwap());
     }
     // The picture once the fill has put aircraft on the map.

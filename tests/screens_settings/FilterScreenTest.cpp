@@ -112,7 +112,7 @@ TEST_F(FilterScreen, ClickAnywhereOnARowEditsItsField)
             const QPoint at = onCaption ? cell->textLabel()->mapTo(cell, cell->textLabel()->rect().center())
                                         : f->mapTo(cell, QPoint(-8, f->height() / 2));
             QTest::mouseClick(cell, Qt::LeftButton, {}, at);
-            EXPECT_TRUE(spinUntil([&] { return f->hasFocus(); }, 10000));
+            EXPECT_TRUE(spinUntil([&] { return f->hasFocus(); }));
         }
     }
     screenshot(QStringLiteral("filters_row_clicked.png"));

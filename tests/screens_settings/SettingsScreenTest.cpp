@@ -240,7 +240,7 @@ TEST_F(SettingsScreen, IconSetEmptiesTheMarkerImageCache)
     open();
     clickSegment(segments({4, 4}), 1);
     EXPECT_EQ(kvSettingsManager::sharedInstance().oldIcons(), 1);
-    EXPECT_TRUE(spinUntil([&] { return !markers.cacheContains(key); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !markers.cacheContains(key); }));
 }
 
 // Rows are 45 points, switch rows with a description grow by the wrapped text, and the

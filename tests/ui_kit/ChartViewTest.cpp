@@ -194,7 +194,7 @@ TEST_F(ChartViewTest, AThrownDragCarriesOnAndComesToRest)
     ASSERT_TRUE(chart->isMoving());
     const double released = chart->rangeOf(chart->xAxis()).min;
     EXPECT_GT(released, start);
-    EXPECT_TRUE(korvane::test::spinUntil([&] { return !chart->isMoving(); }, 5000));
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return !chart->isMoving(); }));
     EXPECT_GT(chart->rangeOf(chart->xAxis()).min, released);
 
     // A press stops it at once.

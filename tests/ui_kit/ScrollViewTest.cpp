@@ -284,7 +284,7 @@ TEST_F(ScrollViewTest, PageSettlingAnimatesToThePage)
     EXPECT_TRUE(view->isDecelerating());
     EXPECT_TRUE(view->indicatorsVisible());
     EXPECT_EQ(delegate.decelerationsEnded, 0);
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return delegate.decelerationsEnded == 1; }, 3000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return delegate.decelerationsEnded == 1; }));
     EXPECT_EQ(view->contentOffset(), QPointF(300, 0));
     EXPECT_FALSE(view->isDecelerating());
     EXPECT_FALSE(view->indicatorsVisible()) << "the bars show only while the content moves";

@@ -45,7 +45,7 @@ protected:
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (settled) {
-            EXPECT_TRUE(spinUntil(settled, 3000)) << name.toStdString();
+            EXPECT_TRUE(spinUntil(settled)) << name.toStdString();
         }
         QCoreApplication::processEvents();
         QImage shot(window.size() * 2, QImage::Format_ARGB32_Premultiplied);

@@ -279,9 +279,9 @@ TEST(TableUpdates, DeletedRowsFadeOutWhileTheOthersMoveUp)
     EXPECT_EQ(alpha(added), 0.0);
     EXPECT_EQ(shown.table->cellForRowAtIndexPath({0, 3}), below);
     EXPECT_FALSE(shown.table->visibleCells().contains(leaving));
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return leaving->isVisible() && alpha(leaving) < 0.9; }, 2000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return leaving->isVisible() && alpha(leaving) < 0.9; }));
 
-    ASSERT_TRUE(korvane::test::spinUntil([&] { return !leaving->isVisible(); }, 2000));
+    ASSERT_TRUE(korvane::test::spinUntil([&] { return !leaving->isVisible(); }));
     EXPECT_EQ(alpha(added), 1.0);
     EXPECT_EQ(below->y(), 3 * 44);
     EXPECT_EQ(shown.visibleTexts().mid(0, 4), (QStringList{"New", "S0 R0", "S0 R1", "S0 R3"}));
