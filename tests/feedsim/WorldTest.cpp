@@ -62,6 +62,37 @@ TEST_F(WorldTest, SameSeedAndTimeGiveTheSameWorldWhateverTheSteps)
     EXPECT_NE(viaSteps, worldText(*at(otherSeed, kFrozenAt + 900)));
 }
 
+// Worlds made alike share their fleet; a world on other airports, another seed or size builds
+// its own, and only flies between its own airports.
+TEST_F(WorldTest, OnlyWorldsMadeAlikeShareAFleet)
+{
+    World first = makeWorld();
+    World alike = makeWorld();
+    EXPECT_EQ(first.fleet(), alike.fleet());
+    // Each world below differs from the one made just before it in one thing only.
+    World otherSeed = makeWorld(8);
+    EXPECT_NE(otherSeed.fleet(), first.fleet());
+    EXPECT_EQ(otherSeed.fleet()->seed(), 8u);
+    World smaller = makeWorld(8, 1000);
+    EXPECT_NE(smaller.fleet(), otherSeed.fleet());
+    EXPECT_LT(smaller.fleet()->airframes().size(), otherSeed.fleet()->airframes().size());
+
+    WorldOptions o;
+    o.seed = 8;
+    o.aircraft = 1000;
+    auto fewer = feedsim::test::fixtureAirports();
+    fewer.resize(fewer.size() / 2);
+    World onFewer(o, fewer);
+    EXPECT_NE(onFewer.fleet(), smaller.fleet());
+    EXPECT_EQ(onFewer.fleet()->airports(), fewer);
+    const auto snap = at(onFewer, kFrozenAt);
+    ASSERT_FALSE(snap->rows.empty());
+    for (const Row &row : snap->rows) {
+        ASSERT_LT(size_t(row.leg->origin), fewer.size());
+        ASSERT_LT(size_t(row.leg->dest), fewer.size());
+    }
+}
+
 TEST_F(WorldTest, MotionMatchesReportedSpeedAndHeading)
 {
     World world = makeWorld();
