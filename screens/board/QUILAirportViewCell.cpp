@@ -10,6 +10,8 @@
 #include <QEasingCurve>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 const QColor kFace(28, 29, 33);
@@ -25,12 +27,13 @@ QColor statusColour(int status)
     return KVFlightDataManager::sharedInstance().colorForFlightStatus(status);
 }
 
-// Columns of the board: flight number, airport, time, status.
+// Columns of the board on a phone: flight number, airport, time, status.
 struct Column {
     int x;
-    int width; // 0: to the right edge
+    int width; // 0: to the right edge, less the margin
 };
 constexpr Column kColumns[] = {{8, 74}, {84, 56}, {142, 52}, {196, 0}};
+constexpr int kRightMargin = 6;
 
 QEasingCurve bezier(QPointF c1, QPointF c2)
 {
@@ -108,12 +111,28 @@ void QUILAirportViewCell::layoutSubviews()
                                         {m_airportTop, m_airportBottom},
                                         {m_timeTop, m_timeBottom},
                                         {m_statusTop, m_statusBottom}};
+        const auto columns = columnFrames(w, h);
         for (int c = 0; c < 4; ++c) {
-            const int width = kColumns[c].width ? kColumns[c].width : std::max(0, w - kColumns[c].x - 6);
-            pairs[c][0]->setGeometry(kColumns[c].x, 0, width, h);
-            pairs[c][1]->setGeometry(kColumns[c].x, -(h / 2), width, h);
+            pairs[c][0]->setGeometry(columns[size_t(c)]);
+            pairs[c][1]->setGeometry(columns[size_t(c)].translated(0, -(h / 2)));
         }
     }
+}
+
+std::array<QRect, 4> QUILAirportViewCell::columnFrames(int width, int height)
+{
+    std::array<QRect, 4> frames;
+    // Up to the phone's width the columns keep their places and the status column takes what
+    // is left; a wider board scales the phone's columns, edges and margins alike.
+    const double scale = width > kPhoneWidth ? double(width) / kPhoneWidth : 1.0;
+    const int layoutWidth = width > kPhoneWidth ? kPhoneWidth : width;
+    for (size_t c = 0; c < frames.size(); ++c) {
+        const int right = kColumns[c].width ? kColumns[c].x + kColumns[c].width
+                                            : std::max(kColumns[c].x, layoutWidth - kRightMargin);
+        const int left = int(std::lround(kColumns[c].x * scale));
+        frames[c] = QRect(left, 0, int(std::lround(right * scale)) - left, height);
+    }
+    return frames;
 }
 
 void QUILAirportViewCell::setPair(platform::Label *top, platform::Label *bottom, const QString &text,

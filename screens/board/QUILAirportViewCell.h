@@ -4,7 +4,9 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <QPointer>
+#include <QRect>
 
+#include <array>
 #include <functional>
 
 class KVClockAnimation;
@@ -26,6 +28,13 @@ public:
     static inline const QString kReuseIdentifier = QStringLiteral("AirportViewCell");
     static constexpr double kHalfTurnSeconds = 0.35;
     static constexpr int kRowHeight = 40;
+    // The width the board's columns are drawn for on a phone.
+    static constexpr int kPhoneWidth = 390;
+
+    // The frames of the four columns (flight number, airport, time, status), in that order, in a
+    // row or header of the given size: the phone's columns up to the phone's width, spread in
+    // the same proportions across anything wider.
+    static std::array<QRect, 4> columnFrames(int width, int height);
 
     explicit QUILAirportViewCell(QWidget *parent = nullptr);
     ~QUILAirportViewCell() override;
@@ -55,6 +64,8 @@ public:
     platform::Label *statusTop() const { return m_statusTop; }
     platform::Label *statusBottom() const { return m_statusBottom; }
     platform::Label *flightNoTop() const { return m_flightNoTop; }
+    platform::Label *airportTop() const { return m_airportTop; }
+    platform::Label *timeTop() const { return m_timeTop; }
     KVFlapView *topHalfFrontView() const { return m_topHalfFront; }
     KVFlapView *bottomHalfFrontView() const { return m_bottomHalfFront; }
     KVFlapView *topHalfBackView() const { return m_topHalfBack; }

@@ -33,6 +33,25 @@ namespace {
 
 const QColor kYellow(255, 216, 0);
 
+// The column header of a board: its titles stand over the rows' columns at every width.
+class BoardHeader : public KVBoardFaceView
+{
+public:
+    using KVBoardFaceView::KVBoardFaceView;
+    std::array<platform::Label *, 4> titles{};
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        KVBoardFaceView::resizeEvent(event);
+        const auto columns = QUILAirportViewCell::columnFrames(width(), height());
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i])
+                titles[i]->setGeometry(columns[i]);
+        }
+    }
+};
+
 } // namespace
 
 QUILAirportViewController::QUILAirportViewController(std::shared_ptr<QUILAirport> airport, QObject *parent)
@@ -260,20 +279,20 @@ void QUILAirportViewController::showFailure()
 
 QWidget *QUILAirportViewController::makeHeader(bool inbound)
 {
-    auto *header = new KVBoardFaceView(QColor(20, 21, 24), false);
-    header->resize(view()->width(), 24);
+    auto *header = new BoardHeader(QColor(20, 21, 24), false);
     const QString titles[] = {localized(QStringLiteral("Flight no")),
                               localized(inbound ? QStringLiteral("From") : QStringLiteral("To")),
                               localized(QStringLiteral("Time")), localized(QStringLiteral("Status"))};
-    const int xs[] = {8, 84, 142, 196};
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < header->titles.size(); ++i) {
         auto *label = new platform::Label(header);
         label->setText(titles[i]);
         label->setFont(platform::Fonts::fontWithName(QStringLiteral("Collator"), 12));
         label->setTextColor(QColor(170, 170, 170));
         label->setBackgroundColor(Qt::transparent);
-        label->setGeometry(xs[i], 0, i == 3 ? 120 : xs[i + 1] - xs[i], 24);
+        header->titles[i] = label;
     }
+    // Its titles take their columns from here on, whenever the table sets its width.
+    header->resize(view()->width(), 24);
     return header;
 }
 

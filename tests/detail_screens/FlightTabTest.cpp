@@ -80,6 +80,26 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Opens the screen for the row at a phone's and at a tablet's width, shows the Flight tab
+    // (so that row 0 is made and laid out before its area has been shown), then resizes the
+    // window wider, narrower and back, and runs the check at each width.
+    void atOpenedAndResizedWidths(const FeedRow &row, const std::function<void(int width)> &check)
+    {
+        for (const int opened : {390, 768}) {
+            SCOPED_TRACE(opened);
+            open(row, false, opened);
+            showFlightTab(opened);
+            for (const int width : {opened, 1024, 330, opened}) {
+                SCOPED_TRACE(width);
+                screen->view()->resize(width, 1200);
+                QCoreApplication::processEvents();
+                check(width);
+            }
+            delete screen;
+            screen = nullptr;
+        }
+    }
+
     template <typename Cell = KVDetailTableViewCell> Cell *cellAt(Row r) { return cellOf<Cell>(kFlightTab, r); }
 
     KVPlaneFlightOverviewViewCell *chartCell() { return cellAt<KVPlaneFlightOverviewViewCell>(Row::General); }
@@ -260,7 +280,19 @@ TEST_F(FlightTabTest, EmptyMetadataShowsNoChartDataAndAnEmptyFullScreenChart)
     EXPECT_FALSE(tab()->chartData().has_value());
     EXPECT_FALSE(tab()->chart()->isVisible());
     screenshot(kFlightTab, "detail-flight-empty.png");
+    // The notice stands in the middle of the chart area at each width.
+    for (const int width : {390, 768, 330}) {
+        SCOPED_TRACE(width);
+        screen->view()->resize(width, 1200);
+        QCoreApplication::processEvents();
+        QWidget *area = chartCell()->chartContainerView();
+        EXPECT_LE(std::abs(chartCell()->warningOverlay()->geometry().center().x() - area->rect().center().x()), 1);
+        EXPECT_LE(std::abs(chartCell()->warningOverlay()->geometry().center().y() - area->rect().center().y()), 1);
+    }
+    showFlightTab();
 
+    // On the platform map the button is there and opens the chart, even without points.
+    EXPECT_TRUE(chartCell()->chartButton()->isVisible());
     QTest::mouseClick(chartCell()->chartButton(), Qt::LeftButton);
     KVPlaneFlightChartViewController *full = presentedChart();
     ASSERT_NE(full, nullptr);
@@ -423,23 +455,15 @@ TEST_F(FlightTabTest, InlineChartFitsItsAreaAtEverySize)
 TEST_F(FlightTabTest, InlineChartTakesItsAreaWhenTheTabIsFirstShownWide)
 {
     const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 10; });
-    for (const int opened : {390, 768}) {
-        SCOPED_TRACE(opened);
-        open(row, false, opened);
-        showFlightTab(opened);
-        for (const int width : {opened, 1024, 330, opened}) {
-            SCOPED_TRACE(width);
-            platform::ChartView *chart = shownChartAt(width);
-            ASSERT_NE(chart, nullptr);
-            QWidget *area = chartCell()->chartContainerView();
-            EXPECT_EQ(chart->geometry(), area->rect()) << "chart " << chart->width() << " wide, area " << area->width();
-            // The area itself spans the cell, so the chart's right edge is on the screen.
-            EXPECT_LE(area->mapTo(screen->view(), QPoint(area->width(), 0)).x(), width);
-            EXPECT_GT(area->width(), width - 40);
-        }
-        delete screen;
-        screen = nullptr;
-    }
+    atOpenedAndResizedWidths(row, [&](int width) {
+        platform::ChartView *chart = shownChartAt(width);
+        ASSERT_NE(chart, nullptr);
+        QWidget *area = chartCell()->chartContainerView();
+        EXPECT_EQ(chart->geometry(), area->rect()) << "chart " << chart->width() << " wide, area " << area->width();
+        // The area itself spans the cell, so the chart's right edge is on the screen.
+        EXPECT_LE(area->mapTo(screen->view(), QPoint(area->width(), 0)).x(), width);
+        EXPECT_GT(area->width(), width - 40);
+    });
 }
 
 TEST_F(FlightTabTest, FullScreenChartHasTitledAxesAndItsLegend)
@@ -449,6 +473,7 @@ TEST_F(FlightTabTest, FullScreenChartHasTitledAxesAndItsLegend)
     open(row, false);
     showFlightTab();
     kvAnalyticsManager::sharedInstance().clearRecordedEvents();
+    EXPECT_TRUE(chartCell()->chartButton()->isVisible());
     QTest::mouseClick(chartCell()->chartButton(), Qt::LeftButton);
     KVPlaneFlightChartViewController *full = presentedChart();
     ASSERT_NE(full, nullptr);
@@ -530,10 +555,32 @@ TEST_P(FlightTabEngineTest, ChartsOnlyOnThePlatformMap)
     EXPECT_EQ(notice->textLabel()->text(), "Graphs are unavailable when using Google Maps");
     EXPECT_EQ(plotted(0).size(), 0);
     EXPECT_EQ(tab()->chart() != nullptr, engine != KVMapEngine::GoogleMap);
-    QTest::mouseClick(chartCell()->chartButton(), Qt::LeftButton);
+    // Without a chart the full-screen button is not offered, and its action opens nothing.
+    EXPECT_FALSE(chartCell()->chartButton()->isVisible());
+    tab()->viewChartFullscreen();
     EXPECT_EQ(presentedChart(), nullptr);
     if (engine == KVMapEngine::GoogleMap)
         screenshot(kFlightTab, "detail-flight-google.png");
+}
+
+// The notice stands in the middle of the chart area, whatever width the screen opened at (phone,
+// tablet) and after each resize of the window; the full-screen button stays away throughout.
+TEST_P(FlightTabEngineTest, NoticeCentredInTheChartAreaAtEverySize)
+{
+    engine = GetParam().engine;
+    const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 3; });
+    atOpenedAndResizedWidths(row, [&](int width) {
+        ASSERT_NE(chartCell(), nullptr);
+        QWidget *area = chartCell()->chartContainerView();
+        auto *notice = area->findChild<KVMapWarningOverlay *>("engineNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_GT(area->width(), width - 40);
+        EXPECT_LE(std::abs(notice->geometry().center().x() - area->rect().center().x()), 1)
+            << "notice centre " << notice->geometry().center().x() << " in an area " << area->width() << " wide";
+        EXPECT_LE(std::abs(notice->geometry().center().y() - area->rect().center().y()), 1);
+        EXPECT_FALSE(chartCell()->chartButton()->isVisible());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FlightTabEngineTest,

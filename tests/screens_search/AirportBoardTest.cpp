@@ -6,6 +6,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "screens/board/KVFlapView.h"
 #include "screens/board/QUILAirportViewCell.h"
 #include "screens/board/QUILAirportViewController.h"
@@ -13,6 +15,8 @@
 
 #include <QDir>
 
+#include <array>
+#include <cmath>
 #include <map>
 
 using searchtest::FakeMapScreen;
@@ -128,6 +132,20 @@ protected:
     {
         const QImage shot = navigation->view()->grab().toImage();
         EXPECT_TRUE(shot.save(QDir(korvane::test::artifactsDir()).filePath(name)));
+    }
+
+    // Left and right edges of a view in the table's coordinates.
+    static QPair<int, int> span(QWidget *view, platform::TableView *table)
+    {
+        const int x = view->mapTo(view->window(), QPoint(0, 0)).x() - table->mapTo(table->window(), QPoint(0, 0)).x();
+        return {x, x + view->width()};
+    }
+
+    // The spans of a row's four columns: flight number, airport, time, status.
+    static std::array<QPair<int, int>, 4> columnsOf(QUILAirportViewCell *cell, platform::TableView *table)
+    {
+        return {span(cell->flightNoTop(), table), span(cell->airportTop(), table), span(cell->timeTop(), table),
+                span(cell->statusTop(), table)};
     }
 
     FakeMapScreen *map = nullptr;
@@ -292,6 +310,125 @@ TEST_F(AirportBoardTest, StatusAlternatesEveryFourSecondsAndTheSwapRestartsIt)
     // Closing stops the alternation.
     board->viewWillDisappear(false);
     EXPECT_FALSE(board->isSwitching());
+}
+
+// On a phone the columns keep their places; a wider board (a tablet, a window made wider)
+// spreads them across its whole width in the same order and proportions, rows and header
+// alike, and follows every resize.
+TEST_F(AirportBoardTest, ColumnsSpreadAcrossTheWidthOfTheBoard)
+{
+    ASSERT_NE(openInboundBoard(), nullptr);
+    clock->advance(2.0); // every row has turned over
+    // The phone's columns at its width of 390: flight number, airport, time, status.
+    const int phoneLeft[] = {8, 84, 142, 196};
+    const int phoneRight[] = {82, 140, 194, 384};
+    const QStringList titles{"Flight no", "From", "Time", "Status"};
+    for (const int width : {390, 768, 1024, 600, 320, 390}) {
+        SCOPED_TRACE(width);
+        navigation->view()->window()->resize(width, 1024);
+        platform::TableView *table = board->inboundTableView();
+        KORVANE_TRY_COMPARE(table->width(), width);
+        const auto cells = rows(table);
+        ASSERT_GE(cells.size(), 3);
+        KORVANE_TRY_COMPARE(cells[0]->contentView()->width(), width);
+        QWidget *header = table->tableHeaderView();
+        ASSERT_NE(header, nullptr);
+        KORVANE_TRY_COMPARE(header->width(), width);
+        const auto headerLabels = header->findChildren<platform::Label *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(headerLabels.size(), 4);
+        for (QUILAirportViewCell *cell : cells) {
+            const auto columns = columnsOf(cell, table);
+            for (size_t c = 0; c < columns.size(); ++c) {
+                SCOPED_TRACE(c);
+                const auto [left, right] = columns[c];
+                if (width <= 390) {
+                    EXPECT_EQ(left, phoneLeft[c]);
+                    EXPECT_EQ(right, c == 3 ? width - 6 : phoneRight[c]);
+                } else {
+                    const double scale = width / 390.0;
+                    EXPECT_LE(std::abs(left - phoneLeft[c] * scale), 1.0) << left;
+                    EXPECT_LE(std::abs(right - phoneRight[c] * scale), 1.0) << right;
+                }
+                if (c + 1 < columns.size())
+                    EXPECT_LE(right, columns[c + 1].first);
+                // The header's title stands over its column.
+                EXPECT_EQ(headerLabels[int(c)]->text(), titles[int(c)]);
+                EXPECT_EQ(span(headerLabels[int(c)], table).first, left);
+                EXPECT_LE(span(headerLabels[int(c)], table).second, width);
+            }
+            // The last column reaches across to the board's right edge.
+            EXPECT_GE(columns[3].second, width - width / 50 - 1);
+            EXPECT_LE(columns[3].second, width);
+        }
+        if (width == 768)
+            save(QStringLiteral("airport_board_tablet.png"));
+    }
+}
+
+// The board's own dark bar: its background images for both bar metrics, the title in yellow
+// over a dark shadow, both buttons on the dark artwork with yellow titles. It is set when the
+// board appears and stays after the boards swap; other navigation bars keep their look.
+TEST_F(AirportBoardTest, DarkBarOfTheBoard)
+{
+    ASSERT_NE(openInboundBoard(), nullptr);
+    const QColor yellow(255, 216, 0);
+    const QColor shadow(56, 60, 69);
+    platform::NavigationBar *bar = navigation->navigationBar();
+    auto same = [](const platform::Image &shown, const char *name) {
+        const platform::Image art = platform::Image::named(QString::fromLatin1(name));
+        return !art.isNull() && !shown.isNull() && shown.image() == art.image();
+    };
+    auto check = [&] {
+        EXPECT_TRUE(same(bar->backgroundImage(platform::BarMetrics::Default), "dark-nav-bar-bg.png"));
+        EXPECT_TRUE(same(bar->backgroundImage(platform::BarMetrics::LandscapePhone), "dark-nav-bar-bg-h.png"));
+        EXPECT_EQ(bar->titleLabel()->textColor(), yellow);
+        EXPECT_EQ(bar->titleLabel()->shadowColor(), shadow);
+        EXPECT_EQ(bar->titleLabel()->shadowOffset(), QPointF(0, 1));
+        for (platform::Button *button : {bar->leftButton(), bar->rightButton()}) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            const platform::Image normal = button->backgroundImageForState(platform::ControlStateNormal);
+            const platform::Image pressed = button->backgroundImageForState(platform::ControlStateHighlighted);
+            EXPECT_TRUE(same(normal, "dark-navbar-button-normal.png"));
+            EXPECT_EQ(normal.capInsets().left, 4);
+            EXPECT_TRUE(same(pressed, "dark-navbar-button-highlighted.png"));
+            EXPECT_EQ(pressed.capInsets().left, 11);
+            EXPECT_EQ(button->titleColorForState(platform::ControlStateNormal), yellow);
+            EXPECT_EQ(button->titleShadowColorForState(platform::ControlStateNormal), shadow);
+        }
+        // As drawn: a dark bar with a yellow title.
+        const QImage drawn = bar->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        EXPECT_LT(qGray(drawn.pixel(int(bar->width() / 2 * ratio), int(2 * ratio))), 90);
+        const QRect title = bar->titleLabel()->geometry();
+        int yellowPixels = 0;
+        for (int y = int(title.top() * ratio); y < int(title.bottom() * ratio); ++y) {
+            for (int x = int(title.left() * ratio); x < int(title.right() * ratio); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                yellowPixels += c.red() > 200 && c.green() > 170 && c.blue() < 80;
+            }
+        }
+        EXPECT_GT(yellowPixels, 20);
+    };
+    {
+        SCOPED_TRACE("shown");
+        check();
+    }
+    board->togglePress();
+    clock->advance(0.6);
+    {
+        SCOPED_TRACE("after the swap");
+        EXPECT_EQ(bar->titleLabel()->text(), "Outbound");
+        check();
+    }
+    save(QStringLiteral("airport_board_bar.png"));
+
+    // Another screen's bar keeps the standard look.
+    auto *other = new platform::NavigationController(new platform::ViewController);
+    other->view()->resize(320, 480);
+    EXPECT_TRUE(other->navigationBar()->backgroundImage(platform::BarMetrics::Default).isNull());
+    EXPECT_NE(other->navigationBar()->titleLabel()->textColor(), yellow);
+    delete other;
 }
 
 TEST_F(AirportBoardTest, TrackedFlightSelectsTheAircraftUntrackedDoesNothing)

@@ -24,15 +24,12 @@ KVPlaneFlightOverviewViewCell::KVPlaneFlightOverviewViewCell(QWidget *parent)
     m_chartContainerView = new KVCheckerboardBackgroundView(contentView());
     m_chartContainerView->setGeometry(kMargin, kChartTop, 300, kChartHeight);
 
-    // The notice is centred in the chart area and follows it.
+    // The notice is centred in the chart area; layoutSubviews keeps it there.
     auto *overlay = new KVMapWarningOverlay(QRect(0, 0, 250, 33));
     overlay->setParent(m_chartContainerView);
     overlay->move(m_chartContainerView->width() / 2 - overlay->width() / 2,
                   m_chartContainerView->height() / 2 - overlay->height() / 2);
-    platform::setAutoresizingMask(overlay, platform::AutoresizingFlexibleLeftMargin
-                                               | platform::AutoresizingFlexibleRightMargin
-                                               | platform::AutoresizingFlexibleTopMargin
-                                               | platform::AutoresizingFlexibleBottomMargin);
+    platform::setAutoresizingMask(overlay, platform::AutoresizingNone);
     overlay->setText(platform::localized(QStringLiteral("No Chart Data Available. We apologise for the inconvenience")));
     platform::setAlpha(overlay, 0);
     overlay->show();
@@ -84,4 +81,16 @@ void KVPlaneFlightOverviewViewCell::layoutSubviews()
     // Under the chart, right of the flight number, clear of the chart's axis labels.
     const QRect chart = m_chartContainerView->geometry();
     m_chartButton->setGeometry(chart.right() + 1 - kButtonSize, chart.bottom() + 12, kButtonSize, kButtonSize);
+    centreNotices();
+}
+
+// Every notice in the chart area (this cell's and any that the tab puts there) sits in its
+// middle. They are placed from the area's size as it is now, not moved by the change of size:
+// an area laid out while hidden hears of its new size only when it shows, after a notice may
+// already have been placed for that size.
+void KVPlaneFlightOverviewViewCell::centreNotices()
+{
+    const QSize area = m_chartContainerView->size();
+    for (auto *notice : m_chartContainerView->findChildren<KVMapWarningOverlay *>(QString(), Qt::FindDirectChildrenOnly))
+        notice->move(area.width() / 2 - notice->width() / 2, area.height() / 2 - notice->height() / 2);
 }

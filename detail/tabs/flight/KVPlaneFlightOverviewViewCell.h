@@ -35,6 +35,9 @@ public:
     void setWarningOverlay(KVMapWarningOverlay *overlay);
 
     void layoutSubviews() override;
+    // Puts every notice of the chart area (KVMapWarningOverlay children, which must not carry a
+    // resizing mask) in the middle of the area.
+    void centreNotices();
 
 private:
     KVCheckerboardBackgroundView *m_chartContainerView = nullptr;

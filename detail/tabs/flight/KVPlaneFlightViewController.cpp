@@ -122,13 +122,19 @@ void KVPlaneFlightViewController::setupFlightGraphInView(QWidget *container)
         if (show)
             noData->raise();
     };
-    if (context().currentMapEngine() != KVMapEngine::AppleMap) {
+    const bool drawsCharts = context().currentMapEngine() == KVMapEngine::AppleMap;
+    // The full-screen button is offered only where there is a chart to open.
+    if (m_chartCell && m_chartCell->chartContainerView() == container)
+        m_chartCell->chartButton()->setVisible(drawsCharts);
+    if (!drawsCharts) {
         if (container->findChild<KVMapWarningOverlay *>(QStringLiteral("engineNotice")))
             return;
         auto *notice = new KVMapWarningOverlay(QRect(0, 0, 250, 33));
         notice->setObjectName(QStringLiteral("engineNotice"));
         notice->setParent(container);
         notice->setText(platform::localized(QStringLiteral("Graphs are unavailable when using Google Maps")));
+        // The row keeps it in the middle of the area at every size (not by a resizing mask).
+        platform::setAutoresizingMask(notice, platform::AutoresizingNone);
         notice->move(container->width() / 2 - notice->width() / 2, container->height() / 2 - notice->height() / 2);
         notice->show();
         return;
