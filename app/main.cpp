@@ -5,14 +5,28 @@
 #include "platform/graphics/GuiScreen.h"
 #include "platform/services/Application.h"
 #include "platform/services/LaunchArguments.h"
+#include "platform/services/ProgramOptions.h"
 #include "platform/services/SessionBus.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/services/URLSchemeRegistration.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 #include <unistd.h>
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -21,12 +35,36 @@ int main(int argc, char *argv[])
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
+    // --help and --version answer before anything else runs: no display is needed, nothing is
+    // written to the user's folders and no running Korvane is handed anything.
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("korvane");
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw.append(QString::fromLocal8Bit(argv[i]));
+        const platform::ProgramOptions::Outcome early = platform::ProgramOptions::check(raw);
+        if (early.action == platform::ProgramOptions::Action::Help) {
+            print(stdout, platform::ProgramOptions::usage(program));
+            return 0;
+        }
+        if (early.action == platform::ProgramOptions::Action::Version) {
+            print(stdout, QStringLiteral("Korvane %1\n").arg(QStringLiteral(KORVANE_VERSION)));
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
+    // QApplication has taken out Qt's own options; what is left must be Korvane's.
     const QStringList arguments = QApplication::arguments();
+    const platform::ProgramOptions::Outcome outcome = platform::ProgramOptions::check(arguments);
+    if (outcome.action == platform::ProgramOptions::Action::Refuse) {
+        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for the options.\n").arg(program, outcome.message));
+        return 2;
+    }
     const platform::LaunchArguments launch = platform::LaunchArguments::parse(arguments);
 
     // One Korvane per user: a later start hands its link or push payload to the running one

@@ -3,8 +3,10 @@
 // - BM_PhotoViewerPageTurn: a viewer of seven 1,024 x 768 photos at 320 x 480 whose photos are
 //   already decoded in the image loader's memory cache. One page turn is the end of the page
 //   settling (the viewer works out the page, takes the new neighbour from the cache, lets the
-//   far page's photo go and sets its title) and the next frame of the viewer drawn. Pages go
-//   back and forth over the whole list. Target: under 4 ms of main-thread work.
+//   far page's photo go and sets its title), the events that follow it run as the event loop
+//   runs them (the deletions asked for with deleteLater() among them) and the next frame of the
+//   viewer drawn. Pages go back and forth over the whole list. Reported: the resident memory at
+//   the start and at the end. Target: under 4 ms of main-thread work, memory flat.
 //
 // - BM_GalleryOfHugePhotos: a grid of 40 thumbnails at 390 points wide whose every photo is a
 //   4,000 x 4,000 PNG (the simulator's "huge" switch), then the viewer paged through 40 such
@@ -127,18 +129,24 @@ void BM_PhotoViewerPageTurn(benchmark::State &state)
     frame.setDevicePixelRatio(2);
     platform::ScrollView *pager = viewer->scrollView();
     int page = 0, step = 1;
+    state.counters["start_resident_mb"] = residentMb();
     for (auto _ : state) {
         if (page + step < 0 || page + step >= photos.size())
             step = -step;
         page += step;
         pager->setContentOffset(QPointF(double(pager->width()) * page, 0));
         viewer->scrollViewDidEndDecelerating(pager);
+        // Control back in the event loop: what the turn posted runs, and the objects it let go
+        // with deleteLater() are deleted (processEvents() alone leaves those to a loop).
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         {
             QPainter painter(&frame);
             view->render(&painter);
         }
         benchmark::DoNotOptimize(frame.constBits());
     }
+    state.counters["resident_mb"] = residentMb();
     if (viewer->currentIndex() != page)
         state.SkipWithError("the viewer is not on the page turned to");
     navigation.reset();

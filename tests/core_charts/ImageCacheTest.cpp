@@ -5,6 +5,7 @@
 #include "core/charts/kvImageCache.h"
 
 #include "platform/foundation/CacheFolder.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/graphics/ImageMemoryCache.h"
 
@@ -303,6 +304,39 @@ TEST_F(ImageCacheTest, CancellingDropsQueuedAndRunningRequestsWithoutACall)
     spinUntil([] { return false; }, 700);
     EXPECT_TRUE(told.empty());
     EXPECT_TRUE(cache->imageFromCacheWithURL(tile(4)).isNull());
+}
+
+// The map drops every request when it refreshes its chart overlays. A tile asked for just before
+// that whose disk lookup ends after it is not on disk: the drop holds for it too, so no download
+// is queued for it and nobody is called. A lookup of the requests since then queues as usual.
+TEST_F(ImageCacheTest, ADiskMissEndingAfterCancellingQueuesNoDownload)
+{
+    // The disk lookups run when the test says.
+    auto lookups = std::make_shared<platform::ManualExecutor>();
+    platform::ScopedExecutor scopedLookups(lookups, {platform::DispatchQueue::Kind::Concurrent});
+    auto lookUp = [&](const QString &url) {
+        EXPECT_TRUE(cache->imageAtURL(url, nullptr, recorder(url)).isNull());
+        EXPECT_GT(lookups->pending(), 0u) << "the lookup waits";
+    };
+
+    lookUp(tile(0));
+    lookups->runAll();
+    EXPECT_EQ(cache->networkRequestStack(), QStringList{tile(0)}) << "a miss of the present requests is queued";
+
+    lookUp(tile(1));
+    cache->cancelAllRequests();
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty());
+    lookups->runAll();
+    EXPECT_TRUE(cache->networkRequestStack().isEmpty()) << "the dropped request came back";
+    cache->processNetworkRequestStack();
+    EXPECT_EQ(cache->downloadsStarted(), 0);
+
+    lookUp(tile(1));
+    lookups->runAll();
+    EXPECT_EQ(cache->networkRequestStack(), QStringList{tile(1)}) << "asked again after the drop";
+    cache->cancelAllRequests();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(tileRequests(), 0);
 }
 
 TEST_F(ImageCacheTest, EmptyingDeletesTheFilesButTilesInMemoryStillDraw)

@@ -273,13 +273,48 @@ TEST_P(BadBoardQueryTest, AnswersWith400)
 INSTANTIATE_TEST_SUITE_P(Queries, BadBoardQueryTest,
                          ::testing::Values(BadQuery{"noPhrase", "/APPAPI/flightSchedule.php"},
                                            BadQuery{"emptyPhrase", "/APPAPI/flightSchedule.php?icao="},
-                                           BadQuery{"phraseWithBlank", "/APPAPI/flightSchedule.php?icao=BA%201"},
                                            BadQuery{"twoPhrases", "/APPAPI/flightSchedule.php?icao=BA&icao=LH"},
                                            BadQuery{"noCode", "/APPAPI/airportInfo.php?tz=0"},
                                            BadQuery{"emptyCode", "/APPAPI/airportInfo.php?iata=&tz=0"},
                                            BadQuery{"shortCode", "/APPAPI/airportInfo.php?iata=LH&tz=0"},
                                            BadQuery{"offsetTooFar", "/APPAPI/airportInfo.php?iata=LHR&tz=15"},
                                            BadQuery{"offsetNotWhole", "/APPAPI/airportInfo.php?iata=LHR&tz=5.5"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct OddPhrase {
+    const char *name;
+    const char *query; // as it arrives, percent-escaped where a client escapes it
+    const char *phrase;
+};
+
+[[maybe_unused]] void PrintTo(const OddPhrase &c, std::ostream *os) { *os << c.name; }
+
+class OddPhraseTest : public BoardTest, public ::testing::WithParamInterface<OddPhrase> {};
+
+// The search sends whatever was typed; like the service, the schedule answers every such phrase
+// with a list of the flights whose numbers begin with it, which for most is empty.
+TEST_P(OddPhraseTest, AnswersWithAList)
+{
+    auto res = get(std::string("/APPAPI/flightSchedule.php?icao=") + GetParam().query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const QJsonDocument doc = parseJson(res->body);
+    ASSERT_TRUE(doc.isArray()) << res->body;
+    const QString phrase = QString::fromUtf8(GetParam().phrase).toUpper();
+    for (const QJsonValue &v : doc.array()) {
+        EXPECT_TRUE(validScheduleRow(v));
+        EXPECT_TRUE(v.toArray()[0].toString().startsWith(phrase)) << res->body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phrases, OddPhraseTest,
+                         ::testing::Values(OddPhrase{"registrationWithDash", "ZS-ABC", "ZS-ABC"},
+                                           OddPhrase{"dashOnly", "-", "-"},
+                                           OddPhrase{"phraseWithBlank", "BA%201", "BA 1"},
+                                           OddPhrase{"accentedLetters", "%C3%89Z", "\u00C9Z"},
+                                           OddPhrase{"punctuation", "N1%2F2.%3F", "N1/2.?"},
+                                           OddPhrase{"longPhrase", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BoardTest, FaultSwitchesSpoilOnlyTheirEndpoint)

@@ -131,7 +131,8 @@ TEST_F(ServerTest, FaaZeroLeavesOutScheduledAircraft)
 struct BoundsCase {
     const char *name;
     const char *bounds;
-    double north, south, east, west;
+    double north, south, east, west; // the box that is meant, in -90..90 and -180..180
+    bool allLongitudes = false;
 };
 
 [[maybe_unused]] void PrintTo(const BoundsCase &c, std::ostream *os) { *os << c.name; }
@@ -147,7 +148,8 @@ TEST_P(BoundsRequestTest, ListsExactlyTheAircraftInsideTheBox)
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonArray row = it.value().toArray();
         const double lat = row[4].toDouble(), lon = row[5].toDouble();
-        const bool lonInside = c.west <= c.east ? (lon >= c.west && lon <= c.east) : (lon >= c.west || lon <= c.east);
+        const bool lonInside = c.allLongitudes || (c.west <= c.east ? (lon >= c.west && lon <= c.east)
+                                                                    : (lon >= c.west || lon <= c.east));
         const bool inside = lat <= c.north && lat >= c.south && lonInside;
         expected += inside;
         EXPECT_EQ(box.contains(it.key()), inside) << it.key().toStdString() << " " << lat << "," << lon;
@@ -164,7 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoundsRequestTest,
                          ::testing::Values(BoundsCase{"europe", "60,35,30,-10", 60, 35, 30, -10},
                                            BoundsCase{"crossingIDL", "70,-60,-150,150", 70, -60, -150, 150},
                                            BoundsCase{"crossingIDLnarrow", "10,-45,-175,165", 10, -45, -175, 165},
-                                           BoundsCase{"northAtlantic", "65,40,-10,-60", 65, 40, -10, -60}),
+                                           BoundsCase{"northAtlantic", "65,40,-10,-60", 65, 40, -10, -60},
+                                           // A map's box is neither clamped nor wrapped: a wide
+                                           // window at world zoom passes the poles and 180.
+                                           BoundsCase{"wideWindowAtWorldZoom", "117.83,1.24,212.64,-105.77", 90, 1.24,
+                                                      -147.36, -105.77},
+                                           BoundsCase{"pastBothPoles", "96.5,-101.25,40,-20", 90, -90, 40, -20},
+                                           BoundsCase{"eastPast180", "45,-35,215.5,120", 45, -35, -144.5, 120},
+                                           BoundsCase{"westPastMinus180", "50,-40,-100,-230", 50, -40, -100, 130},
+                                           BoundsCase{"fullWorldSpan", "50,-40,250,-130", 50, -40, 180, -180, true},
+                                           BoundsCase{"turnsRoundTheWorld", "60,35,750,710", 60, 35, 30, -10}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ServerTest, SameSeedAndClockGiveTheSameBytes)
@@ -300,6 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRequestCase{"ts", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&FAA=1&ts=12abc"},
                       BadRequestCase{"boundsCount", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=1,2,3&FAA=1"},
                       BadRequestCase{"boundsText", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=a,b,c,d&FAA=1"},
+                      BadRequestCase{"boundsTrailingText",
+                                     "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=60,35,30,-10deg&FAA=1"},
+                      BadRequestCase{"boundsNotFinite",
+                                     "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=1e999,35,30,-10&FAA=1"},
+                      BadRequestCase{"boundsNaN", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=nan,35,30,-10&FAA=1"},
                       BadRequestCase{"boundsOrder", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&bounds=10,20,3,4&FAA=1"},
                       BadRequestCase{"twice", "/APPAPI/planeUpdateFAA.php?routetype=ICAO&routetype=IATA"},
                       BadRequestCase{"noHex", "/APPAPI/planeFlightPath.php"},

@@ -113,8 +113,10 @@ bool parseScheduleParams(const Params &params, ScheduleRequest &out, std::string
     const std::string *icao = nullptr;
     if (!single(params, "icao", icao, error))
         return false;
-    if (!icao || icao->empty() || icao->size() > 16 || !isAlnum(*icao)) {
-        error = "icao must be 1 to 16 letters or digits";
+    // The search sends the phrase as typed: a registration with a dash, a blank or any other
+    // text is a phrase that simply matches no flight number.
+    if (!icao || icao->empty()) {
+        error = "icao is required: the start of a flight number";
         return false;
     }
     out.prefix = upper(*icao);

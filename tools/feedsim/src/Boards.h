@@ -13,7 +13,8 @@ struct ScheduleRequest {
     std::string prefix; // the start of a marketed flight number, any case
 };
 
-// icao (1 to 16 letters or digits, required).
+// icao (required, not empty): any text as typed into a search; one that is no flight number's
+// start simply lists nothing.
 bool parseScheduleParams(const Params &params, ScheduleRequest &out, std::string &error);
 
 struct BoardRequest {

@@ -67,17 +67,11 @@ bool parseBounds(std::string_view text, Bounds &out, std::string &error)
         if (i < 3)
             rest = rest.substr(comma + 1);
     }
+    // A map's box is neither clamped nor wrapped: a wide window at world zoom reaches past the
+    // poles and round the antimeridian, so any finite edges are taken as they come.
     const double north = v[0], south = v[1], east = v[2], west = v[3];
-    if (std::fabs(north) > 100 || std::fabs(south) > 100) {
-        error = "bounds latitudes must lie between -90 and 90";
-        return false;
-    }
     if (north < south) {
         error = "bounds north must not be below south";
-        return false;
-    }
-    if (std::fabs(east) > 540 || std::fabs(west) > 540) {
-        error = "bounds longitudes must lie between -180 and 180";
         return false;
     }
     out = boundsFromEdges(north, south, east, west);
@@ -87,8 +81,8 @@ bool parseBounds(std::string_view text, Bounds &out, std::string &error)
 Bounds boundsFromEdges(double north, double south, double east, double west)
 {
     Bounds out;
-    out.north = std::min(90.0, north);
-    out.south = std::max(-90.0, south);
+    out.north = std::clamp(north, -90.0, 90.0);
+    out.south = std::clamp(south, -90.0, 90.0);
     out.allLongitudes = east - west >= 360.0;
     out.east = east == 180.0 ? 180.0 : geo::normalizeLongitude(east);
     out.west = geo::normalizeLongitude(west);

@@ -15,9 +15,10 @@ bool parseInteger(std::string_view text, std::int64_t &out);
 // Finite decimal numbers (no hex, no inf/nan, no trailing text).
 bool parseNumber(std::string_view text, double &out);
 
-// "north,south,east,west". Latitudes from -100 to 100 (clamped to the poles, since a widened map
-// box may pass them), north not below south; longitudes from -540 to 540, folded into -180..180.
-// A box at least 360 degrees wide covers every longitude; east < west after folding wraps.
+// "north,south,east,west", four finite numbers, north not below south. The edges of a map's
+// view are neither clamped nor wrapped, so latitudes past a pole reach that pole and longitudes of
+// any size are folded into -180..180; a box at least 360 degrees wide covers every longitude, and
+// east < west after folding wraps across the antimeridian.
 bool parseBounds(std::string_view text, Bounds &out, std::string &error);
 // The box of four edges already checked as above: latitudes clamped to the poles, longitudes
 // folded, a box at least 360 degrees wide covering every longitude.
