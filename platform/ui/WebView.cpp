@@ -50,23 +50,89 @@ bool loadsInPage(const QUrl &url)
 // Longest console message that reaches the log; the rest is cut.
 constexpr qsizetype kMaxConsoleMessage = 500;
 
-// Pages may run their scripts, but a "javascript:" link is a script that no navigation check
-// sees: the engine runs it in the page without asking. Activating such a link does nothing. The
-// guard lives in a world of its own that the page's scripts cannot reach, and listens first.
+// Pages may run their scripts, but a "javascript:" address is a script that no navigation check
+// sees: the engine runs it in the page without asking. Activating anything that leads to one (an
+// HTML or SVG link, an image-map area, a form sent by its own action or by its button's) does
+// nothing. What counts is the address the browser goes to: the element's address resolved by the
+// URL parser (which drops tabs and line breaks anywhere in it and spaces and control characters
+// around it), not the text as written.
+//
+// The guard lives in a world of its own that the page's scripts cannot reach: they cannot remove
+// its listeners or replace what it calls, and it listens before anything of the page. Rewriting
+// the document (document.open()) drops every listener of the window, this world's too; the guard
+// listens again as soon as the document has been emptied, before the user can reach the new one.
+// It cannot see into a closed shadow tree (which a page can also declare in its markup), so a
+// link inside one is not stopped.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
-  function guard(event) {
-    var node = event.target;
-    while (node && !(node.nodeType === 1 && node.hasAttribute('href')
-                     && /^(a|area)$/i.test(node.localName)))
-      node = node.parentNode;
-    if (node && /^\s*javascript:/i.test(node.getAttribute('href'))) {
-      event.preventDefault();
-      event.stopImmediatePropagation();
+  'use strict';
+  var HTML = 'http://www.w3.org/1999/xhtml';
+  var SVG = 'http://www.w3.org/2000/svg';
+  var XLINK = 'http://www.w3.org/1999/xlink';
+
+  function runsScript(address, base) {
+    try {
+      return new URL(address, base).protocol === 'javascript:';
+    } catch (e) {
+      // No address the browser would go to; judged on the text the parser would keep.
+      return /^javascript:/i.test(String(address).replace(/[\u0000-\u0020]/g, ''));
     }
   }
-  window.addEventListener('click', guard, true);
-  window.addEventListener('auxclick', guard, true);
+
+  // The address that activating the element goes to, as written; null for an element that
+  // leads nowhere.
+  function linkAddress(node) {
+    if (!node || node.nodeType !== 1)
+      return null;
+    if (node.namespaceURI === HTML && (node.localName === 'a' || node.localName === 'area'))
+      return node.hasAttribute('href') ? node.getAttribute('href') : null;
+    if (node.namespaceURI === SVG && node.localName === 'a') {
+      if (node.hasAttribute('href'))
+        return node.getAttribute('href');
+      if (node.hasAttributeNS(XLINK, 'href'))
+        return node.getAttributeNS(XLINK, 'href');
+    }
+    return null;
+  }
+
+  function refuse(event) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }
+
+  // A click (also a middle click, and Enter on a link, which the engine turns into a click)
+  // anywhere inside a link to a script.
+  function guardActivation(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; ++i) {
+      var address = linkAddress(path[i]);
+      if (address !== null && runsScript(address, path[i].baseURI)) {
+        refuse(event);
+        return;
+      }
+    }
+  }
+
+  // A form about to be sent, by a button or by Enter in a field: to its button's own action
+  // when the button names one, else to the form's.
+  function guardSubmission(event) {
+    var form = event.target;
+    if (!form || form.nodeType !== 1 || form.localName !== 'form')
+      return;
+    var submitter = event.submitter;
+    var address = submitter && submitter.hasAttribute('formaction') ? submitter.getAttribute('formaction')
+                                                                     : form.getAttribute('action');
+    if (runsScript(address || '', form.baseURI))
+      refuse(event);
+  }
+
+  function listen() {
+    window.addEventListener('click', guardActivation, true);
+    window.addEventListener('auxclick', guardActivation, true);
+    window.addEventListener('submit', guardSubmission, true);
+  }
+  listen();
+  new MutationObserver(listen).observe(document, {childList: true});
 })();
 )JS";
 

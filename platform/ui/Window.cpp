@@ -4,10 +4,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkActivity.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/NativeWindowCover.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,6 +47,17 @@ protected:
     }
 };
 
+// Whether the platform composes windows with OpenGL: it makes OpenGL contexts (the one Qt makes
+// at start for sharing with the web engine is valid) and shows windows on a screen. The offscreen
+// platform makes contexts through a display's GLX when there is one, but composes nothing.
+bool platformComposesWithOpenGL()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    return shared && shared->isValid();
+}
+
 } // namespace
 
 Window::Window(const QSize &size, QWidget *parent) : QMainWindow(parent)
@@ -58,6 +71,19 @@ Window::Window(const QSize &size, QWidget *parent) : QMainWindow(parent)
     m_badge->hide();
     m_spinner = new ActivityIndicatorView(m_badge);
     m_spinner->setGeometry(4, 4, kBadgeSize - 8, kBadgeSize - 8);
+
+    // A web page draws into a texture that Qt composes into the window with OpenGL, and Qt
+    // chooses how a window is composed when it makes the window's native window. Made without
+    // such a widget in it, the window would get a new native window when the first web page
+    // enters it, which loses its place on screen and shows half drawn until the new one has
+    // drawn. An empty texture widget that never shows makes it composed that way from the start.
+    // Where the platform has no OpenGL, web pages draw without it and there is nothing to do.
+    if (platformComposesWithOpenGL()) {
+        auto *composition = new QOpenGLWidget(this);
+        composition->setObjectName(QStringLiteral("windowComposition"));
+        composition->setAttribute(Qt::WA_TransparentForMouseEvents);
+        composition->hide();
+    }
 
     auto &activity = NetworkActivity::sharedInstance();
     // The counter may switch on another thread; the window follows on its own.
@@ -172,8 +198,6 @@ void Window::resizeEvent(QResizeEvent *event)
 void Window::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_nativeWindowCover)
-        m_nativeWindowCover = new NativeWindowCover(this);
     rootAppears();
 }
 

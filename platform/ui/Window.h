@@ -13,16 +13,15 @@
 namespace platform {
 
 class ActivityIndicatorView;
-class NativeWindowCover;
 
 
 // The application's window, standing in for the phone's screen: it shows the root view
 // controller's view over its whole area, keeps platform::Screen's bounds and orientation in step
 // with its size (the bounds in portrait, the orientation landscape while the window is wider than
 // tall), and shows the network activity indicator (a small spinner in its lower right corner)
-// while HTTP requests run (platform::NetworkActivity). It can be resized freely. When its native
-// window is replaced while it is on screen (the first web page entering it), the user keeps
-// seeing its last picture instead of a black window (platform::NativeWindowCover).
+// while HTTP requests run (platform::NetworkActivity). It can be resized freely. Where the
+// platform draws with OpenGL it is composed with it from the start, so that a web page entering
+// it keeps its native window (its place on screen and its picture).
 class Window : public QMainWindow
 {
     Q_OBJECT
@@ -67,7 +66,6 @@ private:
     QWidget *m_badge = nullptr;
     ActivityIndicatorView *m_spinner = nullptr;
     bool m_rootAppeared = false;
-    NativeWindowCover *m_nativeWindowCover = nullptr;
 };
 
 } // namespace platform

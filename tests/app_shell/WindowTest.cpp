@@ -9,7 +9,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NativeWindowCover.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -19,12 +18,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using namespace platform;
@@ -218,75 +221,73 @@ TEST_F(ShellTest, AlertsCoverTheLaunchedWindow)
     EXPECT_EQ(alert->geometry(), delegate.window()->rect());
 }
 
-// The visible cover windows over a window whose native window is being replaced.
-QList<QWidget *> nativeWindowCovers()
-{
-    QList<QWidget *> covers;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("nativeWindowCover") && widget->isVisible())
-            covers << widget;
-    return covers;
-}
-
-// The application's window, whose native window a test can replace the way Qt does when the first
-// widget that draws into a texture (a web page) enters it. The offscreen platform has no OpenGL to
-// show such a widget.
-class ReplaceableWindow : public Window
+// Counts the ends of a widget's native windows and the new ones Qt makes for it.
+class NativeWindowWatch : public QObject
 {
 public:
-    using Window::Window;
-    void replaceNativeWindow()
+    explicit NativeWindowWatch(QWidget *window) : m_window(window)
     {
-        destroy();
-        create();
+        window->installEventFilter(this);
+        window->windowHandle()->installEventFilter(this);
     }
+    int replaced = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((watched == m_window && event->type() == QEvent::WinIdChange)
+            || (event->type() == QEvent::PlatformSurface
+                && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                       == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed))
+            ++replaced;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
 };
 
-// The first widget that draws into a texture makes Qt replace the window's native window with one
-// it composes with OpenGL; the new one shows black until it has drawn its first frame. Meanwhile
-// the user sees the window's last picture.
-TEST(WindowNativeWindowChange, TheWindowShowsItsLastPictureUntilTheNewNativeWindowHasDrawn)
+// A web page draws into a texture that Qt composes into the window with OpenGL, and Qt chooses how
+// a window is composed when it makes its native window. Where the platform draws with OpenGL the
+// window is composed that way from the start, so the first widget that draws into a texture keeps
+// its native window: its place on screen, its size and its picture. Without OpenGL (the offscreen
+// platform without a display) such widgets cannot be made, web pages draw without it, and the
+// window stays as it was made.
+TEST(WindowComposition, AWidgetDrawingIntoATextureKeepsTheNativeWindow)
 {
     ViewController root;
     root.view()->setStyleSheet(QStringLiteral("background: #2a6"));
-    auto *label = new Label(root.view());
-    label->setText(QStringLiteral("Before the page"));
-    label->setGeometry(20, 20, 200, 30);
-    ReplaceableWindow window(QSize(360, 560));
+    Window window(QSize(360, 560));
     window.setRootViewController(&root);
+    window.move(40, 30);
     window.makeKeyAndVisible();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QImage before = window.grab().toImage();
-    ASSERT_TRUE(nativeWindowCovers().isEmpty());
-    // Its time limit out of the way, the cover can only go because the window drew.
-    auto *watcher = window.findChild<NativeWindowCover *>();
-    ASSERT_NE(watcher, nullptr);
-    watcher->setLongestCoverMs(600000);
+    QWindow *const handle = window.windowHandle();
+    const WId id = window.winId();
+    const QRect geometry = window.geometry();
+    NativeWindowWatch watch(&window);
 
-    window.replaceNativeWindow();
-    const QList<QWidget *> covers = nativeWindowCovers();
-    ASSERT_EQ(covers.size(), 1);
-    QPointer<QWidget> cover = covers.first();
-    EXPECT_EQ(cover->geometry(), QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
-    EXPECT_EQ(cover->grab().toImage().convertToFormat(before.format()), before)
-        << "the cover shows what the window showed before the page came";
-    EXPECT_TRUE(cover->windowFlags().testFlag(Qt::WindowTransparentForInput));
-    EXPECT_TRUE(cover->testAttribute(Qt::WA_ShowWithoutActivating));
+    // (The offscreen platform makes OpenGL contexts where there is a display, but composes nothing.)
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    const bool openGL =
+        QGuiApplication::platformName() != QLatin1String("offscreen") && shared && shared->isValid();
+    EXPECT_EQ(handle->surfaceType(), openGL ? QSurface::OpenGLSurface : QSurface::RasterSurface);
+    if (!openGL) {
+        std::cout << "No OpenGL composition on this platform: no widget can draw into a texture here.\n";
+        return;
+    }
+    auto *texture = new QOpenGLWidget(root.view());
+    texture->setGeometry(20, 20, 120, 80);
+    texture->show();
+    KORVANE_TRY_VERIFY(texture->isValid());
 
-    // It goes once the new native window has drawn.
-    KORVANE_TRY_VERIFY_WITH_TIMEOUT(cover.isNull() || !cover->isVisible(), 20000);
-    EXPECT_TRUE(nativeWindowCovers().isEmpty());
-    KORVANE_TRY_VERIFY(window.isVisible() && window.windowHandle()->isExposed());
-
-    // The cover watches the new native window too.
-    window.replaceNativeWindow();
-    EXPECT_EQ(nativeWindowCovers().size(), 1);
-    KORVANE_TRY_VERIFY_WITH_TIMEOUT(nativeWindowCovers().isEmpty(), 20000);
-
-    // A window that is not on screen has nothing to cover.
-    window.hide();
-    window.replaceNativeWindow();
-    EXPECT_TRUE(nativeWindowCovers().isEmpty());
+    EXPECT_EQ(window.windowHandle(), handle);
+    EXPECT_EQ(window.winId(), id);
+    EXPECT_EQ(watch.replaced, 0);
+    EXPECT_EQ(window.geometry(), geometry);
+    // The window still draws its widgets.
+    const QImage picture = window.grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(300, 500)), QColor(0x22, 0xaa, 0x66));
 }
 
 TEST_F(ShellTest, RootViewControllerFillsTheWindowAndAppearsOnce)

@@ -97,6 +97,15 @@ bool TestWebServer::start()
                             "<script>document.addEventListener('mousedown', function() { window.__pressed = true; });"
                             "console.log('first\\nkorvane: forged\\u001b[31m line');</script>"));
     });
+    m_server->Get(R"(/made/(.+))", [=, this](const httplib::Request &request, httplib::Response &response) {
+        record(request);
+        std::lock_guard lock(m_mutex);
+        const auto made = m_made.find(request.matches[1].str());
+        if (made == m_made.end())
+            response.status = 404;
+        else
+            html(response, made->second);
+    });
     m_server->Get("/favicon.ico", [](const httplib::Request &, httplib::Response &response) { response.status = 404; });
 
     // One request per connection, so that stopping never waits for an idle browser connection.
@@ -111,6 +120,13 @@ bool TestWebServer::start()
 QUrl TestWebServer::url(const QString &path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+QUrl TestWebServer::addPage(const QString &name, const QString &html)
+{
+    std::lock_guard lock(m_mutex);
+    m_made[name.toStdString()] = html.toStdString();
+    return url(QStringLiteral("/made/") + name);
 }
 
 QStringList TestWebServer::requests() const
@@ -151,10 +167,23 @@ bool clickElement(platform::WebView &view, const QString &id)
     runScript(view, QStringLiteral("window.__kvPainted = false; requestAnimationFrame(function() {"
                                    " requestAnimationFrame(function() { window.__kvPainted = true; }); });"));
     waitFor([&] { return runScript(view, QStringLiteral("window.__kvPainted === true")).toBool(); }, 20000);
-    const QVariant rect = runScript(view, QStringLiteral("(function(){ var e = document.getElementById('%1');"
-                                                         " if (!e) return null; e.scrollIntoView();"
+    // The centre of the element in the view, through the frames that hold it.
+    const QVariant rect = runScript(view, QStringLiteral("(function() {"
+                                                         " function find(win) {"
+                                                         "  var e = win.document.getElementById('%1');"
+                                                         "  for (var i = 0; !e && i < win.frames.length; ++i)"
+                                                         "   try { e = find(win.frames[i]); } catch (x) {}"
+                                                         "  return e; }"
+                                                         " var e = find(window);"
+                                                         " if (!e) return null;"
+                                                         " e.scrollIntoView();"
                                                          " var r = e.getBoundingClientRect();"
-                                                         " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                                         " var x = r.left + r.width / 2, y = r.top + r.height / 2;"
+                                                         " for (var w = e.ownerDocument.defaultView; w !== window;"
+                                                         "      w = w.parent) {"
+                                                         "  var f = w.frameElement, b = f.getBoundingClientRect();"
+                                                         "  x += b.left + f.clientLeft; y += b.top + f.clientTop; }"
+                                                         " return [x, y]; })()")
                                               .arg(id));
     const QVariantList centre = rect.toList();
     if (centre.size() != 2)

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,7 @@ namespace webtest {
 //   /hostile   a "javascript:" link, a target="_blank" link to /page3, a button that opens a
 //              window on /outside, a link to /page2; logs a line with a line break and an escape
 //              character to the console; sets window.__pressed on a mouse press
+//   /made/NAME a page the test made with addPage()
 // Every request is recorded as "METHOD /path".
 class TestWebServer
 {
@@ -41,6 +43,9 @@ public:
     bool start();
     int port() const { return m_port; }
     QUrl url(const QString &path) const;
+
+    // Serves the HTML text at /made/NAME from now on; answers its address.
+    QUrl addPage(const QString &name, const QString &html);
 
     QStringList requests() const;
     bool received(const QString &request) const { return requests().contains(request); }
@@ -54,6 +59,7 @@ private:
     std::condition_variable m_slowReleased;
     bool m_released = false;
     QStringList m_requests;
+    std::map<std::string, std::string> m_made;
 };
 
 // A loopback address that refuses connections (a port that was free a moment ago).
@@ -63,7 +69,8 @@ QUrl closedPortUrl();
 QVariant runScript(platform::WebView &view, const QString &script);
 
 // Clicks the element with the id as the user does (a mouse press and release at its centre, so
-// the page sees a user gesture). Answers whether the element was found.
+// the page sees a user gesture). The element may also be in a frame of the page's own origin.
+// Answers whether the element was found.
 bool clickElement(platform::WebView &view, const QString &id);
 
 // Spins the event loop until `done`, long enough for the web engine to start.

@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
+#include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,110 @@ TEST_F(WebViewTest, RefusedNavigationStaysSilentAndFailuresAreReported)
     step([&] { view.loadHTMLString("<p id='x'>hello &amp; bye</p>"); });
     EXPECT_EQ(delegate.events.last(), "finish");
     EXPECT_EQ(runScript(view, "document.getElementById('x').textContent").toString(), "hello & bye");
+}
+
+// Every way an element can lead a page to an address: a "javascript:" address runs nothing,
+// whatever its text looks like (the address the browser parses is what counts), and the same
+// elements with a web address still go there.
+TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
+{
+    struct Case
+    {
+        const char *name;
+        QString body;  // the user clicks its element "go"; RUN stands for a script that sets top.__ran
+        bool enter;    // then presses Enter in it
+        QString asked; // what the delegate is asked; empty when nothing may happen
+    };
+    const QString gif =
+        QStringLiteral("data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    const QString svgLink = QStringLiteral("<svg width='160' height='40' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                                           "<a id='go' %1><rect width='160' height='40' fill='#4a8'/></a></svg>");
+    const QString mapArea = QStringLiteral("<img id='go' src='%1' width='160' height='40' usemap='#m'><map name='m'>"
+                                           "<area shape='rect' coords='0,0,160,40' href='%2'></map>");
+    const Case cases[] = {
+        {"plain", "<a id='go' href='javascript:RUN'>go</a>", false, ""},
+        {"mixed case", "<a id='go' href='JaVaScRiPt:RUN'>go</a>", false, ""},
+        {"leading space", "<a id='go' href=' javascript:RUN'>go</a>", false, ""},
+        {"leading control characters", "<a id='go' href='&#1;&#x1f; &#8;javascript:RUN'>go</a>", false, ""},
+        {"tab in the scheme", "<a id='go' href='java\tscript:RUN'>go</a>", false, ""},
+        {"line breaks in the scheme", "<a id='go' href='java&#10;scr&#13;ipt:RUN'>go</a>", false, ""},
+        {"entities", "<a id='go' href='&#106;&#x61;vascript&colon;RUN'>go</a>", false, ""},
+        {"inside the link", "<a href='javascript:RUN'><b><span id='go'>go</span></b></a>", false, ""},
+        {"svg href", svgLink.arg("href='javascript:RUN'"), false, ""},
+        {"svg xlink:href", svgLink.arg("xlink:href='java&#9;script:RUN'"), false, ""},
+        {"image map area", mapArea.arg(gif, " JavaScript:RUN"), false, ""},
+        {"form action", "<form action='javascript:RUN'><button id='go'>send</button></form>", false, ""},
+        {"button formaction",
+         "<form action='/page2'><button id='go' formaction='java&#10;script:RUN'>send</button></form>", false, ""},
+        {"submit input formaction",
+         "<form action='/page2'><input type='submit' id='go' formaction='JAVASCRIPT:RUN'></form>", false, ""},
+        {"image input formaction",
+         QStringLiteral("<form action='/page2'><input type='image' id='go' src='%1' width='80' height='30' alt='send'"
+                        " formaction='javascript:RUN'></form>")
+             .arg(gif),
+         false, ""},
+        {"enter in a field", "<form action='&#x20;javascript:RUN'><input id='go' name='q' value='1'></form>", true, ""},
+        {"link in a frame",
+         "<iframe width='200' height='60' srcdoc=\"<script>addEventListener('mousedown', function() {"
+         " top.__pressed = 1; }, true)</script><a id='go' href='javascript:RUN'>go</a>\"></iframe>",
+         false, ""},
+        {"open shadow tree",
+         "<div id='go' style='display: inline-block'></div><script>document.getElementById('go')"
+         ".attachShadow({mode: 'open'}).innerHTML = \"<a href='javascript:RUN'>shadow link</a>\";</script>",
+         false, ""},
+        // document.open() drops the window's listeners.
+        {"rewritten document",
+         "<script>addEventListener('load', function() { setTimeout(function() { document.open();"
+         " document.write(\"<script>addEventListener('mousedown', function() { top.__pressed = 1; }, true)"
+         "<\\/script><a id='go' href='javascript:RUN'>go</a><p><a id='next' href='/page3'>next</a>\");"
+         " document.close(); }, 0); });</script>",
+         false, ""},
+        // The same elements with a web address.
+        {"web link", "<a id='go' href=' /page2'>go</a>", false, "ask link /page2"},
+        {"web svg link", svgLink.arg("xlink:href='/page2'"), false, "ask link /page2"},
+        {"web image map area", mapArea.arg(gif, "/page2"), false, "ask link /page2"},
+        {"web button formaction",
+         "<form action='javascript:RUN'><button id='go' formaction='/page2'>send</button></form>", false,
+         "ask form /page2"},
+        {"web form by enter", "<form action='/page2'><input id='go' name='q' value='1'></form>", true,
+         "ask form /page2"},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString body = c.body;
+        body.replace(QStringLiteral("RUN"), QStringLiteral("void(top.__ran=1)"));
+        const QUrl page = server.addPage(
+            QString::number(++made),
+            QStringLiteral("<html><head><title>Elements</title><script>"
+                           "addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+                           "addEventListener('keydown', function() { top.__keyed = 1; }, true);</script></head>"
+                           "<body>%1<p><a id='next' href='/page3'>next</a></p></body></html>")
+                .arg(body));
+        step([&] { view.loadRequest(page); });
+        delegate.events.clear();
+
+        // (An element that a script makes is clicked once it is there.)
+        ASSERT_TRUE(waitFor([&] { return webtest::clickElement(view, "go"); }));
+        ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
+        if (c.enter) {
+            QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+        }
+        if (!c.asked.isEmpty()) {
+            EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
+            EXPECT_EQ(delegate.events.value(0), c.asked);
+            EXPECT_EQ(view.url().path(), "/page2");
+            continue;
+        }
+        QTest::qWait(300); // let a wrongly run script show itself
+        EXPECT_EQ(runScript(view, "typeof top.__ran").toString(), "undefined");
+        EXPECT_TRUE(delegate.events.isEmpty()) << delegate.events.join(", ").toStdString();
+        // The page is still there, and its ordinary links work.
+        EXPECT_EQ(view.url(), page);
+        EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "next")); }),
+                  (QStringList{"ask link /page3", "start", "finish"}));
+    }
 }
 
 TEST_F(WebViewTest, APagesConsoleReachesTheLogEscaped)
