@@ -1,5 +1,7 @@
 #include "MapBaseTestSupport.h"
 
+#include "app/KVScreenFactories.h"
+
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/filter/kvFilterManager.h"
 #include "core/model/QUILAirport.h"
@@ -8,16 +10,20 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewSupport.h"
+#include "screens/search/QUILSearchViewController.h"
 #include "tests/support/TestSupport.h"
 #include "ui/KVPopoverItem.h"
 #include "ui/KVToolbarItem.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -784,6 +790,48 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
         }
         screen.cleanup();
     }
+}
+
+// The search field takes the keyboard as the screen opens from the map: what is typed at once,
+// before the screen has finished sliding in, goes into it.
+TEST(MapBaseScreens, TypingRightAfterOpeningSearchGoesIntoItsField)
+{
+    // The schedule request of the typed phrase goes nowhere (nothing listens there).
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
+                                                       QStringLiteral("http://127.0.0.1:9/")));
+    registerScreenFactories(KVScreenRouter::sharedInstance());
+    {
+        TestMapScreen screen;
+        screen.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.view()));
+        screen.setRegion(regionAt(50, 10, 2, 4));
+
+        screen.searchPress();
+        auto *navigation = qobject_cast<platform::NavigationController *>(screen.presentedViewController());
+        ASSERT_NE(navigation, nullptr);
+        auto *search = qobject_cast<QUILSearchViewController *>(navigation->topViewController());
+        ASSERT_NE(search, nullptr);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, QStringLiteral("baw1"));
+        EXPECT_EQ(focused, search->searchBar());
+        EXPECT_EQ(search->searchBar()->text(), QStringLiteral("BAW1"));
+
+        // Closed and opened again, the new screen's field has the keyboard again.
+        search->closePress();
+        ASSERT_TRUE(korvane::test::spinUntil([&] { return screen.presentedViewController() == nullptr; }));
+        screen.searchPress();
+        navigation = qobject_cast<platform::NavigationController *>(screen.presentedViewController());
+        ASSERT_NE(navigation, nullptr);
+        search = qobject_cast<QUILSearchViewController *>(navigation->topViewController());
+        ASSERT_NE(search, nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ezy"));
+        EXPECT_EQ(search->searchBar()->text(), QStringLiteral("EZY"));
+        screen.cleanup();
+    }
+    KVScreenRouter::sharedInstance().clear();
+    platform::ServiceAddresses::reset();
 }
 
 // --- sound and screenshot ---------------------------------------------------------------------------
