@@ -741,7 +741,8 @@ TEST(MapBaseMenu, MoreMenuOpensOnceAndClosesThroughDelegate)
 }
 
 // The open menu closes after the entry chosen and on Escape; a press inside it on no entry
-// leaves it open.
+// leaves it open. Each press, of "More" and of an entry, records one usage event; the menu
+// closing records none.
 TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
 {
     struct Case {
@@ -765,18 +766,26 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
         screen.view()->resize(390, 600);
         screen.view()->show();
         QList<KVToolbarItem *> items;
-        for (const char *title : {"Search", "Settings", "Bookmarks", "Filters", "More"})
+        for (const char *title : {"Search", "Settings", "Bookmarks", "Filters"})
             items.append(new KVToolbarItem(QString::fromLatin1(title), {}, {}, &screen, [](platform::Button *) {}));
+        QPointer<TestMapScreen> self(&screen);
+        items.append(new KVToolbarItem(QStringLiteral("More"), {}, {}, &screen, [self](platform::Button *more) {
+            if (self)
+                self->openMoreMenu(more);
+        }));
         auto *toolbar = new KVToolbar(items, QRect(0, 0, 390, 44), screen.view());
         screen.setToolbar(toolbar);
 
-        screen.openMoreMenu(items.last());
+        kvAnalyticsManager::sharedInstance().clearRecordedEvents();
+        QTest::mouseClick(items.last(), Qt::LeftButton);
         KVPopover *popover = screen.popover();
         ASSERT_NE(popover, nullptr);
         ASSERT_EQ(popover->items().size(), 4);
         EXPECT_FALSE(popover->isClosing());
+        QStringList pressed{QStringLiteral("Button clicked: More")};
         if (c.entry >= 0) {
-            popover->items().at(c.entry)->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+            QTest::mouseClick(popover->items().at(c.entry), Qt::LeftButton);
+            pressed << QStringLiteral("Button clicked: ") + QString::fromLatin1(c.name);
         } else {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(screen.view(), &press);
@@ -784,6 +793,11 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
         EXPECT_TRUE(popover->isClosing());
         EXPECT_TRUE(korvane::test::spinUntil([&] { return screen.popover() == nullptr; }));
         EXPECT_FALSE(items.last()->isSelected());
+        QStringList recorded;
+        for (const auto &event : kvAnalyticsManager::sharedInstance().recordedEvents())
+            if (event.first.startsWith(QStringLiteral("Button clicked: ")))
+                recorded << event.first;
+        EXPECT_EQ(recorded, pressed);
         if (c.entry == 1) { // the bookmark prompt is left up: cancel it
             ASSERT_NE(screen.lastAlertView(), nullptr);
             screen.lastAlertView()->buttonAtIndex(0)->click();
