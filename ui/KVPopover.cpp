@@ -24,9 +24,10 @@ KVPopover::KVPopover(const QList<KVPopoverItem *> &items, int columns, QWidget *
     m_container = new KVPopoverContainerView(Screen::mainBounds().toRect(), this);
     setView(m_container);
     setNumberOfColumns(columns);
-    // A chosen item has done its work: the menu closes after the item's own action.
+    // A chosen item has done its work: the menu closes after the item's own action. Not as a
+    // second action of the item, which would record the press a second time.
     for (KVPopoverItem *item : this->items())
-        item->addTarget(this, [this](Button *) { hidePopover(); }, ControlEvent::TouchUpInside);
+        connect(item, &Button::touchUpInside, this, &KVPopover::hidePopover);
     setupPopover();
 }
 

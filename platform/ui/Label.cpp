@@ -89,6 +89,59 @@ void Label::setBackgroundColor(const QColor &color)
     update();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSize = adjusts;
+    update();
+}
+
+void Label::setMinimumFontSize(qreal size)
+{
+    m_minimumFontSize = std::max<qreal>(0, size);
+    update();
+}
+
+QFont Label::drawnFont() const
+{
+    QFont f = font();
+    if (!m_adjustsFontSize || m_lines != 1 || m_text.isEmpty())
+        return f;
+    const QString line = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const qreal available = width();
+    // Fonts are sized in pixels here (Fonts); one in points shrinks in half points.
+    const bool pixels = f.pixelSize() > 0;
+    qreal size = pixels ? f.pixelSize() : f.pointSizeF();
+    const qreal minimum = std::min(size, std::max<qreal>(1, m_minimumFontSize));
+    const qreal step = pixels ? 1 : 0.5;
+    while (size > minimum && QFontMetricsF(f).horizontalAdvance(line) > available) {
+        size = std::max(minimum, size - step);
+        if (pixels)
+            f.setPixelSize(int(std::lround(size)));
+        else
+            f.setPointSizeF(size);
+    }
+    return f;
+}
+
+bool Label::isTruncated() const
+{
+    if (m_text.isEmpty())
+        return false;
+    const QFont f = drawnFont();
+    const QFontMetricsF metrics(f);
+    if (m_lines == 1)
+        return metrics.horizontalAdvance(QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '))) > width();
+    // As many lines as the label shows (drawText) against as many as the text needs.
+    int shown = int(std::floor((height() + 0.5) / metrics.height()));
+    if (m_lines > 0)
+        shown = std::min(shown, m_lines);
+    shown = std::max(1, shown);
+    const QSizeF needed = TextMeasurer::shared().sizeWithFont(
+        m_text, f, QSizeF(width(), std::numeric_limits<qreal>::max() / 4), m_lineBreak);
+    // The measured height is whole lines rounded up to the pixel.
+    return std::lround(needed.height() / metrics.height()) > shown;
+}
+
 QSizeF Label::sizeThatFits(const QSizeF &size) const
 {
     const QFontMetricsF metrics(font());
@@ -112,17 +165,18 @@ void Label::paintEvent(QPaintEvent *)
         return;
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF area(rect());
+    const QFont f = drawnFont();
     if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0 && !m_shadowOffset.isNull())
-        drawText(painter, area.translated(m_shadowOffset), m_shadowColor);
+        drawText(painter, area.translated(m_shadowOffset), m_shadowColor, f);
     drawText(painter, area,
-             m_highlighted && m_highlightedTextColor.isValid() ? m_highlightedTextColor : m_textColor);
+             m_highlighted && m_highlightedTextColor.isValid() ? m_highlightedTextColor : m_textColor, f);
 }
 
-void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color) const
+void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color, const QFont &font) const
 {
     painter.setPen(color);
-    painter.setFont(font());
-    const QFontMetricsF metrics(font());
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
     const qreal lineHeight = metrics.height();
     int maxLines = m_lines > 0 ? m_lines : std::numeric_limits<int>::max();
     maxLines = std::max(1, std::min(maxLines, int(std::floor((rect.height() + 0.5) / lineHeight))));
@@ -134,7 +188,7 @@ void Label::drawText(QPainter &painter, const QRectF &rect, const QColor &color)
         // A line feed breaks the line.
         QString laidOut = m_text;
         laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(laidOut, font());
+        QTextLayout layout(laidOut, font);
         QTextOption option;
         option.setWrapMode(m_lineBreak == LineBreakMode::CharacterWrap ? QTextOption::WrapAnywhere
                                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -57,11 +57,24 @@ public:
     // The size the text needs at most within the given size.
     QSizeF sizeThatFits(const QSizeF &size) const;
 
+    // A one-line text wider than the label is drawn in a smaller font, down to the minimum
+    // size (in pixels, as the fonts are sized), before it is cut. Off by default.
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    qreal minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(qreal size);
+    // The font the text is drawn in at the label's present width: font(), or a smaller one
+    // when it shrinks to fit.
+    QFont drawnFont() const;
+    // Whether the text, as drawn at the label's present size, is cut (elided or left without
+    // its last lines).
+    bool isTruncated() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void drawText(class QPainter &painter, const QRectF &rect, const QColor &color) const;
+    void drawText(class QPainter &painter, const QRectF &rect, const QColor &color, const QFont &font) const;
 
     QString m_text;
     QColor m_textColor = Qt::black;
@@ -73,6 +86,8 @@ private:
     int m_lines = 1;
     LineBreakMode m_lineBreak = LineBreakMode::TruncateTail;
     QColor m_background = Qt::transparent;
+    bool m_adjustsFontSize = false;
+    qreal m_minimumFontSize = 0;
 };
 
 } // namespace platform

@@ -8,9 +8,13 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/foundation/DeviceInfo.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -101,6 +105,8 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
 {
     m_title = new Label(this);
     m_title->setTextAlignment(Qt::AlignHCenter);
+    m_title->setAdjustsFontSizeToFitWidth(true);
+    m_title->setMinimumFontSize(kMinimumTitleSize);
     m_back = new Button(this);
     m_left = new Button(this);
     m_right = new Button(this);
@@ -201,14 +207,21 @@ void NavigationBar::layoutBar()
         v->move(w - 5 - v->width(), (kHeight - v->height()) / 2);
         rightEdge = w - 5 - v->width() - 5;
     }
-    // The title stays centred in the bar while it clears the buttons.
-    const int margin = std::max(leftEdge, w - rightEdge);
-    const QRect titleRect(margin, 0, std::max(0, w - 2 * margin), kHeight);
+    // The title takes the room between the buttons: centred in the bar where it fits so, moved
+    // towards the side with more room where it does not, and a title wider than the whole room
+    // shrinks (down to kMinimumTitleSize) before it is cut.
+    const int room = std::max(0, rightEdge - leftEdge);
+    auto place = [&](int width) {
+        const int x = std::clamp(w / 2 - width / 2, leftEdge, std::max(leftEdge, rightEdge - width));
+        return QRect(x, 0, std::min(width, room), kHeight);
+    };
     if (m_titleView) {
-        m_titleView->move(titleRect.center().x() - m_titleView->width() / 2, (kHeight - m_titleView->height()) / 2);
+        const QRect r = place(m_titleView->width());
+        m_titleView->move(r.x(), (kHeight - m_titleView->height()) / 2);
         m_title->hide();
     } else {
-        m_title->setGeometry(titleRect);
+        const int text = int(std::ceil(QFontMetricsF(m_title->font()).horizontalAdvance(m_title->text())));
+        m_title->setGeometry(place(text));
         m_title->show();
     }
 }
@@ -280,6 +293,7 @@ void NavigationBar::applyAppearance()
     styleBarButton(m_back, true, m_metrics);
     styleBarButton(m_left, false, m_metrics);
     styleBarButton(m_right, false, m_metrics);
+    layoutBar();
     update();
 }
 

@@ -21,6 +21,8 @@ class NavigationBar : public QWidget
     Q_OBJECT
 public:
     static constexpr int kHeight = 44;
+    // The smallest size (pixels) a long title shrinks to before it is cut.
+    static constexpr int kMinimumTitleSize = 13;
 
     explicit NavigationBar(QWidget *parent = nullptr);
 

@@ -245,16 +245,45 @@ bool TextField::focusNextFieldByTag()
 
 bool TextField::becomeFirstResponder()
 {
-    if (!isEnabled() || !isVisible())
+    if (!isEnabled())
         return false;
-    setFocus(Qt::OtherFocusReason);
+    // Focus given to a widget that is not shown is lost when it is shown (or put into its place
+    // in the window): the request waits for the field to be shown.
+    m_focusPending = true;
+    takePendingFocus();
     return true;
+}
+
+void TextField::takePendingFocus()
+{
+    if (!m_focusPending || !isEnabled() || !isVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    // In a window that is not active the request waits on for the window's activation.
+    if (hasFocus())
+        m_focusPending = false;
 }
 
 void TextField::resignFirstResponder()
 {
+    m_focusPending = false;
     if (hasFocus())
         clearFocus();
+}
+
+void TextField::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    takePendingFocus();
+}
+
+void TextField::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        takePendingFocus();
+    else if (event->type() == QEvent::EnabledChange && isEnabled())
+        takePendingFocus();
 }
 
 void TextField::keyPressEvent(QKeyEvent *event)
@@ -276,6 +305,8 @@ void TextField::keyPressEvent(QKeyEvent *event)
 
 void TextField::focusInEvent(QFocusEvent *event)
 {
+    if (isVisible())
+        m_focusPending = false;
     QLineEdit::focusInEvent(event);
     updateClearButton();
     if (TextFieldDelegate *d = delegate())

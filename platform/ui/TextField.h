@@ -87,8 +87,14 @@ public:
     // keyboard closes) and answers false.
     bool focusNextFieldByTag();
 
+    // Takes the keyboard focus. A field that is not shown yet (a screen asks in its
+    // viewWillAppear) keeps the request and takes the focus as it is shown, or as its window
+    // becomes active; answers false only for a disabled field.
     bool becomeFirstResponder();
+    // Gives up the focus, and a kept request with it.
     void resignFirstResponder();
+    // Whether a request to take the focus waits for the field to be shown.
+    bool isFirstResponderPending() const { return m_focusPending; }
 
     // Whether the clear button shows now.
     bool isClearButtonShown() const;
@@ -101,11 +107,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void updateValidation();
     void updateClearButton();
     void updateLook();
+    void takePendingFocus();
 
     DelegatePointer<TextFieldDelegate> m_delegate;
     int m_tag = 0;
@@ -116,6 +125,7 @@ private:
     ReturnKeyType m_returnKey = ReturnKeyType::Default;
     TextBorderStyle m_border = TextBorderStyle::RoundedRect;
     QAction *m_clearAction = nullptr;
+    bool m_focusPending = false;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "MapBaseTestSupport.h"
 
+#include "app/KVScreenFactories.h"
+
 #include "core/analytics/kvAnalyticsManager.h"
 #include "core/filter/kvFilterManager.h"
 #include "core/model/QUILAirport.h"
@@ -8,16 +10,20 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewSupport.h"
+#include "screens/search/QUILSearchViewController.h"
 #include "tests/support/TestSupport.h"
 #include "ui/KVPopoverItem.h"
 #include "ui/KVToolbarItem.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -735,7 +741,8 @@ TEST(MapBaseMenu, MoreMenuOpensOnceAndClosesThroughDelegate)
 }
 
 // The open menu closes after the entry chosen and on Escape; a press inside it on no entry
-// leaves it open.
+// leaves it open. Each press, of "More" and of an entry, records one usage event; the menu
+// closing records none.
 TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
 {
     struct Case {
@@ -759,18 +766,26 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
         screen.view()->resize(390, 600);
         screen.view()->show();
         QList<KVToolbarItem *> items;
-        for (const char *title : {"Search", "Settings", "Bookmarks", "Filters", "More"})
+        for (const char *title : {"Search", "Settings", "Bookmarks", "Filters"})
             items.append(new KVToolbarItem(QString::fromLatin1(title), {}, {}, &screen, [](platform::Button *) {}));
+        QPointer<TestMapScreen> self(&screen);
+        items.append(new KVToolbarItem(QStringLiteral("More"), {}, {}, &screen, [self](platform::Button *more) {
+            if (self)
+                self->openMoreMenu(more);
+        }));
         auto *toolbar = new KVToolbar(items, QRect(0, 0, 390, 44), screen.view());
         screen.setToolbar(toolbar);
 
-        screen.openMoreMenu(items.last());
+        kvAnalyticsManager::sharedInstance().clearRecordedEvents();
+        QTest::mouseClick(items.last(), Qt::LeftButton);
         KVPopover *popover = screen.popover();
         ASSERT_NE(popover, nullptr);
         ASSERT_EQ(popover->items().size(), 4);
         EXPECT_FALSE(popover->isClosing());
+        QStringList pressed{QStringLiteral("Button clicked: More")};
         if (c.entry >= 0) {
-            popover->items().at(c.entry)->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+            QTest::mouseClick(popover->items().at(c.entry), Qt::LeftButton);
+            pressed << QStringLiteral("Button clicked: ") + QString::fromLatin1(c.name);
         } else {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(screen.view(), &press);
@@ -778,12 +793,59 @@ TEST(MapBaseMenu, MoreMenuClosesAfterAChosenEntryAndOnEscape)
         EXPECT_TRUE(popover->isClosing());
         EXPECT_TRUE(korvane::test::spinUntil([&] { return screen.popover() == nullptr; }));
         EXPECT_FALSE(items.last()->isSelected());
+        QStringList recorded;
+        for (const auto &event : kvAnalyticsManager::sharedInstance().recordedEvents())
+            if (event.first.startsWith(QStringLiteral("Button clicked: ")))
+                recorded << event.first;
+        EXPECT_EQ(recorded, pressed);
         if (c.entry == 1) { // the bookmark prompt is left up: cancel it
             ASSERT_NE(screen.lastAlertView(), nullptr);
             screen.lastAlertView()->buttonAtIndex(0)->click();
         }
         screen.cleanup();
     }
+}
+
+// The search field takes the keyboard as the screen opens from the map: what is typed at once,
+// before the screen has finished sliding in, goes into it.
+TEST(MapBaseScreens, TypingRightAfterOpeningSearchGoesIntoItsField)
+{
+    // The schedule request of the typed phrase goes nowhere (nothing listens there).
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi,
+                                                       QStringLiteral("http://127.0.0.1:9/")));
+    registerScreenFactories(KVScreenRouter::sharedInstance());
+    {
+        TestMapScreen screen;
+        screen.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.view()));
+        screen.setRegion(regionAt(50, 10, 2, 4));
+
+        screen.searchPress();
+        auto *navigation = qobject_cast<platform::NavigationController *>(screen.presentedViewController());
+        ASSERT_NE(navigation, nullptr);
+        auto *search = qobject_cast<QUILSearchViewController *>(navigation->topViewController());
+        ASSERT_NE(search, nullptr);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, QStringLiteral("baw1"));
+        EXPECT_EQ(focused, search->searchBar());
+        EXPECT_EQ(search->searchBar()->text(), QStringLiteral("BAW1"));
+
+        // Closed and opened again, the new screen's field has the keyboard again.
+        search->closePress();
+        ASSERT_TRUE(korvane::test::spinUntil([&] { return screen.presentedViewController() == nullptr; }));
+        screen.searchPress();
+        navigation = qobject_cast<platform::NavigationController *>(screen.presentedViewController());
+        ASSERT_NE(navigation, nullptr);
+        search = qobject_cast<QUILSearchViewController *>(navigation->topViewController());
+        ASSERT_NE(search, nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ezy"));
+        EXPECT_EQ(search->searchBar()->text(), QStringLiteral("EZY"));
+        screen.cleanup();
+    }
+    KVScreenRouter::sharedInstance().clear();
+    platform::ServiceAddresses::reset();
 }
 
 // --- sound and screenshot ---------------------------------------------------------------------------

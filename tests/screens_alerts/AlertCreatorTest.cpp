@@ -152,6 +152,31 @@ TEST_F(AlertCreatorScreen, StaticTypeSendsTheAircraftsOwnIdentifiers)
     }
 }
 
+// For an aircraft there is no text field: its explanation moves up into the field's place and
+// keeps its bottom, so that its three lines show whole.
+TEST_F(AlertCreatorScreen, ForAnAircraftTheExplanationTakesTheHiddenFieldsPlace)
+{
+    open(true);
+    platform::Label *aircraftText = creator->textFieldDesc();
+    const QRect aircraftFrame = aircraftText->geometry();
+    EXPECT_TRUE(aircraftText->text().startsWith("Select one of the options above"));
+    EXPECT_FALSE(aircraftText->isTruncated()) << aircraftFrame.height();
+
+    // The free-text creator over it, for the place the explanation has under the text field.
+    auto *freeText = new AlertCreator;
+    freeText->setContext(context);
+    navigation->pushViewController(freeText, false);
+    ASSERT_TRUE(spinUntil([&] { return freeText->view()->isVisible(); }));
+    const QRect freeFrame = freeText->textFieldDesc()->geometry();
+    EXPECT_EQ(aircraftFrame.top(), freeFrame.top() - 20);
+    EXPECT_EQ(aircraftFrame.bottom(), freeFrame.bottom());
+    EXPECT_EQ(aircraftFrame.left(), freeFrame.left());
+    EXPECT_EQ(aircraftFrame.width(), freeFrame.width());
+    // Below the kind segments in both, over the field in the aircraft's.
+    EXPECT_GT(aircraftFrame.top(), creator->segmentedControlPlane()->geometry().bottom());
+    EXPECT_LT(aircraftFrame.top(), freeText->textField()->geometry().bottom());
+}
+
 TEST_F(AlertCreatorScreen, LocationSendsTheMapsAreaAndAnywhereDimsTheMap)
 {
     open();

@@ -3,9 +3,11 @@
 #include "screens/alerts/AlertTableView.h"
 #include "tests/screens_alerts/AlertScreensTestSupport.h"
 
+#include "platform/foundation/TimerScheduler.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "screens/alerts/AlertCreator.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -267,6 +270,54 @@ TEST_F(AlertList, AFailedDeleteBringsTheRowBackAtOnceAndEndsItsOverlay)
         ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }));
         ASSERT_TRUE(spinUntil([&] { return list->view()->findChildren<platform::ProgressHUD *>().isEmpty(); }));
     }
+}
+
+// Each list that arrives is marked by a short flash of the overlay over the screen, which goes
+// by itself.
+TEST_F(AlertList, EachNewListFlashesTheOverlay)
+{
+    addAlert("3", "7700");
+    open(1);
+    addAlert("4", "B74");
+    list->refreshData();
+    QPointer<platform::ProgressHUD> flash;
+    ASSERT_TRUE(spinUntil([&] {
+        const auto shown = list->view()->findChildren<platform::ProgressHUD *>();
+        if (!shown.isEmpty())
+            flash = shown.first();
+        return !flash.isNull();
+    }));
+    EXPECT_EQ(flash->geometry(), list->view()->rect());
+    EXPECT_TRUE(flash->labelText().isEmpty());
+    EXPECT_EQ(values(), QStringList({"7700", "B74"})); // it marks the new list
+    ASSERT_TRUE(spinUntil([&] { return flash.isNull(); }));
+    EXPECT_EQ(list->HUD(), nullptr);
+}
+
+// A refused delete shows "Failed" for a second (on the screens' clock), also after the list
+// fetched again has arrived, and then the overlay goes.
+TEST_F(AlertList, ARefusedDeleteShowsFailedForASecond)
+{
+    auto clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock(clock);
+    addAlert("3", "7700");
+    open(1);
+    server->setFault(Endpoint::RemoveAlert, faultWith([](FaultSpec &s) { s.empty = true; }));
+    server->clearRecentRequests();
+    deleteRow(0);
+    ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }));
+    QPointer<platform::ProgressHUD> failed = list->HUD();
+    EXPECT_EQ(failed->mode(), platform::ProgressHUDMode::CustomView);
+    ASSERT_TRUE(spinUntil([&] { return requestsTo(feedsim::test::kListAlerts) == 1 && values() == QStringList({"7700"}); }));
+    auto gone = [&] { return failed.isNull() || !failed->isShowing(); };
+
+    clock->advance(0.999);
+    // Bound: longer than the overlay's fade would take if it had begun to go.
+    EXPECT_FALSE(spinUntil(gone, 1000)) << "the overlay went before its second was up";
+    EXPECT_TRUE(failed && failed->isVisible());
+    clock->advance(0.001);
+    ASSERT_TRUE(spinUntil(gone));
+    ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; }));
 }
 
 TEST_F(AlertList, AClosedListIsNotToldTheOutcome)

@@ -1,5 +1,8 @@
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -143,4 +146,69 @@ TEST(PlatformImage, SvgArtworkIsFoundByItsPngName)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSizeF(8, 44));
     EXPECT_TRUE(Image::named(QStringLiteral("no-such-image.png")).isNull());
+}
+
+// The bar's title takes the room between its buttons: centred in the bar where it fits so, moved
+// aside where it does not, shrunk where the room is narrower than the title, and cut only below
+// the smallest size.
+TEST(PlatformNavigationBar, TheTitleFitsBetweenTheButtons)
+{
+    struct Case {
+        const char *name;
+        int width;
+        const char *back;  // back button title, or empty
+        const char *left;  // left item title, or empty
+        const char *right; // right item title, or empty
+        const char *title;
+        bool centred; // centred in the whole bar
+        bool shrunk;  // drawn smaller than its font
+        bool cut;     // elided even at the smallest size
+    };
+    const Case cases[] = {
+        {"short title between two buttons", 320, "", "Close", "Add", "Alerts", true, false, false},
+        {"long back title pushes the title aside", 320, "Quillmere ID", "", "", "Forgotten password", false, false,
+         false},
+        {"long title between two buttons shrinks", 320, "", "Close", "Filters", "Forgotten password", false, true,
+         false},
+        {"no buttons", 320, "", "", "", "Forgotten password", true, false, false},
+        {"tablet", 768, "Quillmere ID", "", "", "Forgotten password", true, false, false},
+        {"too long even at the smallest size", 320, "Quillmere ID", "", "Share",
+         "A title far too long for any phone's navigation bar", false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *top = new ViewController;
+        top->navigationItem()->setTitle(QString::fromLatin1(c.title));
+        if (*c.left)
+            top->navigationItem()->setLeftBarButtonItem(
+                new BarButtonItem(QString::fromLatin1(c.left), BarButtonItem::Style::Bordered, top, [] {}));
+        if (*c.right)
+            top->navigationItem()->setRightBarButtonItem(
+                new BarButtonItem(QString::fromLatin1(c.right), BarButtonItem::Style::Bordered, top, [] {}));
+        // With a back title, the titled screen is pushed over a screen of that title.
+        ViewController *root = top;
+        if (*c.back) {
+            root = new ViewController;
+            root->navigationItem()->setTitle(QString::fromLatin1(c.back));
+        }
+        NavigationController navigation(root);
+        navigation.view()->resize(c.width, 480);
+        navigation.view()->show();
+        if (*c.back)
+            navigation.pushViewController(top, false);
+
+        NavigationBar *bar = navigation.navigationBar();
+        ASSERT_EQ(bar->width(), c.width);
+        Label *title = bar->titleLabel();
+        ASSERT_EQ(title->text(), QString::fromLatin1(c.title));
+        EXPECT_EQ(title->isTruncated(), c.cut);
+        EXPECT_EQ(title->drawnFont().pixelSize() < title->font().pixelSize(), c.shrunk);
+        EXPECT_GE(title->drawnFont().pixelSize(), NavigationBar::kMinimumTitleSize);
+        EXPECT_EQ(std::abs(title->geometry().center().x() - c.width / 2) <= 1, c.centred)
+            << title->geometry().x() << " + " << title->width();
+        for (Button *button : {bar->backButton(), bar->leftButton(), bar->rightButton()})
+            if (button->isVisible())
+                EXPECT_FALSE(button->geometry().intersects(title->geometry()))
+                    << button->titleForState(ControlStateNormal).toStdString();
+    }
 }

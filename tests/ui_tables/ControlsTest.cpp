@@ -4,11 +4,14 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace platform;
@@ -332,4 +335,68 @@ TEST(TextField, TheReturnKeyKindReachesInputMethods)
     field.setMaxLength(4);
     QTest::keyClicks(&field, QStringLiteral("770012"));
     EXPECT_EQ(field.text(), QStringLiteral("7700"));
+}
+
+// A screen asks for the keyboard as it is about to appear, before its field is shown: the field
+// takes the focus once it shows, so that typing at once goes into it.
+TEST(TextField, AFieldAskedForTheFocusBeforeItShowsTakesItWhenShown)
+{
+    struct Case {
+        const char *name;
+        // What happens between the request and the holding view being shown.
+        std::function<void(QWidget *holder, TextField *field)> meanwhile;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"shown as it is", [](QWidget *, TextField *) {}, true},
+        {"put into its place before it shows",
+         [](QWidget *holder, TextField *field) {
+             auto *bar = new QWidget(holder);
+             field->setParent(bar);
+             field->show();
+         },
+         true},
+        {"disabled and enabled again", [](QWidget *, TextField *field) {
+             field->setEnabled(false);
+             field->setEnabled(true);
+         },
+         true},
+        {"given up before it shows", [](QWidget *, TextField *field) { field->resignFirstResponder(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(390, 200);
+        auto *elsewhere = new QLineEdit(&window);
+        auto *holder = new QWidget(&window);
+        holder->hide();
+        auto *field = new TextField(holder);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        elsewhere->setFocus();
+        ASSERT_TRUE(elsewhere->hasFocus());
+
+        EXPECT_TRUE(field->becomeFirstResponder());
+        EXPECT_FALSE(field->hasFocus());
+        c.meanwhile(holder, field);
+        holder->show();
+        EXPECT_EQ(field->hasFocus(), c.focused);
+        EXPECT_FALSE(field->isFirstResponderPending());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7700"));
+        EXPECT_EQ(field->text(), c.focused ? QStringLiteral("7700") : QString());
+        EXPECT_EQ(elsewhere->text(), c.focused ? QString() : QStringLiteral("7700"));
+    }
+}
+
+TEST(TextField, ADisabledFieldDoesNotTakeTheFocus)
+{
+    QWidget window;
+    window.resize(390, 200);
+    auto *field = new TextField(&window);
+    field->setEnabled(false);
+    EXPECT_FALSE(field->becomeFirstResponder());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(field->isFirstResponderPending());
 }
