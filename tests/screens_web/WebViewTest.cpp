@@ -223,7 +223,10 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
 
         // (An element that a script makes is clicked once it is there.)
         ASSERT_TRUE(waitFor([&] { return webtest::clickElement(view, "go"); }));
-        ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
+        // The press has reached the page, unless it has already left it for another.
+        const bool clickLeavesThePage = !c.asked.isEmpty() && !c.enter;
+        if (!clickLeavesThePage)
+            ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
         if (c.enter) {
             QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
             ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
