@@ -223,7 +223,7 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
         if (plane->dataType() == 99)
             mc->setCenterCoordinate(plane->threadedCoordinate());
-        requestPathForPlane(*plane);
+        refreshPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
             mc->setCenterCoordinate(plane->threadedCoordinate());
     }

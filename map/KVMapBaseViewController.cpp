@@ -386,6 +386,12 @@ void KVMapBaseViewController::requestPathForPlane(const QUILPlane &plane)
         flightPaths().requestPath(*request);
 }
 
+void KVMapBaseViewController::refreshPathForPlane(const QUILPlane &plane)
+{
+    if (const auto request = KVPathRequest::refreshForPlane(plane, kvSettingsManager::sharedInstance().HistLine()))
+        flightPaths().requestPath(*request);
+}
+
 kvLiveDataManager &KVMapBaseViewController::liveData() const
 {
     return context().feed ? *context().feed : kvLiveDataManager::sharedInstance();

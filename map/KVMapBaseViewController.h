@@ -102,8 +102,12 @@ public:
         return KVPathRequest::forPlane(plane, histLine, moveShips);
     }
     // Asks the context's path fetcher for the aircraft's track under the current settings, if
-    // HistLine is on. The selection and every feed refresh of the selected aircraft use it.
+    // HistLine is on (KVPathRequest::forPlane). The selection uses it.
     void requestPathForPlane(const QUILPlane &plane);
+    // Asks the context's path fetcher again for the selected aircraft's track after a feed
+    // update, if HistLine is on: without a time stamp on both engines, whether or not the
+    // aircraft are moved (KVPathRequest::refreshForPlane).
+    void refreshPathForPlane(const QUILPlane &plane);
 
     // The feed and the path fetcher of this screen's context (the shared ones by default).
     kvLiveDataManager &liveData() const;

@@ -2,6 +2,7 @@
 // over the two engines: following it with the camera, and asking for its track again. Driven by
 // hand (see AppleMapScreenHarness, GMapScreenHarness).
 #include "core/clock/kvTimeManager.h"
+#include "core/feed/kvFeedParser.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/geo/UserLocationAnnotation.h"
@@ -11,6 +12,10 @@
 #include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/GMapScreenHarness.h"
 #include "tests/map_screen/MapScreenTestSupport.h"
+#include "tests/support/ScopedFeedSim.h"
+#include "tests/support/TestSupport.h"
+
+#include "tools/feedsim/src/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -147,32 +152,109 @@ TEST(MapScreenEngines, UpdatesCentreTheSelectedAircraftWhenFollowed)
     }
 }
 
-// With HistLine 1 every feed update asks for the selected aircraft's track again; with any
-// other value never.
-TEST(MapScreenEngines, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreShown)
+// The selected aircraft's track, on both engines, with MoveShips on and off. Selecting the
+// aircraft asks for its track with its position time only while the aircraft are not moved;
+// every feed update asks for it again without a time stamp, whatever MoveShips is. With HistLine
+// other than 1 no track is asked for.
+TEST(MapScreenEngines, TheSelectedAircraftsTrackIsAskedAgainWithoutATimeStampAtEveryUpdate)
 {
+    const double mtime = 1700000123.0;
+    const KVPathRequest withTime{QStringLiteral("h1"), mtime};
+    const KVPathRequest withoutTime{QStringLiteral("h1"), std::nullopt};
+    struct Case {
+        Engine engine;
+        int moveShips;
+        int histLine;
+        QList<KVPathRequest> onSelection;
+        QList<KVPathRequest> onTwoUpdates;
+    };
+    const Case cases[] = {
+        {Engine::Platform, 1, 1, {withoutTime}, {withoutTime, withoutTime}},
+        {Engine::Platform, 0, 1, {withTime}, {withoutTime, withoutTime}},
+        {Engine::Platform, 1, 0, {}, {}},
+        {Engine::Platform, 0, 0, {}, {}},
+        {Engine::Platform, 0, 2, {}, {}},
+        {Engine::Second, 1, 1, {withoutTime}, {withoutTime, withoutTime}},
+        {Engine::Second, 0, 1, {withTime}, {withoutTime, withoutTime}},
+        {Engine::Second, 1, 0, {}, {}},
+        {Engine::Second, 0, 0, {}, {}},
+        {Engine::Second, 0, 2, {}, {}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(std::string(engineName(tc.engine)) + ", MoveShips " + std::to_string(tc.moveShips)
+                     + ", HistLine " + std::to_string(tc.histLine));
+        const auto screen = makeScreen(tc.engine);
+        kvSettingsManager::sharedInstance().setMoveShips(tc.moveShips);
+        kvSettingsManager::sharedInstance().setHistLine(tc.histLine);
+        FeedRow row = rowAt("h1", {50.0, 10.0});
+        row.mtime = mtime;
+        screen->selectedOnMap(row);
+        ASSERT_NE(screen->harness().presented->selectedMarker(), nullptr);
+        EXPECT_EQ(screen->harness().paths.sent, tc.onSelection);
+        screen->harness().paths.sent.clear();
+        screen->update(row);
+        screen->update(row);
+        EXPECT_EQ(screen->harness().paths.sent, tc.onTwoUpdates);
+        kvSettingsManager::sharedInstance().setMoveShips(0);
+    }
+    kvSettingsManager::sharedInstance().setHistLine(1);
+}
+
+// The same against the simulator, through the path fetcher: the simulator's request log shows the
+// selection's request with "tmestamp" only while MoveShips is off, and the requests of the
+// following feed updates never with it, on both engines.
+TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(400, 11));
+    ASSERT_TRUE(sim.start());
+    const auto snapshot = sim->snapshot();
+    ASSERT_TRUE(snapshot);
+    feedsim::FeedQuery world;
+    const std::string served = feedsim::renderFeed(*snapshot, world);
+    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(reply->rows.empty());
+    const FeedRow row = reply->rows.front();
+    const std::string target = "/APPAPI/planeFlightPath.php?adshex=" + row.adsHex.toStdString();
+    const std::string withTime = target + "&tmestamp=" + std::to_string(qint64(row.mtime));
+
+    // The path requests the simulator has answered, in order.
+    const auto pathRequests = [&sim] {
+        std::vector<std::string> targets;
+        for (const auto &record : sim->recentRequests())
+            if (record.target.rfind("/APPAPI/planeFlightPath.php", 0) == 0 && record.status == 200)
+                targets.push_back(record.target);
+        return targets;
+    };
+
     for (Engine engine : {Engine::Platform, Engine::Second}) {
-        for (int histLine : {1, 0, 2}) {
-            SCOPED_TRACE(std::string(engineName(engine)) + ", HistLine " + std::to_string(histLine));
+        for (int moveShips : {1, 0}) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", MoveShips " + std::to_string(moveShips));
+            sim->clearRecentRequests();
             const auto screen = makeScreen(engine);
-            // Moved aircraft: the platform map asks for the track without a time stamp.
-            kvSettingsManager::sharedInstance().setMoveShips(1);
-            kvSettingsManager::sharedInstance().setHistLine(histLine);
-            FeedRow row = rowAt("h1", {50.0, 10.0});
-            row.mtime = kvTimeManager::localTime();
+            MapScreenHarnessBase &h = screen->harness();
+            h.paths.forward = true;
+            kvSettingsManager::sharedInstance().setMoveShips(moveShips);
+            kvSettingsManager::sharedInstance().setHistLine(1);
+            // Each request is answered before the next one is made (a newer one would cancel it).
+            const auto answered = [&h] {
+                return korvane::test::spinUntil([&h] {
+                    h.executor->runAll();
+                    return !h.paths.isRequestPending();
+                });
+            };
             screen->selectedOnMap(row);
-            ASSERT_NE(screen->harness().presented->selectedMarker(), nullptr);
-            screen->harness().paths.sent.clear();
+            ASSERT_NE(h.presented->selectedMarker(), nullptr);
+            ASSERT_TRUE(answered());
             screen->update(row);
+            ASSERT_TRUE(answered());
             screen->update(row);
-            const QList<KVPathRequest> expected = histLine == 1
-                ? QList<KVPathRequest>{{QStringLiteral("h1"), std::nullopt}, {QStringLiteral("h1"), std::nullopt}}
-                : QList<KVPathRequest>{};
-            EXPECT_EQ(screen->harness().paths.sent, expected);
+            ASSERT_TRUE(answered());
+            const std::vector<std::string> expected{moveShips ? target : withTime, target, target};
+            EXPECT_EQ(pathRequests(), expected);
             kvSettingsManager::sharedInstance().setMoveShips(0);
         }
     }
-    kvSettingsManager::sharedInstance().setHistLine(1);
 }
 
 namespace {
