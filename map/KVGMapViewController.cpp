@@ -362,6 +362,13 @@ void KVGMapViewController::mapDidMove()
     updatePlaneCountLabel();
 }
 
+void KVGMapViewController::mapViewResized()
+{
+    if (m_cleanupDone || !m_gMapView || mapIsMoving())
+        return;
+    mapDidMove();
+}
+
 void KVGMapViewController::checkBounds()
 {
     KVMapController *mc = mapController();

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSoundEffect>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
@@ -902,8 +903,23 @@ void KVMapBaseViewController::layoutMapScreen()
 
 bool KVMapBaseViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) {
         layoutMapScreen();
+        // A shown screen that changes size (the window was resized) shows another region. The
+        // first layout of a screen that is being shown is no such change.
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->oldSize().isValid() && !resize->oldSize().isEmpty() && !resize->size().isEmpty()
+            && resize->oldSize() != resize->size() && view()->isVisible() && !m_mapResizePending && !m_cleanedUp) {
+            m_mapResizePending = true;
+            QPointer<KVMapBaseViewController> self(this);
+            dispatchOnMain([self] {
+                if (!self)
+                    return;
+                self->m_mapResizePending = false;
+                self->mapViewResized();
+            });
+        }
+    }
     return KVBaseViewController::eventFilter(watched, event);
 }
 
@@ -1004,6 +1020,8 @@ void KVMapBaseViewController::removeObservers(std::initializer_list<platform::Ob
 void KVMapBaseViewController::updateScreen(bool) {}
 
 void KVMapBaseViewController::addEventWithString(const QString &) {}
+
+void KVMapBaseViewController::mapViewResized() {}
 
 // --- other -----------------------------------------------------------------------------------
 

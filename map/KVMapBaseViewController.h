@@ -273,6 +273,11 @@ public:
     // --- hooks of the engine screens -------------------------------------------------------------
     virtual void updateScreen(bool relocate);
     virtual void addEventWithString(const QString &name);
+    // The shown screen's map took a new size: the region it shows changed with it, although the
+    // map did not move. The engine screen runs what a settled move of its map runs (count label,
+    // bounds check, relocation, removal of what left the view). Queued once per burst of resizes;
+    // empty here.
+    virtual void mapViewResized();
 
     // --- other -----------------------------------------------------------------------------------
     bool slowDevice() const { return m_isSlowDevice; }
@@ -410,6 +415,7 @@ private:
     QPointer<platform::AlertView> m_lastAlert;
     KVLiveDataDiff::Generation m_diffGeneration;
     QPointer<platform::InformationPanel> m_informationPanel;
+    bool m_mapResizePending = false;
     bool m_locationAlertShown = false;
     bool m_locationAlertPending = false; // asked for before the view was shown
     bool m_cleanedUp = false;

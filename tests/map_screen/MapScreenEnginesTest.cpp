@@ -7,7 +7,9 @@
 
 #include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
 
 #include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/GMapScreenHarness.h"
@@ -74,6 +76,9 @@ public:
 class PlatformScreen : public EngineScreen
 {
 public:
+    explicit PlatformScreen(bool storeBounds = true, bool firstLoad = false) : h(QSize(800, 600), storeBounds, firstLoad)
+    {
+    }
     MapScreenHarnessBase &harness() override { return h; }
     void showArea(Coordinate c) override
     {
@@ -88,6 +93,10 @@ public:
 class SecondScreen : public EngineScreen
 {
 public:
+    explicit SecondScreen(bool storeBounds = true, bool firstLoad = false)
+        : h(false, QSize(800, 600), storeBounds, firstLoad)
+    {
+    }
     MapScreenHarnessBase &harness() override { return h; }
     void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
@@ -95,11 +104,18 @@ public:
     GMapScreenHarness h;
 };
 
-std::unique_ptr<EngineScreen> makeScreen(Engine e)
+std::unique_ptr<EngineScreen> makeScreen(Engine e, bool storeBounds = true, bool firstLoad = false)
 {
     if (e == Engine::Platform)
-        return std::make_unique<PlatformScreen>();
-    return std::make_unique<SecondScreen>();
+        return std::make_unique<PlatformScreen>(storeBounds, firstLoad);
+    return std::make_unique<SecondScreen>(storeBounds, firstLoad);
+}
+
+QString countText(const EngineScreen &screen)
+{
+    auto &s = const_cast<EngineScreen &>(screen);
+    KVMapLabelOverlay *label = s.harness().presented->countLabelOverlay();
+    return label ? label->textLabel()->text() : QString();
 }
 
 } // namespace
@@ -257,6 +273,94 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
     }
 }
 
+// A resize of the shown screen changes the region the map shows without moving it: the count
+// of aircraft in view follows at once (no settle time, no feed update, no move of the map), on
+// both engines. Aircraft: 5 in the middle, 4 just beyond each edge of the 800 x 600 view (inside
+// the 1200 x 900 one) and 3 far away.
+TEST(MapScreenEngines, AResizeUpdatesTheCountOfAircraftInViewAtOnce)
+{
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        const auto screen = makeScreen(engine);
+        MapScreenHarnessBase &h = screen->harness();
+        screen->showArea({50.0, 10.0});
+        const platform::MapRect r = h.mc()->visibleMapRect();
+        const auto at = [&r](double fx, double fy) {
+            return platform::coordinateForMapPoint({r.minX() + fx * r.width(), r.minY() + fy * r.height()});
+        };
+        std::vector<FeedRow> rows;
+        for (int i = 0; i < 5; ++i)
+            rows.push_back(rowAt(QStringLiteral("m%1").arg(i), at(0.3 + 0.1 * i, 0.5)));
+        rows.push_back(rowAt("w1", at(-0.1, 0.5)));
+        rows.push_back(rowAt("e1", at(1.1, 0.5)));
+        rows.push_back(rowAt("n1", at(0.5, -0.1)));
+        rows.push_back(rowAt("s1", at(0.5, 1.1)));
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(rowAt(QStringLiteral("f%1").arg(i), at(3.0 + i, 0.5)));
+        h.merge(rows);
+        ASSERT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(5, 12));
+        const platform::Coordinate centre = screen->centre();
+
+        h.presented->view()->resize(1200, 900);
+        KORVANE_TRY_COMPARE((h.executor->runAll(), countText(*screen)), KVMapBaseViewController::planeCountText(9, 12));
+        EXPECT_TRUE(nearCoordinate(screen->centre(), centre, 1e-6)) << "a resize does not move the map";
+        EXPECT_EQ(h.presented->visiblePlaneCount(), 9);
+
+        // And back.
+        h.presented->view()->resize(800, 600);
+        KORVANE_TRY_COMPARE((h.executor->runAll(), countText(*screen)), KVMapBaseViewController::planeCountText(5, 12));
+    }
+}
+
+// A resize runs the bounds check of a region change. On a first start without a position source
+// the map is not moved and no bounds are stored: a resize stores the bounds of the resized view (as
+// the engine builds them for the feed) and requests nothing, and the next area poll asks for them.
+// Stored bounds that still hold the centre stay as they are.
+TEST(MapScreenEngines, AResizeRunsTheBoundsCheckWithTheNewView)
+{
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    platform::LocationManager::setSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        {
+            const auto screen = makeScreen(engine, false, true);
+            MapScreenHarnessBase &h = screen->harness();
+            h.merge({rowAt("c1", {50.0, 10.0})});
+            ASSERT_FALSE(h.feed.mainBoundsArray()) << "showing the screen is no resize";
+            h.requests.clear();
+            const auto shownBefore = h.mc()->currentMapBounds(true);
+
+            h.presented->view()->resize(1000, 760);
+            KORVANE_TRY_VERIFY((h.executor->runAll(), h.feed.mainBoundsArray().has_value()));
+            const platform::GeoBounds stored = *h.feed.mainBoundsArray();
+            const auto expected = h.mc()->currentMapBounds(true);
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(stored, *expected);
+            EXPECT_NE(stored, *shownBefore);
+            EXPECT_TRUE(h.requests.isEmpty()) << h.requests.join(QLatin1Char(' ')).toStdString();
+            // The next area poll asks for the resized view's bounds.
+            ASSERT_TRUE(h.feed.hasGotGlobalData());
+            h.feed.updateLiveDataFromServerWithCurrentBounds();
+            ASSERT_EQ(h.requests.size(), 1);
+            EXPECT_EQ(h.requests.last(), h.feed.boundsPath(*expected));
+        }
+        {
+            const auto screen = makeScreen(engine, true);
+            MapScreenHarnessBase &h = screen->harness();
+            const auto before = h.feed.mainBoundsArray();
+            ASSERT_TRUE(before);
+            h.requests.clear();
+            h.presented->view()->resize(1000, 760);
+            h.settle();
+            EXPECT_EQ(h.feed.mainBoundsArray(), before);
+            EXPECT_TRUE(h.requests.isEmpty()) << h.requests.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    platform::LocationManager::setSourceFactory({});
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        delete alert;
+}
+
 namespace {
 
 // Installs the hand-fed source for every location manager while it lives.
@@ -356,3 +460,4 @@ TEST(MapScreenEngines, ShowUserLocationDrawsTheMarkAtTheDevicesPosition)
         }
     }
 }
+
