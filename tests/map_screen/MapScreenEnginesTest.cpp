@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
 
 #include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/GMapScreenHarness.h"
@@ -21,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 
@@ -461,3 +465,102 @@ TEST(MapScreenEngines, ShowUserLocationDrawsTheMarkAtTheDevicesPosition)
     }
 }
 
+namespace {
+
+int locationAlerts()
+{
+    int n = 0;
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        n += alert->message() == QStringLiteral("Please enable location services") ? 1 : 0;
+    return n;
+}
+
+// Presses the OK button of every location alert shown.
+void dismissLocationAlerts()
+{
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        if (alert->message() == QStringLiteral("Please enable location services"))
+            alert->buttonAtIndex(0)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// A first start without a home location whose position source never answers: after 30 s the
+// "Please enable location services" alert, once. Using the map afterwards never brings it back:
+// zooming, a screen presented over the map and closed, "Show User Location" (whose own reading of
+// the position is refused), another first-start screen of either engine. Only a refused access of
+// the first start's own location request shows it once more, as the platform asks.
+TEST(MapScreenEngines, TheLocationAlertShowsOnceThroughOrdinaryUse)
+{
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        KVMapBaseViewController::forgetLocationAlertsShown();
+        HandSources sources;
+        auto &settings = kvSettingsManager::sharedInstance();
+        settings.setUserLocation(0);
+        {
+            const auto screen = makeScreen(engine, true, true);
+            MapScreenHarnessBase &h = screen->harness();
+            KVMapBaseViewController *map = h.presented;
+            ASSERT_NE(map->locationManager(), nullptr);
+            EXPECT_EQ(locationAlerts(), 0);
+            h.clock->advance(KVMapBaseViewController::kFirstFixWait);
+            h.executor->runAll();
+            ASSERT_EQ(locationAlerts(), 1);
+            dismissLocationAlerts();
+            ASSERT_EQ(locationAlerts(), 0);
+
+            // Zooming and moving.
+            screen->showArea({48.0, 2.0});
+            h.clock->advance(60.0);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "after a move";
+
+            // A screen over the map, closed again.
+            auto *other = new platform::ViewController;
+            map->presentViewController(other, false);
+            KORVANE_TRY_VERIFY(map->presentedViewController() == other);
+            h.clock->advance(60.0);
+            map->dismissViewController(false);
+            KORVANE_TRY_VERIFY(map->presentedViewController() == nullptr);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "after closing a screen";
+
+            // Show User Location: the map reads the position itself; here that is refused.
+            settings.setUserLocation(1);
+            map->updateScreen(false);
+            ASSERT_EQ(sources.running(), 2);
+            for (const auto &source : sources.made)
+                if (source && source->running && source->parent() != map->locationManager())
+                    source->refuse();
+            h.executor->runAll();
+            EXPECT_EQ(platform::LocationManager::authorizationStatus(), platform::AuthorizationStatus::Denied);
+            EXPECT_EQ(locationAlerts(), 0) << "after Show User Location";
+            settings.setUserLocation(0);
+            map->updateScreen(false);
+
+            // The first start's own request refused: once more, and only once.
+            auto *own = dynamic_cast<mapscreen::HandFedPositionSource *>(map->locationManager()->source());
+            ASSERT_NE(own, nullptr);
+            ASSERT_TRUE(map->locationManager()->isUpdatingLocation());
+            own->refuse();
+            EXPECT_EQ(locationAlerts(), 1) << "a refused access";
+            dismissLocationAlerts();
+            own->refuse();
+            h.clock->advance(60.0);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "refused again";
+        }
+        // Another first-start screen of either engine asks nothing more.
+        for (Engine next : {Engine::Platform, Engine::Second}) {
+            const auto again = makeScreen(next, true, true);
+            again->harness().clock->advance(KVMapBaseViewController::kFirstFixWait + 1.0);
+            again->harness().executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "a new screen of the " << engineName(next);
+        }
+        platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    }
+    KVMapBaseViewController::forgetLocationAlertsShown();
+}
