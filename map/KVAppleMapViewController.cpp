@@ -223,7 +223,7 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
         if (plane->dataType() == 99)
             mc->setCenterCoordinate(plane->threadedCoordinate());
-        requestPathForPlane(*plane);
+        refreshPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
             mc->setCenterCoordinate(plane->threadedCoordinate());
     }
@@ -437,10 +437,22 @@ void KVAppleMapViewController::regionDidChange(platform::MapView &, bool)
 {
     if (m_cleanupDone || !m_mapView)
         return;
-    m_mapView->updateZoomScale();
-    m_lastZoom = m_mapView->zoomLevel();
     if (kvImageCache *cache = context().tileCache)
         cache->resumeRequests();
+    regionSettled();
+}
+
+void KVAppleMapViewController::mapViewResized()
+{
+    if (m_cleanupDone || !m_mapView || mapIsMoving())
+        return;
+    regionSettled();
+}
+
+void KVAppleMapViewController::regionSettled()
+{
+    m_mapView->updateZoomScale();
+    m_lastZoom = m_mapView->zoomLevel();
     QPointer<KVAppleMapViewController> self(this);
     dispatchOnMain([self] {
         if (self)

@@ -143,6 +143,9 @@ public:
         platform::MapView &mapView, const std::shared_ptr<platform::MapOverlay> &overlay) override;
     void regionWillChange(platform::MapView &mapView, bool animated) override;
     void regionDidChange(platform::MapView &mapView, bool animated) override;
+    // A resize shows another region: what a region change runs once the map is still, unless
+    // the map is moving (its own region change follows then).
+    void mapViewResized() override;
     void didChangeUserTrackingMode(platform::MapView &mapView, platform::UserTrackingMode mode,
                                    bool animated) override;
 
@@ -165,6 +168,9 @@ public:
     platform::MapSize mapSizeForPoints(double points) const;
 
 private:
+    // The end of a region change, without the tile cache's resumption: zoom scale, count label,
+    // relocation and the queued region change handler.
+    void regionSettled();
     // Takes every volcanic-ash polygon off the map.
     void removeVolcanoPolygons();
     void commonInit();

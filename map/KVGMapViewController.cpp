@@ -7,7 +7,6 @@
 #include "core/model/QUILAirport.h"
 #include "core/model/QUILAnnotation.h"
 #include "core/model/QUILPlane.h"
-#include "core/path/KVPathRequest.h"
 #include "core/path/kvFlightPathDataManager.h"
 #include "core/settings/kvSettingsManager.h"
 
@@ -200,8 +199,7 @@ bool KVGMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::T
 
     if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker())) {
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
-        if (settings.HistLine() == 1)
-            flightPaths().requestPath(KVPathRequest{plane->adsHex(), std::nullopt});
+        refreshPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
             mc->setCenterCoordinate(plane->threadedCoordinate());
     }
@@ -362,6 +360,13 @@ void KVGMapViewController::mapDidMove()
 
     updatePlaneLocationsUsingThreadedCoord(false);
     updatePlaneCountLabel();
+}
+
+void KVGMapViewController::mapViewResized()
+{
+    if (m_cleanupDone || !m_gMapView || mapIsMoving())
+        return;
+    mapDidMove();
 }
 
 void KVGMapViewController::checkBounds()

@@ -71,6 +71,9 @@ public:
     void movePlanes();
     // The settle timer's action: the camera has been still for 1.0 s.
     void mapDidMove();
+    // A resize shows another region: mapDidMove at once, unless the camera is moving (its settle
+    // timer runs it then).
+    void mapViewResized() override;
     // The bounds check after a settled move (queued by mapDidMove).
     void checkBounds();
     // The relocation scan: the aircraft of the backing index in and near the view move to their

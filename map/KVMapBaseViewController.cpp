@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSoundEffect>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
@@ -196,8 +197,10 @@ void KVMapBaseViewController::viewDidAppear(bool animated)
 {
     KVBaseViewController::viewDidAppear(animated);
     m_isVisible = true;
-    if (m_locationAlertPending)
-        showLocationServicesAlert();
+    if (m_noSourceAlertPending)
+        showLocationServicesAlert(LocationAlertReason::NoPositionSource);
+    if (m_refusedAlertPending)
+        showLocationServicesAlert(LocationAlertReason::AccessRefused);
 }
 
 void KVMapBaseViewController::viewDidDisappear(bool animated)
@@ -386,6 +389,12 @@ void KVMapBaseViewController::requestPathForPlane(const QUILPlane &plane)
         flightPaths().requestPath(*request);
 }
 
+void KVMapBaseViewController::refreshPathForPlane(const QUILPlane &plane)
+{
+    if (const auto request = KVPathRequest::refreshForPlane(plane, kvSettingsManager::sharedInstance().HistLine()))
+        flightPaths().requestPath(*request);
+}
+
 kvLiveDataManager &KVMapBaseViewController::liveData() const
 {
     return context().feed ? *context().feed : kvLiveDataManager::sharedInstance();
@@ -438,7 +447,7 @@ void KVMapBaseViewController::locationManagerDidChangeAuthorization(platform::Lo
                                                                     platform::AuthorizationStatus status)
 {
     if (status == platform::AuthorizationStatus::Denied || status == platform::AuthorizationStatus::Restricted)
-        showLocationServicesAlert();
+        showLocationServicesAlert(LocationAlertReason::AccessRefused);
 }
 
 // --- feed, airports, count label ----------------------------------------------------------------
@@ -651,35 +660,67 @@ bool KVMapBaseViewController::beginLocationFlowIfNeeded()
         QPointer<KVMapBaseViewController> self(this);
         dispatchAfter(kFirstFixWait, [self] {
             if (self && self->m_locationManager && self->m_locationManager->isUpdatingLocation())
-                self->showLocationServicesAlert();
+                self->showLocationServicesAlert(LocationAlertReason::NoPositionSource);
         });
     } else {
-        showLocationServicesAlert();
+        showLocationServicesAlert(LocationAlertReason::NoPositionSource);
     }
     const auto status = platform::LocationManager::authorizationStatus();
     if (status != platform::AuthorizationStatus::Authorized && status != platform::AuthorizationStatus::NotDetermined)
-        showLocationServicesAlert();
+        showLocationServicesAlert(LocationAlertReason::AccessRefused);
     return true;
 }
 
-void KVMapBaseViewController::showLocationServicesAlert()
+namespace {
+
+// The location alerts the application has shown (main thread). They outlive the screens: a map
+// screen made later (after an engine swap, for instance) does not ask the user again.
+struct LocationAlertsShown {
+    bool any = false;
+    bool refused = false;
+};
+
+LocationAlertsShown &locationAlertsShown()
 {
-    // One alert per screen, however many reasons there are to show it.
-    if (m_locationAlertShown || m_cleanedUp)
+    static LocationAlertsShown shown;
+    return shown;
+}
+
+} // namespace
+
+void KVMapBaseViewController::forgetLocationAlertsShown()
+{
+    locationAlertsShown() = {};
+}
+
+void KVMapBaseViewController::showLocationServicesAlert(LocationAlertReason reason)
+{
+    if (m_cleanedUp)
         return;
+    LocationAlertsShown &shown = locationAlertsShown();
+    const bool refused = reason == LocationAlertReason::AccessRefused;
+    // A missing position source is told once, and not after any other location alert; a refused
+    // access once more at most.
+    if (refused ? shown.refused : shown.any)
+        return;
+    bool &pending = refused ? m_refusedAlertPending : m_noSourceAlertPending;
     // A screen still being built (its view not on screen yet, with no size) shows the alert once
     // it has appeared: an alert over a view that is not shown is never seen. Likewise while
     // another screen is presented over the map (settings, bookmarks...): the alert waits until
     // the map is back rather than interrupting that screen.
     if (!isViewLoaded() || !view()->isVisible() || presentedViewController()) {
-        m_locationAlertPending = true;
+        pending = true;
         return;
     }
-    m_locationAlertPending = false;
-    m_locationAlertShown = true;
-    showAlert(platform::localized(QStringLiteral("Alert")),
-              platform::localized(QStringLiteral("Please enable location services")),
-              platform::localized(QStringLiteral("OK")), {}, 0);
+    pending = false;
+    shown.any = true;
+    shown.refused = shown.refused || refused;
+    // The alert on screen already says it (one that is closing does not).
+    if (m_locationAlert && platform::AlertView::visibleAlertViews().contains(m_locationAlert.data()))
+        return;
+    m_locationAlert = showAlert(platform::localized(QStringLiteral("Alert")),
+                                platform::localized(QStringLiteral("Please enable location services")),
+                                platform::localized(QStringLiteral("OK")), {}, 0);
 }
 
 void KVMapBaseViewController::finishFirstLocationFix()
@@ -896,8 +937,23 @@ void KVMapBaseViewController::layoutMapScreen()
 
 bool KVMapBaseViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) {
         layoutMapScreen();
+        // A shown screen that changes size (the window was resized) shows another region. The
+        // first layout of a screen that is being shown is no such change.
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->oldSize().isValid() && !resize->oldSize().isEmpty() && !resize->size().isEmpty()
+            && resize->oldSize() != resize->size() && view()->isVisible() && !m_mapResizePending && !m_cleanedUp) {
+            m_mapResizePending = true;
+            QPointer<KVMapBaseViewController> self(this);
+            dispatchOnMain([self] {
+                if (!self)
+                    return;
+                self->m_mapResizePending = false;
+                self->mapViewResized();
+            });
+        }
+    }
     return KVBaseViewController::eventFilter(watched, event);
 }
 
@@ -998,6 +1054,8 @@ void KVMapBaseViewController::removeObservers(std::initializer_list<platform::Ob
 void KVMapBaseViewController::updateScreen(bool) {}
 
 void KVMapBaseViewController::addEventWithString(const QString &) {}
+
+void KVMapBaseViewController::mapViewResized() {}
 
 // --- other -----------------------------------------------------------------------------------
 

@@ -102,8 +102,12 @@ public:
         return KVPathRequest::forPlane(plane, histLine, moveShips);
     }
     // Asks the context's path fetcher for the aircraft's track under the current settings, if
-    // HistLine is on. The selection and every feed refresh of the selected aircraft use it.
+    // HistLine is on (KVPathRequest::forPlane). The selection uses it.
     void requestPathForPlane(const QUILPlane &plane);
+    // Asks the context's path fetcher again for the selected aircraft's track after a feed
+    // update, if HistLine is on: without a time stamp on both engines, whether or not the
+    // aircraft are moved (KVPathRequest::refreshForPlane).
+    void refreshPathForPlane(const QUILPlane &plane);
 
     // The feed and the path fetcher of this screen's context (the shared ones by default).
     kvLiveDataManager &liveData() const;
@@ -182,7 +186,7 @@ public:
                                             const platform::Location &newLocation,
                                             const platform::Location &oldLocation) override;
     // Location access turned out to be refused after the flow started: the same alert as at
-    // the start, once.
+    // the start (see showLocationServicesAlert).
     void locationManagerDidChangeAuthorization(platform::LocationManager *manager,
                                                platform::AuthorizationStatus status) override;
 
@@ -225,8 +229,18 @@ public:
     // location manager (or shows the location alert) and answers true: no region is set and the
     // fast start waits for the first fix. Otherwise answers false.
     bool beginLocationFlowIfNeeded();
-    // The alert "Please enable location services".
-    void showLocationServicesAlert();
+    // Why the alert "Please enable location services" is asked for.
+    enum class LocationAlertReason {
+        NoPositionSource, // none at the first start, or one that never answers
+        AccessRefused,    // the position source refused access
+    };
+    // The alert "Please enable location services". The application shows it once: for a missing
+    // position source only while it has not shown it at all, for a refused access once more (at
+    // most once). It waits while the screen is being built or covered by another screen; one
+    // alert on screen stands for every reason that comes while it is shown.
+    void showLocationServicesAlert(LocationAlertReason reason = LocationAlertReason::NoPositionSource);
+    // Forgets the location alerts the application has shown, as at a new start (tests).
+    static void forgetLocationAlertsShown();
     static QString locationPurposeText();
     // The common end of the first location fix, after the engine screen has centred and zoomed
     // the map: location updates stop, the feed and clock start on a device that cannot
@@ -269,6 +283,11 @@ public:
     // --- hooks of the engine screens -------------------------------------------------------------
     virtual void updateScreen(bool relocate);
     virtual void addEventWithString(const QString &name);
+    // The shown screen's map took a new size: the region it shows changed with it, although the
+    // map did not move. The engine screen runs what a settled move of its map runs (count label,
+    // bounds check, relocation, removal of what left the view). Queued once per burst of resizes;
+    // empty here.
+    virtual void mapViewResized();
 
     // --- other -----------------------------------------------------------------------------------
     bool slowDevice() const { return m_isSlowDevice; }
@@ -406,8 +425,11 @@ private:
     QPointer<platform::AlertView> m_lastAlert;
     KVLiveDataDiff::Generation m_diffGeneration;
     QPointer<platform::InformationPanel> m_informationPanel;
-    bool m_locationAlertShown = false;
-    bool m_locationAlertPending = false; // asked for before the view was shown
+    bool m_mapResizePending = false;
+    // Location alerts asked for while the screen could not show them (being built or covered).
+    bool m_noSourceAlertPending = false;
+    bool m_refusedAlertPending = false;
+    QPointer<platform::AlertView> m_locationAlert;
     bool m_cleanedUp = false;
     int m_bongCount = 0;
     // Shared with queued blocks: false once the screen is cleaned up or gone.

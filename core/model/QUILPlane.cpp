@@ -19,10 +19,6 @@ const QString kDataUpdateNotification = QStringLiteral("com.quillmere.dataupdate
 
 // Dead reckoning.
 constexpr double kTimeAdded = 5.0;                 // seconds added to every estimate
-// Longest time an estimate runs from its feed position, either way. A row that stopped updating
-// (out of coverage, a stale cache) or a clock far off would otherwise carry the aircraft hundreds
-// of miles along its heading; past this it stays at the estimate it had reached.
-constexpr double kMaxExtrapolation = 300.0;        // seconds
 constexpr double kKnotsToMetresPerSecond = 0.514444444;
 constexpr int kMinimumAltitude = 1000;             // ft
 constexpr int kMinimumSpeed = 130;                 // kt
@@ -345,7 +341,7 @@ platform::Coordinate QUILPlane::estimateCoordAt(double localNow, double offset) 
 
     const double now = std::floor(localNow);
     const double elapsed = std::clamp(static_cast<double>(platform::integerValue(now - offset)) - mtime + kTimeAdded,
-                                      -kMaxExtrapolation, kMaxExtrapolation);
+                                      -kMaxEstimateSeconds, kMaxEstimateSeconds);
 
     const int altitudeFeet = platform::intValue(altitude);
     double rate = 0.0;

@@ -119,6 +119,16 @@ public:
     // Main thread: moves both positions to `location` unless it equals `coordinate` exactly;
     // then, when a marker exists, updateGMapMarker(false).
     void updateLocation(platform::Coordinate location);
+    // Longest time an estimate runs from its feed position, either way. A row that stopped
+    // updating (out of coverage, a stale cache) or a clock far off would otherwise carry the
+    // aircraft hundreds of miles along its heading; past this it stays at the estimate it had
+    // reached. It must stay well above the age of any row a working feed carries: scheduled
+    // (data type 1) rows arrive up to 5 minutes old and are replaced at the latest by the 120 s
+    // whole-world poll, so a row can be about 7 minutes old before its successor comes, more
+    // when a poll fails. 15 minutes leaves room for several failed polls and holds a row that
+    // stopped updating to about 125 nm at 500 kt.
+    static constexpr double kMaxEstimateSeconds = 900.0;
+
     // The dead-reckoned position now, on the server's clock (kvTimeManager); the feed position
     // when the aircraft is not moved or the estimate is not a valid coordinate.
     platform::Coordinate estimateCoord() const;

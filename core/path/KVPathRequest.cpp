@@ -12,3 +12,10 @@ std::optional<KVPathRequest> KVPathRequest::forPlane(const QUILPlane &plane, int
         request.timestamp = plane.mtime();
     return request;
 }
+
+std::optional<KVPathRequest> KVPathRequest::refreshForPlane(const QUILPlane &plane, int histLine)
+{
+    if (histLine != 1)
+        return std::nullopt;
+    return KVPathRequest{plane.adsHex(), std::nullopt};
+}

@@ -14,8 +14,10 @@ struct KVPathRequest
     std::optional<double> timestamp;
     friend bool operator==(const KVPathRequest &, const KVPathRequest &) = default;
 
-    // The request that showing this aircraft's track makes under the given settings, if any:
-    // HistLine 1 asks for the track, without the position time while MoveShips is on. The
-    // selection of an aircraft and every later refresh of its track use this one rule.
+    // The request that selecting this aircraft makes under the given settings, if any: HistLine 1
+    // asks for the track, without the position time while MoveShips is on.
     static std::optional<KVPathRequest> forPlane(const QUILPlane &plane, int histLine, int moveShips);
+    // The request that refreshes the selected aircraft's track after a feed update, if any:
+    // HistLine 1 asks for the whole track, never with a position time, whatever MoveShips is.
+    static std::optional<KVPathRequest> refreshForPlane(const QUILPlane &plane, int histLine);
 };

@@ -1,6 +1,8 @@
 // The live feed against the maker-service simulator, started in-process on a free port.
 #include "core/feed/kvFeedParser.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/geodesy/LocationGeodesy.h"
+#include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "tests/core_feed/FeedTestSupport.h"
 #include "tests/support/ScopedFeedSim.h"
@@ -109,6 +111,58 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     sim->clearFaults();
 
     feed.stopTimer();
+}
+
+// The simulator's scheduled aircraft (data type 1) arrive 180 to 300 s old. Merged from a
+// whole-world reply, each keeps moving along its heading at its speed until the next whole-world
+// reply 120 s later: at every moment in between it stands where the row's age, plus 5 s, carries
+// it, and further on than a moment before.
+TEST(FeedSimIntegration, DelayedAircraftKeepMovingBetweenReplies)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
+    ASSERT_TRUE(sim.start());
+    auto &settings = kvSettingsManager::sharedInstance();
+    settings.setFAAData(1);
+    kvLiveDataManager &feed = kvLiveDataManager::sharedInstance();
+    feedtest::NotificationRecorder notes;
+    feed.updateLiveDataFromServer();
+    ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 1; }));
+
+    const double serverNow = double(korvane::test::ScopedFeedSim::kFrozenAt);
+    int delayed = 0;
+    int olderThanFiveMinutesWithTheAddedTime = 0;
+    for (const auto &plane : feed.getPlaneArray()) {
+        const FeedRow row = plane->row();
+        const QString hex = row.adsHex;
+        // Moved: scheduled data at 10000 ft or more and 130 kt or more.
+        if (row.dataType != 1 || int(row.altitude) < 10000 || int(row.speed) < 130)
+            continue;
+        ++delayed;
+        const double age = serverNow - row.mtime;
+        ASSERT_GE(age, 180.0) << hex.toStdString();
+        ASSERT_LE(age, 300.0) << hex.toStdString();
+        if (age + 5.0 > 300.0)
+            ++olderThanFiveMinutesWithTheAddedTime;
+        const platform::Coordinate start{row.lat, row.lon};
+        double lastDistance = 0.0;
+        // The reply, the 20 s bounds polls and the next whole-world reply after 120 s.
+        for (double after : {0.0, 1.0, 20.0, 40.0, 60.0, 80.0, 100.0, 119.0, 120.0}) {
+            SCOPED_TRACE(hex.toStdString() + " " + std::to_string(after) + " s after the reply");
+            const platform::Coordinate estimate = plane->estimateCoordAt(serverNow + after, 0.0);
+            const double distance = (age + after + 5.0) * row.speed * 0.514444444;
+            const platform::Coordinate expected = LocationGeodesy::newLocationAtDistance(
+                start, distance, row.heading * LocationGeodesy::kDegreesToRadians);
+            EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-9);
+            EXPECT_NEAR(estimate.longitude, expected.longitude, 1e-9);
+            EXPECT_GT(distance, lastDistance);
+            EXPECT_NE(estimate, start);
+            lastDistance = distance;
+        }
+        // One second later it stands somewhere else.
+        EXPECT_NE(plane->estimateCoordAt(serverNow + 120.0, 0.0), plane->estimateCoordAt(serverNow + 119.0, 0.0));
+    }
+    EXPECT_GT(delayed, 10);
+    EXPECT_GT(olderThanFiveMinutesWithTheAddedTime, 0);
 }
 
 } // namespace

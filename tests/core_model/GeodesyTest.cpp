@@ -131,12 +131,21 @@ const ReckonCase kReckonCases[] = {
     {"server clock 30 s behind", {0, 0}, 35000, 400, 90, 0, 10, 30, true, {0, kEastAfter15s}},
     {"position ahead of the clock moves back", {0, 0}, 35000, 400, 90, 0, -25, 0, true, {0, -20 * 400 * 0.514444444 / 6378137.0 * 57.29577951}},
     {"crossing longitude 180 stays", {0, 179.99}, 35000, 500, 90, 0, 60, 0, false, {}},
-    // A stale row is carried forward for at most five minutes, then stays at that estimate.
-    {"295 s old moves the full 300 s", {0, 0}, 35000, 400, 90, 0, 295, 0, true, {0, kEastAfter15s * 20}},
-    {"296 s old stops at 300 s", {0, 0}, 35000, 400, 90, 0, 296, 0, true, {0, kEastAfter15s * 20}},
-    {"90 min old stops at 300 s", {0, 0}, 35000, 400, 90, 0, 5400, 0, true, {0, kEastAfter15s * 20}},
-    {"90 min old with the server clock behind", {0, 0}, 35000, 400, 90, 0, 5400, 30, true, {0, kEastAfter15s * 20}},
-    {"90 min ahead of the clock stops at 300 s back", {0, 0}, 35000, 400, 90, 0, -5400, 0, true, {0, -kEastAfter15s * 20}},
+    // Rows as a working feed carries them keep moving: scheduled rows arrive 3 to 5 minutes old
+    // and wait up to 120 s for the next whole-world reply.
+    {"scheduled row 180 s old moves 185 s", {0, 0}, 12000, 400, 90, 1, 180, 0, true, {0, kEastAfter15s * 185 / 15}},
+    {"scheduled row 296 s old moves 301 s", {0, 0}, 12000, 400, 90, 1, 296, 0, true, {0, kEastAfter15s * 301 / 15}},
+    {"scheduled row 300 s old moves 305 s", {0, 0}, 35000, 400, 90, 1, 300, 0, true, {0, kEastAfter15s * 305 / 15}},
+    {"scheduled row 420 s old moves 425 s", {0, 0}, 35000, 400, 90, 1, 420, 0, true, {0, kEastAfter15s * 425 / 15}},
+    {"ordinary row 10 min old moves 605 s", {0, 0}, 35000, 400, 90, 0, 600, 0, true, {0, kEastAfter15s * 605 / 15}},
+    // A row that stopped updating is carried forward for at most 15 minutes, then stays at that
+    // estimate.
+    {"895 s old moves the full 900 s", {0, 0}, 35000, 400, 90, 0, 895, 0, true, {0, kEastAfter15s * 60}},
+    {"896 s old stops at 900 s", {0, 0}, 35000, 400, 90, 0, 896, 0, true, {0, kEastAfter15s * 60}},
+    {"90 min old stops at 900 s", {0, 0}, 35000, 400, 90, 0, 5400, 0, true, {0, kEastAfter15s * 60}},
+    {"90 min old scheduled row stops at 900 s", {0, 0}, 35000, 400, 90, 1, 5400, 0, true, {0, kEastAfter15s * 60}},
+    {"90 min old with the server clock behind", {0, 0}, 35000, 400, 90, 0, 5400, 30, true, {0, kEastAfter15s * 60}},
+    {"90 min ahead of the clock stops at 900 s back", {0, 0}, 35000, 400, 90, 0, -5400, 0, true, {0, -kEastAfter15s * 60}},
 };
 
 TEST(DeadReckoning, EstimatesFollowSpeedHeadingAndAge)
@@ -166,6 +175,17 @@ TEST(DeadReckoning, EstimatesFollowSpeedHeadingAndAge)
         }
     }
     main->clear();
+}
+
+// The limit of an estimate lies above the oldest row a working feed carries (a scheduled row 300 s
+// old when it arrives, plus the 120 s whole-world poll before its successor), with room for failed
+// polls: at least 10 minutes.
+TEST(DeadReckoning, TheEstimateLimitLiesAboveEveryRowAWorkingFeedCarries)
+{
+    EXPECT_GE(QUILPlane::kMaxEstimateSeconds, 600.0);
+    EXPECT_GT(QUILPlane::kMaxEstimateSeconds, 300.0 + 5.0 + 120.0);
+    // ...and holds a row that stopped updating: 15 minutes at 500 kt is about 125 nm.
+    EXPECT_LE(QUILPlane::kMaxEstimateSeconds * 500.0 / 3600.0, 130.0);
 }
 
 TEST(DeadReckoning, TheEstimateStartsFromTheFeedRowNotTheDrawnPosition)

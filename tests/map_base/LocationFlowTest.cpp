@@ -71,8 +71,14 @@ protected:
     {
         platform::DeviceInfo::setMultitaskingSupported(true);
         platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+        // Each case is a new start of the application.
+        KVMapBaseViewController::forgetLocationAlertsShown();
     }
-    void TearDown() override { closeAlerts(); }
+    void TearDown() override
+    {
+        closeAlerts();
+        KVMapBaseViewController::forgetLocationAlertsShown();
+    }
     ManualLoop loop;
     FeedRecorder feed;
 };
@@ -171,6 +177,7 @@ TEST_F(MapBaseLocationFlow, ASourceThatNeverAnswersAlertsAfterThirtySeconds)
 {
     for (bool fix : {false, true}) {
         SCOPED_TRACE(fix ? "fix after 29 s" : "no answer");
+        KVMapBaseViewController::forgetLocationAlertsShown();
         SourceFactory sources(true);
         TestMapScreen screen;
         screen.view()->show();
@@ -228,6 +235,7 @@ TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
         closeAlerts();
     }
     {
+        KVMapBaseViewController::forgetLocationAlertsShown(); // a new start
         SourceFactory sources(true);
         TestMapScreen screen;
         screen.view()->show();
@@ -244,6 +252,43 @@ TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)
         EXPECT_TRUE(screen.fixes.isEmpty());
         screen.cleanup();
     }
+}
+
+// No position source and a refused access known at the start: one alert stands for both. Once it
+// is closed, nothing brings it back: the screen appearing again, a screen presented and closed,
+// the refusal reported again, nor a later screen's flow.
+TEST_F(MapBaseLocationFlow, OneAlertForBothReasonsAtTheStartAndNoneAfterIt)
+{
+    SourceFactory sources(false);
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::Denied);
+    TestMapScreen screen;
+    EXPECT_TRUE(screen.beginLocationFlowIfNeeded());
+    EXPECT_EQ(locationAlerts(), 0);
+    screen.view()->resize(320, 480);
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    closeAlerts();
+
+    screen.viewDidDisappear(false);
+    screen.viewDidAppear(false);
+    auto *other = new platform::ViewController;
+    screen.presentViewController(other, false);
+    KORVANE_TRY_VERIFY(screen.presentedViewController() == other);
+    screen.dismissViewController(false);
+    KORVANE_TRY_VERIFY(screen.presentedViewController() == nullptr);
+    screen.locationManagerDidChangeAuthorization(nullptr, AuthorizationStatus::Denied);
+    loop.advance(60.0);
+    EXPECT_EQ(locationAlerts(), 0);
+
+    TestMapScreen later;
+    later.view()->show();
+    EXPECT_TRUE(later.beginLocationFlowIfNeeded());
+    later.viewDidAppear(false);
+    loop.advance(60.0);
+    EXPECT_EQ(locationAlerts(), 0);
+    screen.cleanup();
+    later.cleanup();
 }
 
 TEST_F(MapBaseLocationFlow, HomeLocationOrEngineSwapSkipsTheFlow)

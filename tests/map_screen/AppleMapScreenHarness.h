@@ -12,9 +12,13 @@ namespace mapscreen {
 class AppleMapScreenHarness : public MapScreenHarnessBase
 {
 public:
-    explicit AppleMapScreenHarness(QSize viewSize = QSize(800, 600))
+    // `storeBounds`: the feed holds map bounds before the screen starts. `firstLoad`: the screen
+    // is made as the launch makes it, not as an engine swap does.
+    explicit AppleMapScreenHarness(QSize viewSize = QSize(800, 600), bool storeBounds = true, bool firstLoad = false)
+        : MapScreenHarnessBase(storeBounds)
     {
-        screen = new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        screen = firstLoad ? new KVAppleMapViewController
+                           : new KVAppleMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
         present(screen, viewSize, [this] { return screen->mapView()->canvas(); });
     }
 

@@ -21,15 +21,18 @@ class GMapScreenHarness : public MapScreenHarnessBase
 {
 public:
     // `slowDevice`: the screen runs on a device of the slow list, with the smaller figures.
-    // `storeBounds`: the feed holds map bounds before the screen starts.
-    explicit GMapScreenHarness(bool slowDevice = false, QSize viewSize = QSize(800, 600), bool storeBounds = true)
+    // `storeBounds`: the feed holds map bounds before the screen starts. `firstLoad`: the screen
+    // is made as the launch makes it, not as an engine swap does.
+    explicit GMapScreenHarness(bool slowDevice = false, QSize viewSize = QSize(800, 600), bool storeBounds = true,
+                               bool firstLoad = false)
         : MapScreenHarnessBase(storeBounds), m_slow(slowDevice)
     {
         if (slowDevice)
             platform::DeviceInfo::setHardwareModel(QStringLiteral("iPod4,1"));
         // The marker icons, as the start-up sets them up.
         kvPlaneMarkerManager::sharedInstance();
-        screen = new KVGMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
+        screen = firstLoad ? new KVGMapViewController
+                           : new KVGMapViewController(QString(), 8, platform::Coordinate{50.0, 10.0});
         present(screen, viewSize, [this] { return screen->gMapView()->canvas(); });
         settleCamera();
     }

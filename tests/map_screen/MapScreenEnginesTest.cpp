@@ -2,18 +2,29 @@
 // over the two engines: following it with the camera, and asking for its track again. Driven by
 // hand (see AppleMapScreenHarness, GMapScreenHarness).
 #include "core/clock/kvTimeManager.h"
+#include "core/feed/kvFeedParser.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/geo/UserLocationAnnotation.h"
 #include "platform/map/MapAnnotationView.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
 
 #include "tests/map_screen/AppleMapScreenHarness.h"
 #include "tests/map_screen/GMapScreenHarness.h"
 #include "tests/map_screen/MapScreenTestSupport.h"
+#include "tests/support/ScopedFeedSim.h"
+#include "tests/support/TestSupport.h"
+
+#include "tools/feedsim/src/Render.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 
@@ -69,6 +80,9 @@ public:
 class PlatformScreen : public EngineScreen
 {
 public:
+    explicit PlatformScreen(bool storeBounds = true, bool firstLoad = false) : h(QSize(800, 600), storeBounds, firstLoad)
+    {
+    }
     MapScreenHarnessBase &harness() override { return h; }
     void showArea(Coordinate c) override
     {
@@ -83,6 +97,10 @@ public:
 class SecondScreen : public EngineScreen
 {
 public:
+    explicit SecondScreen(bool storeBounds = true, bool firstLoad = false)
+        : h(false, QSize(800, 600), storeBounds, firstLoad)
+    {
+    }
     MapScreenHarnessBase &harness() override { return h; }
     void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
@@ -90,11 +108,18 @@ public:
     GMapScreenHarness h;
 };
 
-std::unique_ptr<EngineScreen> makeScreen(Engine e)
+std::unique_ptr<EngineScreen> makeScreen(Engine e, bool storeBounds = true, bool firstLoad = false)
 {
     if (e == Engine::Platform)
-        return std::make_unique<PlatformScreen>();
-    return std::make_unique<SecondScreen>();
+        return std::make_unique<PlatformScreen>(storeBounds, firstLoad);
+    return std::make_unique<SecondScreen>(storeBounds, firstLoad);
+}
+
+QString countText(const EngineScreen &screen)
+{
+    auto &s = const_cast<EngineScreen &>(screen);
+    KVMapLabelOverlay *label = s.harness().presented->countLabelOverlay();
+    return label ? label->textLabel()->text() : QString();
 }
 
 } // namespace
@@ -147,32 +172,197 @@ TEST(MapScreenEngines, UpdatesCentreTheSelectedAircraftWhenFollowed)
     }
 }
 
-// With HistLine 1 every feed update asks for the selected aircraft's track again; with any
-// other value never.
-TEST(MapScreenEngines, UpdatesAskForTheSelectedAircraftsTrackAgainWhenTracksAreShown)
+// The selected aircraft's track, on both engines, with MoveShips on and off. Selecting the
+// aircraft asks for its track with its position time only while the aircraft are not moved;
+// every feed update asks for it again without a time stamp, whatever MoveShips is. With HistLine
+// other than 1 no track is asked for.
+TEST(MapScreenEngines, TheSelectedAircraftsTrackIsAskedAgainWithoutATimeStampAtEveryUpdate)
 {
+    const double mtime = 1700000123.0;
+    const KVPathRequest withTime{QStringLiteral("h1"), mtime};
+    const KVPathRequest withoutTime{QStringLiteral("h1"), std::nullopt};
+    struct Case {
+        Engine engine;
+        int moveShips;
+        int histLine;
+        QList<KVPathRequest> onSelection;
+        QList<KVPathRequest> onTwoUpdates;
+    };
+    const Case cases[] = {
+        {Engine::Platform, 1, 1, {withoutTime}, {withoutTime, withoutTime}},
+        {Engine::Platform, 0, 1, {withTime}, {withoutTime, withoutTime}},
+        {Engine::Platform, 1, 0, {}, {}},
+        {Engine::Platform, 0, 0, {}, {}},
+        {Engine::Platform, 0, 2, {}, {}},
+        {Engine::Second, 1, 1, {withoutTime}, {withoutTime, withoutTime}},
+        {Engine::Second, 0, 1, {withTime}, {withoutTime, withoutTime}},
+        {Engine::Second, 1, 0, {}, {}},
+        {Engine::Second, 0, 0, {}, {}},
+        {Engine::Second, 0, 2, {}, {}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(std::string(engineName(tc.engine)) + ", MoveShips " + std::to_string(tc.moveShips)
+                     + ", HistLine " + std::to_string(tc.histLine));
+        const auto screen = makeScreen(tc.engine);
+        kvSettingsManager::sharedInstance().setMoveShips(tc.moveShips);
+        kvSettingsManager::sharedInstance().setHistLine(tc.histLine);
+        FeedRow row = rowAt("h1", {50.0, 10.0});
+        row.mtime = mtime;
+        screen->selectedOnMap(row);
+        ASSERT_NE(screen->harness().presented->selectedMarker(), nullptr);
+        EXPECT_EQ(screen->harness().paths.sent, tc.onSelection);
+        screen->harness().paths.sent.clear();
+        screen->update(row);
+        screen->update(row);
+        EXPECT_EQ(screen->harness().paths.sent, tc.onTwoUpdates);
+        kvSettingsManager::sharedInstance().setMoveShips(0);
+    }
+    kvSettingsManager::sharedInstance().setHistLine(1);
+}
+
+// The same against the simulator, through the path fetcher: the simulator's request log shows the
+// selection's request with "tmestamp" only while MoveShips is off, and the requests of the
+// following feed updates never with it, on both engines.
+TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(400, 11));
+    ASSERT_TRUE(sim.start());
+    const auto snapshot = sim->snapshot();
+    ASSERT_TRUE(snapshot);
+    feedsim::FeedQuery world;
+    const std::string served = feedsim::renderFeed(*snapshot, world);
+    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(reply->rows.empty());
+    const FeedRow row = reply->rows.front();
+    const std::string target = "/APPAPI/planeFlightPath.php?adshex=" + row.adsHex.toStdString();
+    const std::string withTime = target + "&tmestamp=" + std::to_string(qint64(row.mtime));
+
+    // The path requests the simulator has answered, in order.
+    const auto pathRequests = [&sim] {
+        std::vector<std::string> targets;
+        for (const auto &record : sim->recentRequests())
+            if (record.target.rfind("/APPAPI/planeFlightPath.php", 0) == 0 && record.status == 200)
+                targets.push_back(record.target);
+        return targets;
+    };
+
     for (Engine engine : {Engine::Platform, Engine::Second}) {
-        for (int histLine : {1, 0, 2}) {
-            SCOPED_TRACE(std::string(engineName(engine)) + ", HistLine " + std::to_string(histLine));
+        for (int moveShips : {1, 0}) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", MoveShips " + std::to_string(moveShips));
+            sim->clearRecentRequests();
             const auto screen = makeScreen(engine);
-            // Moved aircraft: the platform map asks for the track without a time stamp.
-            kvSettingsManager::sharedInstance().setMoveShips(1);
-            kvSettingsManager::sharedInstance().setHistLine(histLine);
-            FeedRow row = rowAt("h1", {50.0, 10.0});
-            row.mtime = kvTimeManager::localTime();
+            MapScreenHarnessBase &h = screen->harness();
+            h.paths.forward = true;
+            kvSettingsManager::sharedInstance().setMoveShips(moveShips);
+            kvSettingsManager::sharedInstance().setHistLine(1);
+            // Each request is answered before the next one is made (a newer one would cancel it).
+            const auto answered = [&h] {
+                return korvane::test::spinUntil([&h] {
+                    h.executor->runAll();
+                    return !h.paths.isRequestPending();
+                });
+            };
             screen->selectedOnMap(row);
-            ASSERT_NE(screen->harness().presented->selectedMarker(), nullptr);
-            screen->harness().paths.sent.clear();
+            ASSERT_NE(h.presented->selectedMarker(), nullptr);
+            ASSERT_TRUE(answered());
             screen->update(row);
+            ASSERT_TRUE(answered());
             screen->update(row);
-            const QList<KVPathRequest> expected = histLine == 1
-                ? QList<KVPathRequest>{{QStringLiteral("h1"), std::nullopt}, {QStringLiteral("h1"), std::nullopt}}
-                : QList<KVPathRequest>{};
-            EXPECT_EQ(screen->harness().paths.sent, expected);
+            ASSERT_TRUE(answered());
+            const std::vector<std::string> expected{moveShips ? target : withTime, target, target};
+            EXPECT_EQ(pathRequests(), expected);
             kvSettingsManager::sharedInstance().setMoveShips(0);
         }
     }
-    kvSettingsManager::sharedInstance().setHistLine(1);
+}
+
+// A resize of the shown screen changes the region the map shows without moving it: the count
+// of aircraft in view follows at once (no settle time, no feed update, no move of the map), on
+// both engines. Aircraft: 5 in the middle, 4 just beyond each edge of the 800 x 600 view (inside
+// the 1200 x 900 one) and 3 far away.
+TEST(MapScreenEngines, AResizeUpdatesTheCountOfAircraftInViewAtOnce)
+{
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        const auto screen = makeScreen(engine);
+        MapScreenHarnessBase &h = screen->harness();
+        screen->showArea({50.0, 10.0});
+        const platform::MapRect r = h.mc()->visibleMapRect();
+        const auto at = [&r](double fx, double fy) {
+            return platform::coordinateForMapPoint({r.minX() + fx * r.width(), r.minY() + fy * r.height()});
+        };
+        std::vector<FeedRow> rows;
+        for (int i = 0; i < 5; ++i)
+            rows.push_back(rowAt(QStringLiteral("m%1").arg(i), at(0.3 + 0.1 * i, 0.5)));
+        rows.push_back(rowAt("w1", at(-0.1, 0.5)));
+        rows.push_back(rowAt("e1", at(1.1, 0.5)));
+        rows.push_back(rowAt("n1", at(0.5, -0.1)));
+        rows.push_back(rowAt("s1", at(0.5, 1.1)));
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(rowAt(QStringLiteral("f%1").arg(i), at(3.0 + i, 0.5)));
+        h.merge(rows);
+        ASSERT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(5, 12));
+        const platform::Coordinate centre = screen->centre();
+
+        h.presented->view()->resize(1200, 900);
+        KORVANE_TRY_COMPARE((h.executor->runAll(), countText(*screen)), KVMapBaseViewController::planeCountText(9, 12));
+        EXPECT_TRUE(nearCoordinate(screen->centre(), centre, 1e-6)) << "a resize does not move the map";
+        EXPECT_EQ(h.presented->visiblePlaneCount(), 9);
+
+        // And back.
+        h.presented->view()->resize(800, 600);
+        KORVANE_TRY_COMPARE((h.executor->runAll(), countText(*screen)), KVMapBaseViewController::planeCountText(5, 12));
+    }
+}
+
+// A resize runs the bounds check of a region change. On a first start without a position source
+// the map is not moved and no bounds are stored: a resize stores the bounds of the resized view (as
+// the engine builds them for the feed) and requests nothing, and the next area poll asks for them.
+// Stored bounds that still hold the centre stay as they are.
+TEST(MapScreenEngines, AResizeRunsTheBoundsCheckWithTheNewView)
+{
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    platform::LocationManager::setSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        {
+            const auto screen = makeScreen(engine, false, true);
+            MapScreenHarnessBase &h = screen->harness();
+            h.merge({rowAt("c1", {50.0, 10.0})});
+            ASSERT_FALSE(h.feed.mainBoundsArray()) << "showing the screen is no resize";
+            h.requests.clear();
+            const auto shownBefore = h.mc()->currentMapBounds(true);
+
+            h.presented->view()->resize(1000, 760);
+            KORVANE_TRY_VERIFY((h.executor->runAll(), h.feed.mainBoundsArray().has_value()));
+            const platform::GeoBounds stored = *h.feed.mainBoundsArray();
+            const auto expected = h.mc()->currentMapBounds(true);
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(stored, *expected);
+            EXPECT_NE(stored, *shownBefore);
+            EXPECT_TRUE(h.requests.isEmpty()) << h.requests.join(QLatin1Char(' ')).toStdString();
+            // The next area poll asks for the resized view's bounds.
+            ASSERT_TRUE(h.feed.hasGotGlobalData());
+            h.feed.updateLiveDataFromServerWithCurrentBounds();
+            ASSERT_EQ(h.requests.size(), 1);
+            EXPECT_EQ(h.requests.last(), h.feed.boundsPath(*expected));
+        }
+        {
+            const auto screen = makeScreen(engine, true);
+            MapScreenHarnessBase &h = screen->harness();
+            const auto before = h.feed.mainBoundsArray();
+            ASSERT_TRUE(before);
+            h.requests.clear();
+            h.presented->view()->resize(1000, 760);
+            h.settle();
+            EXPECT_EQ(h.feed.mainBoundsArray(), before);
+            EXPECT_TRUE(h.requests.isEmpty()) << h.requests.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    platform::LocationManager::setSourceFactory({});
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        delete alert;
 }
 
 namespace {
@@ -273,4 +463,104 @@ TEST(MapScreenEngines, ShowUserLocationDrawsTheMarkAtTheDevicesPosition)
             EXPECT_EQ(std::find(shown.begin(), shown.end(), p.map()->userLocation()), shown.end());
         }
     }
+}
+
+namespace {
+
+int locationAlerts()
+{
+    int n = 0;
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        n += alert->message() == QStringLiteral("Please enable location services") ? 1 : 0;
+    return n;
+}
+
+// Presses the OK button of every location alert shown.
+void dismissLocationAlerts()
+{
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        if (alert->message() == QStringLiteral("Please enable location services"))
+            alert->buttonAtIndex(0)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// A first start without a home location whose position source never answers: after 30 s the
+// "Please enable location services" alert, once. Using the map afterwards never brings it back:
+// zooming, a screen presented over the map and closed, "Show User Location" (whose own reading of
+// the position is refused), another first-start screen of either engine. Only a refused access of
+// the first start's own location request shows it once more, as the platform asks.
+TEST(MapScreenEngines, TheLocationAlertShowsOnceThroughOrdinaryUse)
+{
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        KVMapBaseViewController::forgetLocationAlertsShown();
+        HandSources sources;
+        auto &settings = kvSettingsManager::sharedInstance();
+        settings.setUserLocation(0);
+        {
+            const auto screen = makeScreen(engine, true, true);
+            MapScreenHarnessBase &h = screen->harness();
+            KVMapBaseViewController *map = h.presented;
+            ASSERT_NE(map->locationManager(), nullptr);
+            EXPECT_EQ(locationAlerts(), 0);
+            h.clock->advance(KVMapBaseViewController::kFirstFixWait);
+            h.executor->runAll();
+            ASSERT_EQ(locationAlerts(), 1);
+            dismissLocationAlerts();
+            ASSERT_EQ(locationAlerts(), 0);
+
+            // Zooming and moving.
+            screen->showArea({48.0, 2.0});
+            h.clock->advance(60.0);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "after a move";
+
+            // A screen over the map, closed again.
+            auto *other = new platform::ViewController;
+            map->presentViewController(other, false);
+            KORVANE_TRY_VERIFY(map->presentedViewController() == other);
+            h.clock->advance(60.0);
+            map->dismissViewController(false);
+            KORVANE_TRY_VERIFY(map->presentedViewController() == nullptr);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "after closing a screen";
+
+            // Show User Location: the map reads the position itself; here that is refused.
+            settings.setUserLocation(1);
+            map->updateScreen(false);
+            ASSERT_EQ(sources.running(), 2);
+            for (const auto &source : sources.made)
+                if (source && source->running && source->parent() != map->locationManager())
+                    source->refuse();
+            h.executor->runAll();
+            EXPECT_EQ(platform::LocationManager::authorizationStatus(), platform::AuthorizationStatus::Denied);
+            EXPECT_EQ(locationAlerts(), 0) << "after Show User Location";
+            settings.setUserLocation(0);
+            map->updateScreen(false);
+
+            // The first start's own request refused: once more, and only once.
+            auto *own = dynamic_cast<mapscreen::HandFedPositionSource *>(map->locationManager()->source());
+            ASSERT_NE(own, nullptr);
+            ASSERT_TRUE(map->locationManager()->isUpdatingLocation());
+            own->refuse();
+            EXPECT_EQ(locationAlerts(), 1) << "a refused access";
+            dismissLocationAlerts();
+            own->refuse();
+            h.clock->advance(60.0);
+            h.executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "refused again";
+        }
+        // Another first-start screen of either engine asks nothing more.
+        for (Engine next : {Engine::Platform, Engine::Second}) {
+            const auto again = makeScreen(next, true, true);
+            again->harness().clock->advance(KVMapBaseViewController::kFirstFixWait + 1.0);
+            again->harness().executor->runAll();
+            EXPECT_EQ(locationAlerts(), 0) << "a new screen of the " << engineName(next);
+        }
+        platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    }
+    KVMapBaseViewController::forgetLocationAlertsShown();
 }

@@ -37,7 +37,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// A track request in test messages: its hex code and time stamp, if any.
+inline void PrintTo(const KVPathRequest &request, std::ostream *os)
+{
+    *os << "{" << request.adsHex.toStdString() << ", ";
+    if (request.timestamp)
+        *os << "tmestamp " << qint64(*request.timestamp);
+    else
+        *os << "no tmestamp";
+    *os << "}";
+}
 
 namespace mapscreen {
 
@@ -52,10 +64,16 @@ protected:
 };
 
 // A path fetcher that records each request the screen makes and sends none; replies are handed
-// in with handleReply().
+// in with handleReply(). With `forward` it also sends them, to the service address set.
 struct RecordingPaths : kvFlightPathDataManager {
     QList<KVPathRequest> sent;
-    void requestPath(const KVPathRequest &request) override { sent.append(request); }
+    bool forward = false;
+    void requestPath(const KVPathRequest &request) override
+    {
+        sent.append(request);
+        if (forward)
+            kvFlightPathDataManager::requestPath(request);
+    }
 };
 
 class MapScreenHarnessBase

@@ -116,6 +116,8 @@ public:
         m_last = QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
         emit positionUpdated(m_last);
     }
+    // The platform refuses access to the position.
+    void refuse() { emit errorOccurred(AccessError); }
 
     bool running = false;
 

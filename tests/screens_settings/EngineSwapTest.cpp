@@ -14,6 +14,8 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/map/MapView.h"
+#include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/bookmarks/favouritesViewController.h"
 #include "screens/filters/filterViewController.h"
@@ -24,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QGeoPositionInfoSource>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +50,8 @@ bool near(platform::Coordinate a, platform::Coordinate b, double tolerance)
     return std::abs(a.latitude - b.latitude) < tolerance && std::abs(a.longitude - b.longitude) < tolerance;
 }
 
-// The application launched against the simulator, with a home region over London.
+// The application launched against the simulator, with a home region over London (or, with
+// `homeLocation` cleared before SetUp, a first start without one).
 class RunningApp : public ::testing::Test
 {
 protected:
@@ -60,7 +65,7 @@ protected:
         defaults.setFloat(-0.45f, QStringLiteral("kvHomeLon"));
         defaults.setFloat(3.0f, QStringLiteral("kvHomeLatSpan"));
         defaults.setFloat(3.0f, QStringLiteral("kvHomeLonSpan"));
-        defaults.setBool(true, QStringLiteral("kvHomeLocation"));
+        defaults.setBool(homeLocation, QStringLiteral("kvHomeLocation"));
         ASSERT_TRUE(app.didFinishLaunchingWithOptions());
         app.applicationDidBecomeActive();
         container = app.viewController();
@@ -106,6 +111,7 @@ protected:
         return count;
     }
 
+    bool homeLocation = true;
     korvane::test::ScopedFeedSim server{korvane::test::ScopedFeedSim::frozenWorld(3000, 5)};
     AppDelegate app;
     KVContainerViewController *container = nullptr;
@@ -257,6 +263,69 @@ TEST_F(EngineSwap, RunsWithoutTheDismissalsCompletion)
     QPointer<KVMapBaseViewController> swapped = mapScreen();
     container->performMapEngineSwap();
     EXPECT_EQ(mapScreen(), swapped.data());
+}
+
+int locationAlerts()
+{
+    int n = 0;
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        n += alert->message() == QStringLiteral("Please enable location services") ? 1 : 0;
+    return n;
+}
+
+// The first start without a home location on a desktop without a position source.
+class LocationAlertInTheApp : public RunningApp
+{
+protected:
+    LocationAlertInTheApp()
+    {
+        homeLocation = false;
+        platform::LocationManager::setSourceFactory([](QObject *) -> QGeoPositionInfoSource * { return nullptr; });
+    }
+    ~LocationAlertInTheApp() override { platform::LocationManager::setSourceFactory({}); }
+};
+
+// "Please enable location services" shows once, and once closed nothing brings it back: zooming
+// the map, the settings opened with "Show User Location" switched on and closed, the bookmarks
+// opened and closed, and the engine switched to the other engine and back.
+TEST_F(LocationAlertInTheApp, ShowsOnceThroughZoomScreensShowUserLocationAndEngineSwaps)
+{
+    ASSERT_TRUE(spinUntil([&] { return locationAlerts() == 1; }));
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        alert->buttonAtIndex(0)->click();
+    ASSERT_TRUE(spinUntil([&] { return locationAlerts() == 0; }));
+
+    auto *map = qobject_cast<KVAppleMapViewController *>(mapScreen());
+    ASSERT_TRUE(map);
+    const unsigned zoom = map->mapView()->zoomLevel();
+    map->mapView()->setRegion({{51.5, -0.1}, {2.0, 2.0}}, true);
+    ASSERT_TRUE(spinUntil([&] { return map->mapView()->zoomLevel() > zoom && !map->mapIsMoving(); }));
+    EXPECT_EQ(locationAlerts(), 0) << "after zooming";
+
+    KVSettingsViewController *settings = openSettings();
+    ASSERT_TRUE(settings);
+    settings::test::click(qobject_cast<platform::Switch *>(cellAt(settings->tableView(), {2, 3})->accessoryView()));
+    ASSERT_EQ(kvSettingsManager::sharedInstance().UserLocation(), 1);
+    settings->closePress();
+    ASSERT_TRUE(spinUntil([&] { return !map->presentedViewController() && map->isVisible(); }));
+    EXPECT_TRUE(map->mapView()->showsUserLocation());
+    EXPECT_EQ(locationAlerts(), 0) << "after Show User Location";
+
+    ASSERT_TRUE(openFromMap<favouritesViewController>(&KVMapBaseViewController::favPress));
+    map->dismissViewController(false);
+    ASSERT_TRUE(spinUntil([&] { return !map->presentedViewController() && map->isVisible(); }));
+    EXPECT_EQ(locationAlerts(), 0) << "after closing the bookmarks";
+
+    for (int engine : {1, 0}) {
+        SCOPED_TRACE(engine);
+        QPointer<KVMapBaseViewController> before = mapScreen();
+        settings = openSettings();
+        ASSERT_TRUE(settings);
+        clickSegment(segments(settings, {1, 0}), engine);
+        ASSERT_TRUE(spinUntil([&] { return mapScreen() && mapScreen() != before.data() && mapScreen()->isVisible(); }));
+        EXPECT_TRUE(spinUntil([&] { return mapHasAircraft(); }));
+        EXPECT_EQ(locationAlerts(), 0) << "after the engine switch";
+    }
 }
 
 // With no map screen shown there is nothing to report, and a swap embeds the new screen.
