@@ -273,6 +273,9 @@ TEST(WindowComposition, AWidgetDrawingIntoATextureKeepsTheNativeWindow)
         QGuiApplication::platformName() != QLatin1String("offscreen") && shared && shared->isValid();
     EXPECT_EQ(handle->surfaceType(), openGL ? QSurface::OpenGLSurface : QSurface::RasterSurface);
     if (!openGL) {
+        // The run on an X server (see CMakeLists.txt) asks for the OpenGL half.
+        ASSERT_FALSE(qEnvironmentVariableIsSet("KORVANE_TEST_REQUIRE_OPENGL"))
+            << "no OpenGL composition on " << QGuiApplication::platformName().toStdString();
         std::cout << "No OpenGL composition on this platform: no widget can draw into a texture here.\n";
         return;
     }
