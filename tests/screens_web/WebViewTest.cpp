@@ -223,13 +223,15 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
 
         // (An element that a script makes is clicked once it is there.)
         ASSERT_TRUE(waitFor([&] { return webtest::clickElement(view, "go"); }));
-        // The press has reached the page, unless it has already left it for another.
-        const bool clickLeavesThePage = !c.asked.isEmpty() && !c.enter;
-        if (!clickLeavesThePage)
+        // The press (and the key) reached the page, unless the page has already been left for
+        // another: the last of them goes to the web address of a case that names one.
+        const bool leaves = !c.asked.isEmpty();
+        if (!(leaves && !c.enter))
             ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
         if (c.enter) {
             QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
-            ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+            if (!leaves)
+                ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
         }
         if (!c.asked.isEmpty()) {
             EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
