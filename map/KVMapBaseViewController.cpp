@@ -42,7 +42,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QSoundEffect>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <QWidget>
@@ -1062,18 +1061,16 @@ void KVMapBaseViewController::mapViewResized() {}
 void KVMapBaseViewController::playBong()
 {
     ++m_bongCount;
-    QString path = platform::Bundle::pathForResource(QStringLiteral("cabinbong"), QStringLiteral("aiff"));
-    if (path.isEmpty())
-        path = platform::Bundle::pathForResource(QStringLiteral("cabinbong"), QStringLiteral("wav"));
-    if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
-        auto *effect = new QSoundEffect(this);
-        effect->setSource(QUrl::fromLocalFile(path));
-        connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-            if (!effect->isPlaying())
-                effect->deleteLater();
-        });
-        effect->play();
+    // The chime ships as WAV, which Qt decodes itself; it is decoded once and kept for later bongs.
+    if (!m_bongSound) {
+        QString error;
+        m_bongSound = platform::SystemSound::create(
+            platform::Bundle::pathForResource(QStringLiteral("cabinbong"), QStringLiteral("wav")), &error);
+        if (!m_bongSound)
+            platform::log(QStringLiteral("The alert sound is missing: %@"), error);
     }
+    if (m_bongSound)
+        m_bongSound->play();
     // The desktop has no vibration; the system alert sound stands in for it.
     QApplication::beep();
 }

@@ -9,6 +9,7 @@
 #include "platform/geo/Geometry.h"
 #include "platform/services/BookmarkStore.h"
 #include "platform/services/LocationManager.h"
+#include "platform/services/SystemSound.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/InformationPanel.h"
 #include "ui/FavoritesViewDelegate.h"
@@ -295,6 +296,8 @@ public:
     // The alert sound and the vibration.
     void playBong();
     int bongCount() const { return m_bongCount; }
+    // The alert chime, made by the first playBong(); null before it, or when it does not ship.
+    const platform::SystemSound *bongSound() const { return m_bongSound.get(); }
     // A picture of the screen before system 6.0; null from 6.0.
     QImage screenshot();
 
@@ -432,6 +435,7 @@ private:
     QPointer<platform::AlertView> m_locationAlert;
     bool m_cleanedUp = false;
     int m_bongCount = 0;
+    std::unique_ptr<platform::SystemSound> m_bongSound;
     // Shared with queued blocks: false once the screen is cleaned up or gone.
     std::shared_ptr<bool> m_alive;
 };

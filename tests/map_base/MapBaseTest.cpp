@@ -13,6 +13,7 @@
 #include "platform/foundation/ServiceAddresses.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/BookmarkStore.h"
+#include "platform/services/SystemSound.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -864,7 +865,23 @@ TEST(MapBaseOther, ScreenshotOnlyBeforeSystemSixAndBongCounts)
     EXPECT_TRUE(screen.screenshot().isNull());
     platform::DeviceInfo::reset();
 
+    screen.cleanup();
+}
+
+TEST(MapBaseOther, TheBongPlaysTheShippedChimeAndKeepsItForTheNextBong)
+{
+    TestMapScreen screen;
+    EXPECT_EQ(screen.bongSound(), nullptr);
     screen.playBong();
     EXPECT_EQ(screen.bongCount(), 1);
+    const platform::SystemSound *sound = screen.bongSound();
+    ASSERT_NE(sound, nullptr) << "no chime was loaded";
+    EXPECT_TRUE(sound->filePath().endsWith(QStringLiteral("/cabinbong.wav")));
+    EXPECT_EQ(sound->playCount(), 1);
+    EXPECT_LT(sound->seconds(), 2.0);
+
+    screen.playBong();
+    EXPECT_EQ(screen.bongSound(), sound);
+    EXPECT_EQ(sound->playCount(), 2);
     screen.cleanup();
 }
