@@ -144,6 +144,10 @@ void KVContainerViewController::performMapEngineSwap()
     if (AppDelegate *app = AppDelegate::sharedDelegate(); app && app->viewController() == this)
         store = app->managedObjectContext();
 
+    // What the old screen still had to show the user goes over with the map.
+    const KVMapBaseViewController::PendingPrompts prompts =
+        m_mapController ? m_mapController->pendingPrompts() : KVMapBaseViewController::PendingPrompts{};
+
     teardownVisibleMapController();
     KVMapBaseViewController *screen = makeMapScreenForEngine(handover.engine, handover);
     if (!screen) {
@@ -151,6 +155,7 @@ void KVContainerViewController::performMapEngineSwap()
         return;
     }
     screen->setManagedObjectContext(store);
+    screen->takeOverPendingPrompts(prompts);
     setVisibleMapController(screen);
     // The new screen starts the feed when it appears: a container that has appeared made it
     // appear just now; a shown one that was never told it appeared makes it appear here; one

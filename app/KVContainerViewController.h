@@ -15,7 +15,8 @@
 // The engine swap (KVMapEngineHost): the settings screen records the swap and asks for it once
 // its dismissal has finished; should that never come, a fallback timer runs it. The swap tears
 // the visible screen down, makes the new engine's screen (makeMapScreenForEngine) with the
-// handed-over values and the bookmark store, embeds it, and starts the live feed again: through
+// handed-over values, the bookmark store and what the old screen still had waiting for the user
+// (KVMapBaseViewController::PendingPrompts), embeds it, and starts the live feed again: through
 // the new screen's appearance when the container is on screen, directly otherwise.
 class KVContainerViewController : public platform::ViewController, public KVMapEngineHost
 {

@@ -19,6 +19,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TimerScheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/map/GMapView.h"
 #include "platform/map/MapView.h"
@@ -46,8 +47,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -187,8 +190,23 @@ void KVMapBaseViewController::openWebPage(const QVariant &object)
         platform::log(QStringLiteral("Message address skipped: not an http or https address"));
         return;
     }
+    // The poller has already stored the message as seen: a page that cannot be opened now (the
+    // map covered by another screen, or not shown yet) waits for the map, the newest one only.
+    m_pendingMessageUrl = urlString;
+    openPendingMessage();
+}
+
+bool KVMapBaseViewController::isMapUncovered()
+{
+    return isViewLoaded() && view()->isVisible() && !presentedViewController();
+}
+
+void KVMapBaseViewController::openPendingMessage()
+{
+    if (m_pendingMessageUrl.isEmpty() || m_cleanedUp || !isMapUncovered())
+        return;
     KVScreenRouter::Request request = requestFor(KVScreenRouter::Screen::WebPage);
-    request.urlString = urlString;
+    request.urlString = std::exchange(m_pendingMessageUrl, QString());
     openScreen(request, KVScreenRouter::Presentation::Modal);
 }
 
@@ -200,6 +218,15 @@ void KVMapBaseViewController::viewDidAppear(bool animated)
         showLocationServicesAlert(LocationAlertReason::NoPositionSource);
     if (m_refusedAlertPending)
         showLocationServicesAlert(LocationAlertReason::AccessRefused);
+    // Opened from the main queue: the screen that covered the map may have closed for an engine
+    // swap that tears this screen down in the same step; the new screen then opens the page.
+    if (!m_pendingMessageUrl.isEmpty()) {
+        QPointer<KVMapBaseViewController> self(this);
+        dispatchOnMain([self] {
+            if (self)
+                self->openPendingMessage();
+        });
+    }
 }
 
 void KVMapBaseViewController::viewDidDisappear(bool animated)
@@ -646,28 +673,62 @@ bool KVMapBaseViewController::beginLocationFlowIfNeeded()
 {
     if (!m_isFirstLoad || kvSettingsManager::sharedInstance().isHomeLocationSet())
         return false;
-    if (platform::LocationManager::locationServicesEnabled()) {
-        if (!m_locationManager) {
-            m_locationManager = new platform::LocationManager(this);
-            m_locationManager->setDelegate(this);
-            m_locationManager->setDesiredAccuracy(platform::LocationManager::kAccuracyBest);
-            m_locationManager->setPurpose(locationPurposeText());
-        }
-        m_locationManager->startUpdatingLocation();
-        // A source that neither answers nor fails (a desktop plugin whose location service is
-        // not running) is no position source: the user is asked, as when there is none.
-        QPointer<KVMapBaseViewController> self(this);
-        dispatchAfter(kFirstFixWait, [self] {
-            if (self && self->m_locationManager && self->m_locationManager->isUpdatingLocation())
-                self->showLocationServicesAlert(LocationAlertReason::NoPositionSource);
-        });
-    } else {
-        showLocationServicesAlert(LocationAlertReason::NoPositionSource);
-    }
+    waitForFirstFix(kFirstFixWait);
     const auto status = platform::LocationManager::authorizationStatus();
     if (status != platform::AuthorizationStatus::Authorized && status != platform::AuthorizationStatus::NotDetermined)
         showLocationServicesAlert(LocationAlertReason::AccessRefused);
     return true;
+}
+
+void KVMapBaseViewController::waitForFirstFix(double seconds)
+{
+    if (!platform::LocationManager::locationServicesEnabled()) {
+        showLocationServicesAlert(LocationAlertReason::NoPositionSource);
+        return;
+    }
+    if (!m_locationManager) {
+        m_locationManager = new platform::LocationManager(this);
+        m_locationManager->setDelegate(this);
+        m_locationManager->setDesiredAccuracy(platform::LocationManager::kAccuracyBest);
+        m_locationManager->setPurpose(locationPurposeText());
+    }
+    m_locationManager->startUpdatingLocation();
+    // A source that neither answers nor fails (a desktop plugin whose location service is not
+    // running) is no position source: the user is asked, as when there is none.
+    m_firstFixDeadline = platform::TimerScheduler::current()->now() + seconds;
+    QPointer<KVMapBaseViewController> self(this);
+    dispatchAfter(seconds, [self] {
+        if (!self)
+            return;
+        self->m_firstFixDeadline.reset();
+        if (self->m_locationManager && self->m_locationManager->isUpdatingLocation())
+            self->showLocationServicesAlert(LocationAlertReason::NoPositionSource);
+    });
+}
+
+KVMapBaseViewController::PendingPrompts KVMapBaseViewController::pendingPrompts() const
+{
+    PendingPrompts prompts;
+    prompts.messageUrl = m_pendingMessageUrl;
+    if (m_firstFixDeadline && m_locationManager && m_locationManager->isUpdatingLocation())
+        prompts.firstFixWaitLeft = std::max(0.0, *m_firstFixDeadline - platform::TimerScheduler::current()->now());
+    prompts.noSourceAlert = m_noSourceAlertPending;
+    prompts.refusedAlert = m_refusedAlertPending;
+    return prompts;
+}
+
+void KVMapBaseViewController::takeOverPendingPrompts(const PendingPrompts &prompts)
+{
+    if (m_cleanedUp)
+        return;
+    if (!prompts.messageUrl.isEmpty())
+        m_pendingMessageUrl = prompts.messageUrl;
+    if (prompts.firstFixWaitLeft)
+        waitForFirstFix(*prompts.firstFixWaitLeft);
+    if (prompts.noSourceAlert)
+        showLocationServicesAlert(LocationAlertReason::NoPositionSource);
+    if (prompts.refusedAlert)
+        showLocationServicesAlert(LocationAlertReason::AccessRefused);
 }
 
 namespace {
@@ -707,7 +768,7 @@ void KVMapBaseViewController::showLocationServicesAlert(LocationAlertReason reas
     // it has appeared: an alert over a view that is not shown is never seen. Likewise while
     // another screen is presented over the map (settings, bookmarks...): the alert waits until
     // the map is back rather than interrupting that screen.
-    if (!isViewLoaded() || !view()->isVisible() || presentedViewController()) {
+    if (!isMapUncovered()) {
         pending = true;
         return;
     }

@@ -248,6 +248,27 @@ public:
     // multitask, and the fast start is scheduled.
     void finishFirstLocationFix();
 
+    // --- prompts waiting for the map -------------------------------------------------------------
+    // What this screen still has to put before the user: a maker message page held while the map
+    // was covered, the first start's wait for a position (the seconds left of it) and location
+    // alerts held while the map was covered. An engine swap takes them from the screen it tears
+    // down and hands them to the new one (takeOverPendingPrompts).
+    struct PendingPrompts {
+        QString messageUrl;                      // empty when no message page waits
+        std::optional<double> firstFixWaitLeft;  // set while the first start waits for a position
+        bool noSourceAlert = false;
+        bool refusedAlert = false;
+    };
+    PendingPrompts pendingPrompts() const;
+    // Takes over what the screen this one replaces had waiting, before this screen is embedded:
+    // the message page opens once this map is shown and uncovered; a first-start wait goes on
+    // with this screen's own location request for the seconds that were left (a fix ends it as
+    // at the first start, else the alert is asked for when it ends); held alerts show once this
+    // map is shown and uncovered (still at most once for the application).
+    void takeOverPendingPrompts(const PendingPrompts &prompts);
+    // The message page waiting for the map to be uncovered, empty when none.
+    QString pendingMessageUrl() const { return m_pendingMessageUrl; }
+
     // Bookmark of the given place in the bookmark store, saved at once; false when it could not
     // be saved, which is logged and told to the user (the alert "Bookmark Not Saved"). The
     // engine screens' addEventWithString uses it.
@@ -398,7 +419,15 @@ protected:
 private:
     void addAirports(const QList<std::shared_ptr<QUILAirport>> &list);
     void commonInit();
+    // A maker message: its page waits to be opened (replacing one that was waiting).
     void openWebPage(const QVariant &object);
+    // Opens the waiting message page when the map is shown and uncovered; else it keeps waiting.
+    void openPendingMessage();
+    // The map is on screen with no other screen presented over it.
+    bool isMapUncovered();
+    // Starts the location request of the first start and the wait of `seconds` for its first
+    // answer (the alert when there is none by then); the alert at once without location services.
+    void waitForFirstFix(double seconds);
 
     void buildToolbar(QWidget *root);
 
@@ -432,6 +461,9 @@ private:
     // Location alerts asked for while the screen could not show them (being built or covered).
     bool m_noSourceAlertPending = false;
     bool m_refusedAlertPending = false;
+    // When the first start's wait for a position ends (scheduler clock), while it runs.
+    std::optional<double> m_firstFixDeadline;
+    QString m_pendingMessageUrl;
     QPointer<platform::AlertView> m_locationAlert;
     bool m_cleanedUp = false;
     int m_bongCount = 0;

@@ -1,13 +1,26 @@
 #include "MapBaseTestSupport.h"
 
 #include "app/KVContainerViewController.h"
+#include "app/MapScreenForEngine.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/NetworkActivity.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ServiceAddresses.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/LocationManager.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ExpectWarning.h"
+#include "tests/support/TestSupport.h"
+#include "ui/KVScreenRouter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -187,5 +200,93 @@ TEST(MapContainer, TheMapScreenAppearsWithTheContainer)
     container.viewDidDisappear(false);
     EXPECT_FALSE(second->isVisible());
     releaseDeferred();
+    platform::Screen::reset();
+}
+
+// An engine swap both ways, made as the settings screen makes it (the swap runs once the settings'
+// dismissal has finished), 10 s into the first start's wait for a position that never comes, and
+// with a maker message that came while the settings covered the map: the new engine's screen
+// opens the message page, once, and asks for location services when the wait ends, 30 s after
+// the start, once.
+TEST(MapContainer, AnEngineSwapHandsOverTheWaitingMessageAndTheWaitForAPosition)
+{
+    platform::Screen::setMainBounds(QRectF(0, 0, 320, 480));
+    ManualLoop loop;
+    FeedRecorder feed;
+    // The screens ask for the server clock where nothing answers.
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::AppApi, QStringLiteral("http://127.0.0.1:9/")));
+    korvane::test::ExpectWarning clockOffline(QStringLiteral("Server clock request failed"));
+    platform::DeviceInfo::setMultitaskingSupported(true);
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("kvHomeLocation"));
+    QList<QPointer<FakePositionSource>> sources;
+    platform::LocationManager::setSourceFactory([&sources](QObject *parent) -> QGeoPositionInfoSource * {
+        auto *source = new FakePositionSource(parent);
+        sources.append(source);
+        return source;
+    });
+    const auto runningSources = [&sources] {
+        return std::count_if(sources.begin(), sources.end(), [](const auto &s) { return s && s->running; });
+    };
+    QStringList opened;
+    KVScreenRouter::sharedInstance().setFactory(KVScreenRouter::Screen::WebPage,
+                                                [&opened](const KVScreenRouter::Request &r) {
+                                                    opened.append(r.urlString);
+                                                    return new platform::ViewController;
+                                                });
+    const QString message = QStringLiteral("https://example.com/news/7");
+
+    for (int from : {0, 1}) {
+        SCOPED_TRACE(from == 0 ? "from the platform map" : "from the second engine");
+        KVMapBaseViewController::forgetLocationAlertsShown();
+        opened.clear();
+        KVContainerViewController container;
+        container.view()->show();
+        container.viewWillAppear(false);
+        container.viewDidAppear(false);
+        container.setVisibleMapController(makeMapScreenForEngine(from));
+        QPointer<KVMapBaseViewController> first = container.mapController();
+        ASSERT_TRUE(first);
+        ASSERT_NE(first->locationManager(), nullptr);
+        loop.advance(10.0);
+
+        auto *settings = new platform::ViewController;
+        first->presentViewController(settings, false);
+        platform::NotificationCenter::defaultCenter().post(KVMapBaseViewController::kMessagingNotification, message);
+        loop.drain();
+        EXPECT_TRUE(opened.isEmpty()) << "opened over the settings";
+
+        KVMapEngineHost::Handover handover;
+        handover.engine = 1 - from;
+        handover.centerCoordinate = {50.0, 10.0};
+        container.requestMapEngineSwap(handover);
+        settings->dismissViewController(false, [&container] { container.performMapEngineSwap(); });
+        KORVANE_TRY_VERIFY(container.mapController() && container.mapController() != first.data());
+        KVMapBaseViewController *swapped = container.mapController();
+        KORVANE_TRY_VERIFY((loop.drain(), !opened.isEmpty()));
+        EXPECT_EQ(opened, QStringList{message});
+        EXPECT_NE(swapped->presentedViewController(), nullptr) << "opened by the new screen";
+        swapped->dismissViewController(false);
+        KORVANE_TRY_VERIFY(swapped->presentedViewController() == nullptr);
+        EXPECT_EQ(runningSources(), 1) << "the new screen's own location request";
+
+        loop.advance(19.0);
+        EXPECT_EQ(locationAlerts(), 0);
+        loop.advance(1.5);
+        EXPECT_EQ(locationAlerts(), 1);
+        loop.advance(60.0);
+        EXPECT_EQ(locationAlerts(), 1);
+        EXPECT_EQ(opened.size(), 1);
+
+        for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+            delete alert;
+        container.teardownVisibleMapController();
+        releaseDeferred();
+    }
+    KORVANE_TRY_VERIFY(platform::NetworkActivity::sharedInstance().count() == 0);
+    KVScreenRouter::sharedInstance().clear();
+    platform::LocationManager::setSourceFactory({});
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    KVMapBaseViewController::forgetLocationAlertsShown();
+    platform::ServiceAddresses::reset();
     platform::Screen::reset();
 }

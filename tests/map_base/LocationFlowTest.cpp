@@ -47,15 +47,6 @@ struct SourceFactory {
     }
 };
 
-int locationAlerts()
-{
-    int n = 0;
-    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
-        if (alert->message() == QStringLiteral("Please enable location services"))
-            ++n;
-    return n;
-}
-
 void closeAlerts()
 {
     for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
@@ -219,6 +210,81 @@ TEST_F(MapBaseLocationFlow, AnAlertDueWhileAScreenIsPresentedWaitsForTheMap)
     EXPECT_EQ(locationAlerts(), 1);
     screen.cleanup();
     closeAlerts();
+}
+
+// An engine swap 10 s into the first start's wait for a position: the new screen takes over the
+// 20 s left with a location request of its own. No answer by then: the alert, once; a fix
+// within them: the fix is the screen's, and no alert.
+TEST_F(MapBaseLocationFlow, TheWaitForAFirstFixGoesOverToTheScreenOfAnEngineSwap)
+{
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix after the swap" : "no answer");
+        KVMapBaseViewController::forgetLocationAlertsShown();
+        SourceFactory sources(true);
+        TestMapScreen first;
+        first.view()->show();
+        ASSERT_TRUE(first.beginLocationFlowIfNeeded());
+        loop.advance(10.0);
+        const KVMapBaseViewController::PendingPrompts prompts = first.pendingPrompts();
+        ASSERT_TRUE(prompts.firstFixWaitLeft.has_value());
+        EXPECT_DOUBLE_EQ(*prompts.firstFixWaitLeft, KVMapBaseViewController::kFirstFixWait - 10.0);
+        EXPECT_FALSE(prompts.noSourceAlert);
+        first.cleanup();
+
+        TestMapScreen swapped(QString(), 8, {10, 20});
+        swapped.takeOverPendingPrompts(prompts);
+        swapped.view()->show();
+        swapped.viewDidAppear(false);
+        FakePositionSource *source = SourceFactory::sourceOf(swapped);
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->running);
+        loop.advance(19.0);
+        EXPECT_EQ(locationAlerts(), 0);
+        if (fix) {
+            source->deliver(47.5, 8.5);
+            EXPECT_EQ(swapped.fixes.size(), 1);
+            EXPECT_FALSE(source->running);
+        }
+        loop.advance(1.5);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        loop.advance(60.0);
+        EXPECT_EQ(locationAlerts(), fix ? 0 : 1);
+        EXPECT_FALSE(swapped.pendingPrompts().firstFixWaitLeft.has_value());
+        swapped.cleanup();
+        closeAlerts();
+    }
+}
+
+// The wait ended while a screen covered the map, and the map was swapped before it was uncovered
+// (a swap that did not wait for the covering screen's dismissal): the held alert goes over and
+// shows once the new screen has appeared, once. A screen whose wait has ended hands none over.
+TEST_F(MapBaseLocationFlow, AnAlertHeldBehindAScreenGoesOverToTheScreenOfAnEngineSwap)
+{
+    SourceFactory sources(true);
+    TestMapScreen first;
+    first.view()->show();
+    first.viewDidAppear(false);
+    ASSERT_TRUE(first.beginLocationFlowIfNeeded());
+    first.presentViewController(new platform::ViewController, false);
+    loop.advance(KVMapBaseViewController::kFirstFixWait + 1.0);
+    EXPECT_EQ(locationAlerts(), 0);
+    const KVMapBaseViewController::PendingPrompts prompts = first.pendingPrompts();
+    EXPECT_TRUE(prompts.noSourceAlert);
+    EXPECT_FALSE(prompts.firstFixWaitLeft.has_value());
+    first.cleanup();
+
+    TestMapScreen swapped(QString(), 8, {10, 20});
+    swapped.takeOverPendingPrompts(prompts);
+    EXPECT_EQ(locationAlerts(), 0) << "before the new screen is on screen";
+    EXPECT_EQ(swapped.locationManager(), nullptr) << "the wait has ended: no new location request";
+    swapped.view()->show();
+    swapped.viewDidAppear(false);
+    EXPECT_EQ(locationAlerts(), 1);
+    swapped.viewDidDisappear(false);
+    swapped.viewDidAppear(false);
+    loop.advance(60.0);
+    EXPECT_EQ(locationAlerts(), 1);
+    swapped.cleanup();
 }
 
 TEST_F(MapBaseLocationFlow, DeniedShowsAlertOnceWhetherKnownBeforeOrAfterStart)

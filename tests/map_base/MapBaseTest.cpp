@@ -699,6 +699,61 @@ TEST(MapBaseScreens, MessagingNotificationOpensOnlyWebAddresses)
     EXPECT_EQ(center.observerCount(KVMapBaseViewController::kMessagingNotification), observers - 1);
 }
 
+// A message that comes while another screen is presented over the map (or before the map is on
+// screen) waits for the map: its page opens once that screen has closed, and only once; a newer
+// message replaces one that is waiting.
+TEST(MapBaseScreens, AMessageWhileTheMapIsCoveredOpensOnceTheMapIsBack)
+{
+    ManualLoop loop;
+    ScreenRecorder recorder;
+    TestMapScreen screen;
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto post = [&center](const char *url) {
+        center.post(KVMapBaseViewController::kMessagingNotification, QString::fromLatin1(url));
+    };
+
+    QPointer<platform::ViewController> cover = new platform::ViewController;
+    screen.presentViewController(cover, false);
+    ASSERT_EQ(screen.presentedViewController(), cover.data());
+    post("https://example.com/news/1");
+    post("https://example.com/news/2");
+    loop.drain();
+    EXPECT_TRUE(recorder.requests.isEmpty()) << "opened over the presented screen";
+    EXPECT_EQ(screen.presentedViewController(), cover.data());
+    EXPECT_EQ(screen.pendingMessageUrl(), QStringLiteral("https://example.com/news/2"));
+
+    screen.dismissViewController(false);
+    KORVANE_TRY_VERIFY((loop.drain(), !recorder.requests.isEmpty()));
+    ASSERT_EQ(recorder.requests.size(), 1);
+    EXPECT_EQ(recorder.requests[0].screen, Screen::WebPage);
+    EXPECT_EQ(recorder.requests[0].urlString, QStringLiteral("https://example.com/news/2"));
+    ASSERT_NE(shownScreen(screen), nullptr);
+    EXPECT_EQ(shownScreen(screen)->objectName(), QStringLiteral("made"));
+    EXPECT_TRUE(screen.pendingMessageUrl().isEmpty());
+
+    // Opened once: closing the page and the map appearing again open nothing more.
+    screen.dismissViewController(false);
+    KORVANE_TRY_VERIFY(screen.presentedViewController() == nullptr);
+    screen.viewDidDisappear(false);
+    screen.viewDidAppear(false);
+    loop.drain();
+    EXPECT_EQ(recorder.requests.size(), 1);
+
+    // A map not on screen: the page waits until the map has appeared.
+    screen.view()->hide();
+    post("https://example.com/news/3");
+    loop.drain();
+    EXPECT_EQ(recorder.requests.size(), 1);
+    screen.view()->show();
+    screen.viewDidAppear(false);
+    loop.drain();
+    ASSERT_EQ(recorder.requests.size(), 2);
+    EXPECT_EQ(recorder.requests[1].urlString, QStringLiteral("https://example.com/news/3"));
+    screen.cleanup();
+}
+
 TEST(MapBaseMenu, MoreMenuOpensOnceAndClosesThroughDelegate)
 {
     ManualLoop loop;

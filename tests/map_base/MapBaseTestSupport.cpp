@@ -1,5 +1,7 @@
 #include "MapBaseTestSupport.h"
 
+#include "platform/ui/AlertView.h"
+
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 
@@ -63,6 +65,15 @@ QStringList FeedRecorder::urls() const
 {
     std::lock_guard lock(m_mutex);
     return m_urls;
+}
+
+int locationAlerts()
+{
+    int n = 0;
+    for (platform::AlertView *alert : platform::AlertView::visibleAlertViews())
+        if (alert->message() == QStringLiteral("Please enable location services"))
+            ++n;
+    return n;
 }
 
 void FakePositionSource::deliver(double latitude, double longitude)

@@ -105,6 +105,9 @@ private:
     Error m_error = NoError;
 };
 
+// The alerts "Please enable location services" on screen.
+int locationAlerts();
+
 std::shared_ptr<QUILPlane> makePlane(const QString &hex, double lat, double lon, double mtime = 1700000000.0);
 
 // Manual main queue and timers for one test.

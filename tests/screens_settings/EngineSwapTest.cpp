@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/KVContainerViewController.h"
 #include "core/feed/kvLiveDataManager.h"
+#include "core/messages/QuillmereUpdates.h"
 #include "core/model/QUILPlane.h"
 #include "core/settings/kvSettingsManager.h"
 #include "map/KVAppleMapViewController.h"
@@ -326,6 +327,45 @@ TEST_F(LocationAlertInTheApp, ShowsOnceThroughZoomScreensShowUserLocationAndEngi
         EXPECT_TRUE(spinUntil([&] { return mapHasAircraft(); }));
         EXPECT_EQ(locationAlerts(), 0) << "after the engine switch";
     }
+}
+
+// The maker's message, checked as the window comes back to the foreground while the settings
+// cover the map, waits for the map: switching the engine in those settings, the new map screen
+// opens its page, once, and the old one opens nothing.
+TEST_F(EngineSwap, AMessageThatCameWhileTheSettingsWereOpenOpensOnTheNewMap)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    // The launch's check has learnt the simulator's message number.
+    ASSERT_TRUE(spinUntil([&] {
+        return !QuillmereUpdates::isChecking() && defaults.integerForKey(QuillmereUpdates::kLastMessageKey) == 1;
+    }));
+    QStringList opened;
+    KVScreenRouter::sharedInstance().setFactory(KVScreenRouter::Screen::WebPage, [&opened](const KVScreenRouter::Request &r) {
+        opened.append(r.urlString);
+        return new platform::ViewController;
+    });
+    QPointer<KVMapBaseViewController> before = mapScreen();
+    KVSettingsViewController *settings = openSettings();
+    ASSERT_TRUE(settings);
+
+    server->setMessageNumber(2);
+    app.applicationWillEnterForeground();
+    ASSERT_TRUE(spinUntil([&] { return defaults.integerForKey(QuillmereUpdates::kLastMessageKey) == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return !before->pendingMessageUrl().isEmpty(); }));
+    EXPECT_TRUE(opened.isEmpty()) << "opened over the settings";
+
+    clickSegment(segments(settings, {1, 0}), 1);
+    ASSERT_TRUE(spinUntil([&] { return mapScreen() && mapScreen() != before.data(); }));
+    KVMapBaseViewController *after = mapScreen();
+    ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty() && after->presentedViewController(); }));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/appmsg/message.html?n=2"))) << opened[0].toStdString();
+
+    // Closed, it does not come back.
+    after->dismissViewController(false);
+    ASSERT_TRUE(spinUntil([&] { return !after->presentedViewController(); }));
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 // With no map screen shown there is nothing to report, and a swap embeds the new screen.
