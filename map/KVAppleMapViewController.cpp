@@ -864,7 +864,7 @@ void KVAppleMapViewController::selectMarker(const std::shared_ptr<QUILAnnotation
     if (!marker || !mc || !m_mapView)
         return;
     const auto plane = std::dynamic_pointer_cast<QUILPlane>(marker);
-    const Coordinate p = plane ? plane->threadedCoordinate() : marker->coordinate();
+    const Coordinate p = plane ? moveForSelection(*plane) : marker->coordinate();
     setRegionFitted({p, {1.0, 1.0}}, false);
     mc->setCenterCoordinate(p);
     setMarkerToSelect(marker);
@@ -877,11 +877,8 @@ void KVAppleMapViewController::selectMarker(const std::shared_ptr<QUILAnnotation
 void KVAppleMapViewController::selectPlane(const std::shared_ptr<QUILPlane> &plane)
 {
     // A plane that is gone (an alert's aircraft that left the store) selects nothing.
-    if (!plane)
-        return;
-    if (kvSettingsManager::sharedInstance().MoveShips() == 1)
-        plane->updateLocation(plane->estimateCoord());
-    selectMarker(plane);
+    if (plane)
+        selectMarker(plane);
 }
 
 void KVAppleMapViewController::selectAirport(const std::shared_ptr<QUILAirport> &airport)

@@ -526,12 +526,11 @@ void KVGMapViewController::selectPlane(const std::shared_ptr<QUILPlane> &plane)
     KVMapController *mc = mapController();
     if (!plane || !mc || !m_gMapView || m_cleanupDone)
         return;
-    if (kvSettingsManager::sharedInstance().MoveShips() == 1)
-        plane->updateLocation(plane->estimateCoord());
+    const Coordinate centre = moveForSelection(*plane);
     setMarkerToSelect(plane);
     if (!plane->hasGMapMarker())
         mc->addAnnotation(plane);
-    setCamera(plane->threadedCoordinate(), Rules::kGSelectionZoom);
+    setCamera(centre, Rules::kGSelectionZoom);
     selectAnnotation(plane);
     m_gMapView->setSelectedMarker(plane->gMapMarker().lock());
     setMarkerToSelect(nullptr);

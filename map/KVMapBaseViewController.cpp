@@ -1071,6 +1071,17 @@ platform::Coordinate KVMapBaseViewController::relocationTarget(const Relocation 
     return move ? plane.estimateCoord() : plane.actualCoord(); // a merge came in between
 }
 
+platform::Coordinate KVMapBaseViewController::moveForSelection(QUILPlane &plane)
+{
+    if (kvSettingsManager::sharedInstance().MoveShips() != 1)
+        return plane.threadedCoordinate();
+    const platform::Coordinate drawn = plane.estimateCoord();
+    plane.updateLocation(drawn);
+    if (m_mapController)
+        m_mapController->backingMapView().positionsChanged();
+    return drawn;
+}
+
 void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds)
 {
     if (!m_mapController)

@@ -375,6 +375,12 @@ public:
     static platform::Coordinate relocationTarget(const Relocation &relocation, const QUILPlane &plane, bool move);
 
 protected:
+    // Where a selection made on another screen (search, launch link, push alert) centres the map
+    // on an aircraft. While the screens dead-reckon (MoveShips on) the aircraft is first moved to
+    // its estimate, and the answer is that position, where its marker is drawn (a delayed row's
+    // feed position lies tens of miles behind it); the backing index is told, so that the fill
+    // finds the aircraft in the view centred there. Otherwise the feed position.
+    platform::Coordinate moveForSelection(QUILPlane &plane);
     // The generation check of a diff's apply: true when the diff may change the backing index
     // (counted as applied); otherwise false, and a fresh diff starts when it was the newest.
     bool admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket);

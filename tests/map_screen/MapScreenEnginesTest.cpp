@@ -3,6 +3,7 @@
 // hand (see AppleMapScreenHarness, GMapScreenHarness).
 #include "core/clock/kvTimeManager.h"
 #include "core/feed/kvFeedParser.h"
+#include "core/geodesy/LocationGeodesy.h"
 #include "core/settings/kvSettingsManager.h"
 
 #include "platform/geo/UserLocationAnnotation.h"
@@ -26,10 +27,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGeoPositionInfoSource>
+#include <QLineF>
 #include <QPointer>
+#include <QRectF>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace mapscreen;
 using platform::Coordinate;
@@ -55,6 +60,12 @@ public:
     virtual void select(const std::shared_ptr<QUILPlane> &plane) = 0;
     // Ends every animation and settle time.
     virtual void settleAll() = 0;
+    // The map's size in view points.
+    virtual QRectF viewRect() = 0;
+    // The centre of the aircraft's marker as drawn now, in view points; none without a marker.
+    virtual std::optional<QPointF> drawnMarker(const std::shared_ptr<QUILPlane> &plane) = 0;
+    // The selection's callout (information window) as drawn now; none when none is shown.
+    virtual std::optional<QRectF> callout() = 0;
 
     Coordinate centre() { return harness().mc()->centerCoordinate(); }
 
@@ -91,6 +102,21 @@ public:
     }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settle(); }
+    QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
+    std::optional<QPointF> drawnMarker(const std::shared_ptr<QUILPlane> &plane) override
+    {
+        h.map()->layoutAnnotationViews();
+        const auto view = h.map()->viewForAnnotation(plane.get());
+        if (!view || view->frame().isNull())
+            return std::nullopt;
+        return view->frame().center();
+    }
+    std::optional<QRectF> callout() override
+    {
+        if (!h.map()->isCalloutShown())
+            return std::nullopt;
+        return h.map()->calloutRect();
+    }
     AppleMapScreenHarness h;
 };
 
@@ -105,6 +131,20 @@ public:
     void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settleCamera(); }
+    QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
+    std::optional<QPointF> drawnMarker(const std::shared_ptr<QUILPlane> &plane) override
+    {
+        const auto marker = plane->gMapMarker().lock();
+        if (!marker)
+            return std::nullopt;
+        return h.map()->projection().pointForCoordinate(marker->position());
+    }
+    std::optional<QRectF> callout() override
+    {
+        if (!h.map()->isInfoWindowShown())
+            return std::nullopt;
+        return h.map()->infoWindowRect();
+    }
     GMapScreenHarness h;
 };
 
@@ -275,6 +315,112 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
             kvSettingsManager::sharedInstance().setMoveShips(0);
         }
     }
+}
+
+// A delayed aircraft of the simulator (scheduled data, its row minutes old) selected from another
+// screen: a search result, the launch link and the push alert's "View", on both engines. While
+// the screens dead-reckon, the map centres on where its marker is drawn, tens of miles ahead of
+// the feed position, and the marker and its callout are in view; with MoveShips off the map
+// centres on the feed position, where the marker stays.
+TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
+    ASSERT_TRUE(sim.start());
+    const auto snapshot = sim->snapshot();
+    ASSERT_TRUE(snapshot);
+    feedsim::FeedQuery world;
+    world.faa = true;
+    const std::string served = feedsim::renderFeed(*snapshot, world);
+    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
+    ASSERT_TRUE(reply);
+
+    // The local clock stands where the simulator's world does; no server offset is known.
+    const double now = double(korvane::test::ScopedFeedSim::kFrozenAt) + 0.5;
+    kvTimeManager::setClock([now] { return now; });
+    struct ClockBack {
+        ~ClockBack() { kvTimeManager::setClock({}); }
+    } clockBack;
+
+    // The delayed aircraft that dead reckoning carries furthest from its feed position.
+    const auto metresAhead = [now](const FeedRow &row) {
+        return (std::floor(now) - row.mtime + 5.0) * row.speed * 0.514444444;
+    };
+    std::optional<FeedRow> delayed;
+    double furthest = 0.0;
+    for (const FeedRow &row : reply->rows) {
+        if (row.dataType != 1 || int(row.altitude) < 10000 || int(row.speed) < 130 || row.planeFlightNo.isEmpty()
+            || std::abs(row.lat) > 60.0)
+            continue;
+        const double d = metresAhead(row);
+        if (d > furthest) {
+            furthest = d;
+            delayed = row;
+        }
+    }
+    ASSERT_TRUE(delayed);
+    ASSERT_GT(furthest, 30.0 * 1852.0) << "a row minutes old";
+    const Coordinate feedPosition{delayed->lat, delayed->lon};
+    const Coordinate estimate = LocationGeodesy::newLocationAtDistance(
+        feedPosition, furthest, delayed->heading * LocationGeodesy::kDegreesToRadians);
+
+    // The push alert plays its sound; a machine without sound output says so.
+    korvane::test::ExpectWarning noAudio(QStringLiteral("No audio device detected"));
+    enum class Path { Search, LaunchLink, PushView };
+    const char *pathNames[] = {"search", "launch link", "push alert View"};
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        for (Path path : {Path::Search, Path::LaunchLink, Path::PushView}) {
+            for (int moveShips : {1, 0}) {
+                SCOPED_TRACE(std::string(engineName(engine)) + ", " + pathNames[int(path)] + ", MoveShips "
+                             + std::to_string(moveShips));
+                const auto screen = makeScreen(engine);
+                MapScreenHarnessBase &h = screen->harness();
+                kvSettingsManager::sharedInstance().setMoveShips(moveShips);
+                screen->showArea({feedPosition.latitude + 20.0, feedPosition.longitude});
+                h.merge({*delayed});
+                const auto plane = h.feed.getPlaneObject(delayed->adsHex);
+                ASSERT_TRUE(plane);
+                switch (path) {
+                case Path::Search:
+                    screen->select(plane);
+                    break;
+                case Path::LaunchLink:
+                    h.feed.processLaunchWithFlightNo(delayed->planeFlightNo);
+                    h.merge({*delayed});
+                    break;
+                case Path::PushView: {
+                    h.push.setNeedsLoading(true);
+                    h.push.setLastCustom(QVariantMap{
+                        {QStringLiteral("alert"), QVariantMap{{QStringLiteral("loc-key"), QStringLiteral("Seen")}}}});
+                    h.feed.processAPNSWithAdsHex(delayed->adsHex);
+                    h.merge({*delayed});
+                    QPointer<platform::AlertView> alert = h.presented->lastAlertView();
+                    ASSERT_TRUE(alert);
+                    alert->buttonAtIndex(1)->click();
+                    break;
+                }
+                }
+                screen->settleAll();
+                h.fillTick(); // the platform map selects an aircraft once its marker is added
+                screen->settleAll();
+                EXPECT_EQ(h.presented->selectedMarker(), plane);
+
+                const Coordinate expected = moveShips ? estimate : feedPosition;
+                EXPECT_TRUE(nearCoordinate(screen->centre(), expected, 1e-6))
+                    << screen->centre().latitude << ", " << screen->centre().longitude;
+                const QRectF view = screen->viewRect();
+                const auto marker = screen->drawnMarker(plane);
+                EXPECT_TRUE(marker) << "no marker";
+                if (marker)
+                    EXPECT_LT(QLineF(*marker, view.center()).length(), 2.0) << marker->x() << ", " << marker->y();
+                const auto callout = screen->callout();
+                EXPECT_TRUE(callout) << "no callout";
+                if (callout)
+                    EXPECT_TRUE(view.contains(*callout)) << callout->x() << ", " << callout->y() << " "
+                                                         << callout->width() << " x " << callout->height();
+            }
+        }
+    }
+    kvSettingsManager::sharedInstance().setMoveShips(0);
 }
 
 // A resize of the shown screen changes the region the map shows without moving it: the count
