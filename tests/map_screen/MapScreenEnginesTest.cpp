@@ -363,8 +363,6 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
     const Coordinate estimate = LocationGeodesy::newLocationAtDistance(
         feedPosition, furthest, delayed->heading * LocationGeodesy::kDegreesToRadians);
 
-    // The push alert plays its sound; a machine without sound output says so.
-    korvane::test::ExpectWarning noAudio(QStringLiteral("No audio device detected"));
     enum class Path { Search, LaunchLink, PushView };
     const char *pathNames[] = {"search", "launch link", "push alert View"};
     for (Engine engine : {Engine::Platform, Engine::Second}) {
