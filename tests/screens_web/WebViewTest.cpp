@@ -231,15 +231,17 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          "<div id='go' style='display: inline-block'></div><script>document.getElementById('go')"
          ".attachShadow({mode: 'open'}).innerHTML = \"<a href='javascript:RUN'>shadow link</a>\";</script>",
          false, ""},
-        // Frames that the page fills by script: the engine gives them no guard of their own.
-        {"link in a frame the page fills",
-         "<iframe id='f' width='200' height='60'></iframe><script>var w = document.getElementById('f')"
-         ".contentWindow; w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
-         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\";</script>",
+        // A blank frame that the page fills by script once it has loaded: the engine gives the
+        // frame's document no guard of its own.
+        {"link in a blank frame the page fills",
+         "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = document.getElementById('f').contentWindow;"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
          false, ""},
-        {"link in a frame the page writes later",
-         "<script>addEventListener('load', function() { setTimeout(function() {"
-         " var f = document.createElement('iframe'); document.body.appendChild(f); var d = f.contentDocument;"
+        {"link in a blank frame the page writes",
+         "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
+         " function() { setTimeout(function() { var d = document.getElementById('f').contentDocument;"
          " d.open(); d.write(\"<script>addEventListener('mousedown', function() { top.__pressed = 1; }, true)"
          "<\\/script><a id='go' href='javascript:RUN'>go</a>\"); d.close(); }, 0); });</script>",
          false, ""},
