@@ -65,8 +65,9 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // its listeners or replace what it calls, and it listens before anything of the page. Rewriting
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
-// The engine gives the guard to every document it loads, but not to a frame that the page fills
-// by script (about:blank); the guard of the document holding such a frame guards it too.
+// The engine gives the guard to the documents it loads, but not reliably to a blank frame
+// (about:blank) that the page fills by script; the guard of the document that holds such a frame
+// guards it too.
 //
 // Out of its reach: a link inside a closed shadow tree; a frame filled by script inside a shadow
 // tree; a script's own click on a link that it points to a script during that click; and what a

@@ -231,8 +231,8 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          "<div id='go' style='display: inline-block'></div><script>document.getElementById('go')"
          ".attachShadow({mode: 'open'}).innerHTML = \"<a href='javascript:RUN'>shadow link</a>\";</script>",
          false, ""},
-        // A blank frame that the page fills by script once it has loaded: the engine gives the
-        // frame's document no guard of its own.
+        // A blank frame that the page fills by script once it has loaded: the engine does not
+        // reliably give the frame's document a guard of its own.
         {"link in a blank frame the page fills",
          "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
          " function() { setTimeout(function() { var w = document.getElementById('f').contentWindow;"
