@@ -1,12 +1,14 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/services/SystemBrowser.h"
 
 #include <QChildEvent>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -51,18 +54,25 @@ bool loadsInPage(const QUrl &url)
 constexpr qsizetype kMaxConsoleMessage = 500;
 
 // Pages may run their scripts, but a "javascript:" address is a script that no navigation check
-// sees: the engine runs it in the page without asking. Activating anything that leads to one (an
-// HTML or SVG link, an image-map area, a form sent by its own action or by its button's) does
-// nothing. What counts is the address the browser goes to: the element's address resolved by the
-// URL parser (which drops tabs and line breaks anywhere in it and spaces and control characters
-// around it), not the text as written.
+// sees: the engine runs it in the page without asking. A user's click on anything that leads to
+// one (an HTML or SVG link, an image-map area, a form sent by its own action or by its button's)
+// does nothing. What counts is the address the browser goes to: the element's address resolved
+// by the URL parser (which drops tabs and line breaks anywhere in it and spaces and control
+// characters around it), not the text as written, and as it stands once the page's own click
+// listeners have run (a listener may point the link elsewhere during the click).
 //
 // The guard lives in a world of its own that the page's scripts cannot reach: they cannot remove
 // its listeners or replace what it calls, and it listens before anything of the page. Rewriting
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
-// It cannot see into a closed shadow tree (which a page can also declare in its markup), so a
-// link inside one is not stopped.
+// The engine gives the guard to the documents it loads, but not reliably to a blank frame
+// (about:blank) that the page fills by script; the guard of the document that holds such a frame
+// guards it too.
+//
+// Out of its reach: a link inside a closed shadow tree; a frame filled by script inside a shadow
+// tree; a script's own click on a link that it points to a script during that click; and what a
+// script does without a click (a form's submit(), setting location, a frame whose address is a
+// script): that runs the page's script, which the page can do anyway.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
   'use strict';
@@ -79,20 +89,24 @@ const char kScriptLinkGuard[] = R"JS(
     }
   }
 
-  // The address that activating the element goes to, as written; null for an element that
-  // leads nowhere.
+  function isLink(node) {
+    return !!node && node.nodeType === 1
+        && ((node.namespaceURI === HTML && (node.localName === 'a' || node.localName === 'area'))
+            || (node.namespaceURI === SVG && node.localName === 'a'));
+  }
+
+  // The address that activating the link goes to, as written; null for a link without one.
   function linkAddress(node) {
-    if (!node || node.nodeType !== 1)
-      return null;
-    if (node.namespaceURI === HTML && (node.localName === 'a' || node.localName === 'area'))
-      return node.hasAttribute('href') ? node.getAttribute('href') : null;
-    if (node.namespaceURI === SVG && node.localName === 'a') {
-      if (node.hasAttribute('href'))
-        return node.getAttribute('href');
-      if (node.hasAttributeNS(XLINK, 'href'))
-        return node.getAttributeNS(XLINK, 'href');
-    }
+    if (node.hasAttribute('href'))
+      return node.getAttribute('href');
+    if (node.namespaceURI === SVG && node.hasAttributeNS(XLINK, 'href'))
+      return node.getAttributeNS(XLINK, 'href');
     return null;
+  }
+
+  function leadsToScript(link) {
+    var address = linkAddress(link);
+    return address !== null && runsScript(address, link.baseURI);
   }
 
   function refuse(event) {
@@ -100,17 +114,40 @@ const char kScriptLinkGuard[] = R"JS(
     event.stopImmediatePropagation();
   }
 
+  // The page's listeners run after the guard's, and the browser follows the address that the
+  // link has once they are done. A change that one of them makes is judged as soon as it
+  // returns (the observer's turn comes before the browser's), and then cancels the click.
+  function watchDuringClick(event, links) {
+    var observer = new MutationObserver(function () {
+      for (var i = 0; i < links.length; ++i) {
+        if (leadsToScript(links[i])) {
+          event.preventDefault();
+          observer.disconnect();
+          return;
+        }
+      }
+    });
+    for (var i = 0; i < links.length; ++i)
+      observer.observe(links[i], {attributes: true});
+    setTimeout(function () { observer.disconnect(); }, 0);
+  }
+
   // A click (also a middle click, and Enter on a link, which the engine turns into a click)
   // anywhere inside a link to a script.
   function guardActivation(event) {
     var path = event.composedPath();
+    var links = [];
     for (var i = 0; i < path.length; ++i) {
-      var address = linkAddress(path[i]);
-      if (address !== null && runsScript(address, path[i].baseURI)) {
+      if (!isLink(path[i]))
+        continue;
+      if (leadsToScript(path[i])) {
         refuse(event);
         return;
       }
+      links.push(path[i]);
     }
+    if (links.length)
+      watchDuringClick(event, links);
   }
 
   // A form about to be sent, by a button or by Enter in a field: to its button's own action
@@ -126,13 +163,39 @@ const char kScriptLinkGuard[] = R"JS(
       refuse(event);
   }
 
-  function listen() {
-    window.addEventListener('click', guardActivation, true);
-    window.addEventListener('auxclick', guardActivation, true);
-    window.addEventListener('submit', guardSubmission, true);
+  // A frame has loaded: what it shows may be a document that the engine gave no guard.
+  function guardLoadedFrame(event) {
+    var frame = event.target;
+    if (frame && frame.nodeType === 1 && (frame.localName === 'iframe' || frame.localName === 'frame'))
+      guard(frame.contentWindow);
   }
-  listen();
-  new MutationObserver(listen).observe(document, {childList: true});
+
+  var observed = new WeakSet();
+
+  // Listens on the window (again: a listener already there is not added twice) and guards the
+  // frames of its document; a frame of another origin is out of reach here and has a guard of its
+  // own. Any change of the document's tree is looked at again: a new frame, or a document
+  // emptied by document.open().
+  function guard(win) {
+    var doc;
+    try {
+      doc = win.document;
+      win.addEventListener('click', guardActivation, true);
+      win.addEventListener('auxclick', guardActivation, true);
+      win.addEventListener('submit', guardSubmission, true);
+      doc.addEventListener('load', guardLoadedFrame, true);
+    } catch (e) {
+      return;
+    }
+    if (!observed.has(doc)) {
+      observed.add(doc);
+      new MutationObserver(function () { guard(win); }).observe(doc, {childList: true, subtree: true});
+    }
+    var frames = doc.querySelectorAll('iframe, frame');
+    for (var i = 0; i < frames.length; ++i)
+      guard(frames[i].contentWindow);
+  }
+  guard(window);
 })();
 )JS";
 
@@ -187,7 +250,8 @@ public:
     void detach() { m_owner = nullptr; }
 
 protected:
-    // Pages open no windows or tabs (script, target="_blank" links).
+    // Pages open no windows or tabs: the engine then offers the request as newWindowRequested,
+    // which the view answers in its own page (or not at all).
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
 
     // A page's console output is outside text: escaped (by log()) and cut, so that it cannot
@@ -205,6 +269,12 @@ protected:
     {
         if (!m_owner)
             return false;
+        if (type == NavigationTypeTyped && isMainFrame && !m_owner->m_approvedNewWindow.isEmpty()) {
+            // The load that answers a new-window request: the delegate has been asked already.
+            const QUrl approved = std::exchange(m_owner->m_approvedNewWindow, QUrl());
+            if (approved == url)
+                return true;
+        }
         WebViewNavigationType mapped = navigationType(type);
         if (mapped == WebViewNavigationType::LinkClicked && !m_owner->takeUserAction())
             mapped = WebViewNavigationType::Other;
@@ -251,6 +321,7 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebView::onLoadingChanged);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebView::navigationStateChanged);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebView::onNewWindowRequested);
 }
 
 WebView::~WebView()
@@ -349,6 +420,27 @@ bool WebView::askDelegate(const QUrl &url, WebViewNavigationType type, bool isMa
     if (!allowed && isMainFrame)
         remember(m_refused, url);
     return allowed;
+}
+
+void WebView::onNewWindowRequested(QWebEngineNewWindowRequest &request)
+{
+    // Left unanswered, the request opens nothing and the page's new window closes at once.
+    const QUrl url = request.requestedUrl();
+    if (!request.isUserInitiated() || !takeUserAction()) {
+        log(QStringLiteral("Web page asked for a new window without the user: nothing opened"));
+        return;
+    }
+    if (!SystemBrowser::isWebAddress(url)) {
+        log(QStringLiteral("Web page asked for a new window on an address that is not http or https: nothing "
+                           "opened (scheme \"%@\")"),
+            url.scheme());
+        return;
+    }
+    // Not a main-frame question: a refusal here leaves no load of the page's to keep quiet.
+    if (!askDelegate(url, WebViewNavigationType::LinkClicked, false))
+        return;
+    m_approvedNewWindow = url;
+    m_page->load(url);
 }
 
 void WebView::rememberPost(const QUrl &url)

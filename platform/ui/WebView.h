@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
 class QWebEngineView;
 
 namespace platform {
@@ -25,6 +26,12 @@ class WebViewPage;
 // The engine calls every navigation that a page starts a link click, also one that a script
 // starts on its own; the view reports a link click only when the user pressed a mouse button or
 // a key in it within the last second (one press, one navigation), and Other for the rest.
+//
+// The view never opens a window. When the user's press makes the page ask for one (a link with
+// target="_blank", a middle click, a window.open() in a click handler) for an http or https
+// address, the delegate is asked as for a link click, and the address loads in this view when it
+// allows it. A new window that a page asks for without the user, or for another kind of address,
+// opens nothing.
 class WebView : public QWidget
 {
     Q_OBJECT
@@ -69,6 +76,7 @@ private:
     bool takeUserAction();
     bool askDelegate(const QUrl &url, WebViewNavigationType type, bool isMainFrame);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
     void rememberPost(const QUrl &url);
 
     WebViewDelegate *m_delegate = nullptr;
@@ -80,6 +88,8 @@ private:
     // announces; those announcements are kept from the delegate.
     QList<QUrl> m_refused;
     QList<QUrl> m_silenced;
+    // The address of a new-window request that the delegate allowed, until its load is asked for.
+    QUrl m_approvedNewWindow;
     // Addresses whose page was made by a POST: loading them again resends the form.
     QList<QUrl> m_posted;
 };

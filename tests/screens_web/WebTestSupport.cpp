@@ -92,9 +92,14 @@ bool TestWebServer::start()
         html(response, page("Hostile",
                             "<a id='script' href='javascript:document.title=\"ran\"'>script</a> "
                             "<a id='blank' href='/page3' target='_blank'>blank</a> "
+                            "<a id='blankmail' href='mailto:someone@example.com' target='_blank'>mail</a> "
                             "<button id='open' onclick='window.__opened = window.open(\"/outside\")'>open"
-                            "</button> <a id='next' href='/page2'>next</a>"
+                            "</button> <button id='late' onclick='setTimeout(function() {"
+                            " window.__late = window.open(\"/outside\"); }, 1500)'>late</button>"
+                            " <a id='next' href='/page2'>next</a>"
                             "<script>document.addEventListener('mousedown', function() { window.__pressed = true; });"
+                            "window.__unasked = window.open('/outside');"
+                            "setTimeout(function() { window.__later = window.open('/outside', 'other'); }, 0);"
                             "console.log('first\\nkorvane: forged\\u001b[31m line');</script>"));
     });
     m_server->Get(R"(/made/(.+))", [=, this](const httplib::Request &request, httplib::Response &response) {

@@ -29,9 +29,11 @@ namespace webtest {
 //   /posted    (POST) the page a form post makes
 //   /redirect  a server redirect to /page2;  /auto: a script that moves on to /page2
 //   /slow      held until releaseSlow() (or the server stops)
-//   /hostile   a "javascript:" link, a target="_blank" link to /page3, a button that opens a
-//              window on /outside, a link to /page2; logs a line with a line break and an escape
-//              character to the console; sets window.__pressed on a mouse press
+//   /hostile   a "javascript:" link, target="_blank" links to /page3 and to a "mailto:"
+//              address, a button that opens a window on /outside (window.__opened), one that
+//              opens it 1.5 s after the click (window.__late), a link to /page2; opens windows on /outside by itself while it loads (window.__unasked,
+//              window.__later); logs a line with a line break and an escape character to the
+//              console; sets window.__pressed on a mouse press
 //   /made/NAME a page the test made with addPage()
 // Every request is recorded as "METHOD /path".
 class TestWebServer

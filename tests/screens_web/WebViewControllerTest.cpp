@@ -10,6 +10,7 @@
 #include "tests/support/ScopedFeedSim.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QWebEngineLoadingInfo>
@@ -323,13 +324,14 @@ TEST_F(WebViewControllerTest, PagesRunNoScriptLinksAndOpenNoWindows)
         QTest::qWait(300); // let a wrongly run script show itself
         EXPECT_EQ(runScript(view, "document.title").toString(), "Hostile");
 
-        // A script's window and a target="_blank" link open nothing.
-        ASSERT_TRUE(webtest::clickElement(view, "open"));
-        EXPECT_TRUE(waitFor([&] {
-            return runScript(view, "window.__opened === null || (window.__opened !== undefined && "
-                                   "window.__opened.closed)").toBool();
-        }));
-        ASSERT_TRUE(webtest::clickElement(view, "blank"));
+        // The windows that the page opens by itself, as it loads and a moment later, open
+        // nothing and load nothing.
+        for (const char *opened : {"window.__unasked", "window.__later"}) {
+            EXPECT_TRUE(waitFor([&] {
+                return runScript(view, QStringLiteral("%1 === null || (%1 !== undefined && %1.closed)").arg(opened))
+                    .toBool();
+            })) << opened;
+        }
         QTest::qWait(300);
         EXPECT_FALSE(server.received("GET /outside"));
         EXPECT_EQ(view.url().path(), "/hostile");
@@ -348,6 +350,60 @@ TEST_F(WebViewControllerTest, PagesRunNoScriptLinksAndOpenNoWindows)
         else
             EXPECT_TRUE(waitFor([&] { return browser.handed == QList<QUrl>{server.url("/page2")}; }));
         browser.handed.clear();
+        host.dismissViewController(false);
+        waitFor([&] { return !host.presentedViewController(); });
+    }
+}
+
+// A link or a click that asks for a new window goes where a link in the same page goes: a
+// message page hands it to the browser, a help page loads it in place. No window ever opens.
+TEST_F(WebViewControllerTest, NewWindowRequestsOfAClickGoWhereTheLinksOfThePageGo)
+{
+    struct Case
+    {
+        const char *name;
+        bool isHelp;
+        QString click;
+        bool browserOpens;
+        QString handed;  // path handed to the browser; empty for none
+        QString landsOn; // path shown at the end
+    };
+    const Case cases[] = {
+        {"message page, target=_blank link", false, "blank", true, "/page3", "/hostile"},
+        {"message page, window opened by a click", false, "open", true, "/outside", "/hostile"},
+        {"message page, link the system cannot open", false, "blank", false, "/page3", "/page3"},
+        {"message page, link to another scheme", false, "blankmail", true, "", "/hostile"},
+        {"help page, target=_blank link", true, "blank", true, "", "/page3"},
+        {"help page, window opened by a click", true, "open", true, "", "/outside"},
+        {"help page, link to another scheme", true, "blankmail", true, "", "/hostile"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        korvane::test::clearCapturedLog();
+        browser.handed.clear();
+        browser.opens = c.browserOpens;
+        const QStringList before = server.requests();
+        WebViewController *screen = open(server.url("/hostile"), c.isHelp);
+        ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/hostile"); }));
+        platform::WebView &view = *screen->webView();
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        ASSERT_TRUE(webtest::clickElement(view, c.click));
+        if (c.landsOn != "/hostile")
+            ASSERT_TRUE(waitFor([&] { return loadedPath(screen, c.landsOn); }));
+        else if (!c.handed.isEmpty())
+            ASSERT_TRUE(waitFor([&] { return !browser.handed.isEmpty(); }));
+        else
+            ASSERT_TRUE(waitFor([] { return korvane::test::logContains("not http or https"); }));
+        QTest::qWait(300); // let a wrongly allowed load or window show itself
+        EXPECT_EQ(view.url().path(), c.landsOn);
+        EXPECT_EQ(browser.handed, c.handed.isEmpty() ? QList<QUrl>() : QList<QUrl>{server.url(c.handed)});
+        // What went to the browser was never fetched here.
+        if (!c.handed.isEmpty() && c.browserOpens) {
+            EXPECT_EQ(server.requests().mid(before.size()), QStringList{"GET /hostile"});
+        }
+        // A page loaded in place is one step of the screen's history.
+        EXPECT_EQ(screen->backButton()->isEnabled(), c.landsOn != "/hostile");
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
         host.dismissViewController(false);
         waitFor([&] { return !host.presentedViewController(); });
     }

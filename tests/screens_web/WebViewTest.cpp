@@ -140,6 +140,41 @@ TEST_F(WebViewTest, RefusedNavigationStaysSilentAndFailuresAreReported)
     EXPECT_EQ(runScript(view, "document.getElementById('x').textContent").toString(), "hello & bye");
 }
 
+// A new window that the user's click asks for is asked about as a link and loads in the view;
+// one that the page asks for by itself is not even asked about.
+TEST_F(WebViewTest, NewWindowOfAClickIsAskedAsALinkAndLoadsInTheView)
+{
+    // The page's own windows, as it loads and just after.
+    EXPECT_EQ(step([&] { view.loadRequest(server.url("/hostile")); }),
+              (QStringList{"ask other /hostile", "start", "finish"}));
+    ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__later !== undefined").toBool(); }));
+    // A window that a click's handler opens well after the click (the engine may still count it
+    // as the user's).
+    delegate.events.clear();
+    ASSERT_TRUE(webtest::clickElement(view, "late"));
+    ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__late !== undefined").toBool(); }));
+    QTest::qWait(300); // let a wrongly allowed window show itself
+    EXPECT_TRUE(delegate.events.isEmpty()) << delegate.events.join(", ").toStdString();
+
+    // Refused: asked once, nothing loads.
+    delegate.refusedPaths << "/page3";
+    delegate.events.clear();
+    ASSERT_TRUE(webtest::clickElement(view, "blank"));
+    ASSERT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(delegate.events, QStringList{"ask link /page3"});
+    EXPECT_EQ(view.url().path(), "/hostile");
+    EXPECT_FALSE(server.received("GET /page3"));
+    EXPECT_FALSE(server.received("GET /outside"));
+
+    // Allowed: asked once, loads here.
+    delegate.refusedPaths.clear();
+    EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "blank")); }),
+              (QStringList{"ask link /page3", "start", "finish"}));
+    EXPECT_EQ(view.url().path(), "/page3");
+    EXPECT_TRUE(view.canGoBack());
+}
+
 // Every way an element can lead a page to an address: a "javascript:" address runs nothing,
 // whatever its text looks like (the address the browser parses is what counts), and the same
 // elements with a web address still go there.
@@ -181,6 +216,13 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
              .arg(gif),
          false, ""},
         {"enter in a field", "<form action='&#x20;javascript:RUN'><input id='go' name='q' value='1'></form>", true, ""},
+        // The page's own listener points the link to a script during the click.
+        {"link pointed at a script by its listener",
+         "<a id='go' href='/page2' onclick=\"this.setAttribute('href', 'javascript:RUN')\">go</a>", false, ""},
+        {"link given a script address by a later listener",
+         "<a id='go'>go</a><script>document.body.addEventListener('click', function(e) {"
+         " e.stopPropagation(); document.getElementById('go').href = 'javascript:RUN'; });</script>",
+         false, ""},
         {"link in a frame",
          "<iframe width='200' height='60' srcdoc=\"<script>addEventListener('mousedown', function() {"
          " top.__pressed = 1; }, true)</script><a id='go' href='javascript:RUN'>go</a>\"></iframe>",
@@ -188,6 +230,20 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         {"open shadow tree",
          "<div id='go' style='display: inline-block'></div><script>document.getElementById('go')"
          ".attachShadow({mode: 'open'}).innerHTML = \"<a href='javascript:RUN'>shadow link</a>\";</script>",
+         false, ""},
+        // A blank frame that the page fills by script once it has loaded: the engine does not
+        // reliably give the frame's document a guard of its own.
+        {"link in a blank frame the page fills",
+         "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = document.getElementById('f').contentWindow;"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
+         false, ""},
+        {"link in a blank frame the page writes",
+         "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
+         " function() { setTimeout(function() { var d = document.getElementById('f').contentDocument;"
+         " d.open(); d.write(\"<script>addEventListener('mousedown', function() { top.__pressed = 1; }, true)"
+         "<\\/script><a id='go' href='javascript:RUN'>go</a>\"); d.close(); }, 0); });</script>",
          false, ""},
         // document.open() drops the window's listeners.
         {"rewritten document",
