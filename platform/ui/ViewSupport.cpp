@@ -175,6 +175,30 @@ protected:
     }
 };
 
+// A view whose alpha is below this takes no mouse input, and neither does anything in it: a press,
+// the wheel, hovering and the cursor all go to what lies beneath, as on the phone platform,
+// where hit-testing passes over such a view.
+constexpr qreal kLeastAlphaForInput = 0.01;
+// Set while the view is transparent for the mouse because of its alpha (and not for a reason
+// of its own, which the alpha leaves alone).
+const char *const kInputHiddenByAlpha = "platformInputHiddenByAlpha";
+// Set on an opacity effect whose changes the view's input follows.
+const char *const kInputFollowsEffect = "platformInputFollowsAlpha";
+
+void followAlphaForInput(QWidget *view, qreal alpha)
+{
+    const bool hiddenByAlpha = view->property(kInputHiddenByAlpha).toBool();
+    if (alpha < kLeastAlphaForInput) {
+        if (!hiddenByAlpha && !view->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            view->setProperty(kInputHiddenByAlpha, true);
+        }
+    } else if (hiddenByAlpha) {
+        view->setProperty(kInputHiddenByAlpha, QVariant());
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+}
+
 QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
@@ -182,6 +206,14 @@ QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
         effect = new AlphaEffect(view);
         effect->setOpacity(1.0);
         view->setGraphicsEffect(effect);
+        // A view whose earlier effect went while it was transparent draws again at full opacity.
+        followAlphaForInput(view, 1.0);
+    }
+    if (effect && create && !effect->property(kInputFollowsEffect).toBool()) {
+        effect->setProperty(kInputFollowsEffect, true);
+        QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, view,
+                         [view](qreal opacity) { followAlphaForInput(view, opacity); });
+        followAlphaForInput(view, effect->opacity());
     }
     return effect;
 }
