@@ -35,14 +35,20 @@ int main(int argc, char *argv[])
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
-    // --help and --version answer before anything else runs: no display is needed, nothing is
-    // written to the user's folders and no running Korvane is handed anything.
+    // --help and --version answer, and an option that is neither Korvane's nor Qt's is refused,
+    // before anything else runs: no display is needed, nothing is written to the user's folders
+    // and no running Korvane is handed anything.
     const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("korvane");
+    auto refuse = [&program](const QString &message) {
+        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for the options.\n").arg(program, message));
+        return 2;
+    };
     {
         QStringList raw;
         for (int i = 0; i < argc; ++i)
             raw.append(QString::fromLocal8Bit(argv[i]));
-        const platform::ProgramOptions::Outcome early = platform::ProgramOptions::check(raw);
+        const platform::ProgramOptions::Outcome early =
+            platform::ProgramOptions::check(raw, platform::ProgramOptions::QtOptions::Present);
         if (early.action == platform::ProgramOptions::Action::Help) {
             print(stdout, platform::ProgramOptions::usage(program));
             return 0;
@@ -51,6 +57,8 @@ int main(int argc, char *argv[])
             print(stdout, QStringLiteral("Korvane %1\n").arg(QStringLiteral(KORVANE_VERSION)));
             return 0;
         }
+        if (early.action == platform::ProgramOptions::Action::Refuse)
+            return refuse(early.message);
     }
 
     QApplication app(argc, argv);
@@ -58,13 +66,11 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
-    // QApplication has taken out Qt's own options; what is left must be Korvane's.
+    // QApplication has taken out the options of Qt that it uses; what is left must be Korvane's.
     const QStringList arguments = QApplication::arguments();
     const platform::ProgramOptions::Outcome outcome = platform::ProgramOptions::check(arguments);
-    if (outcome.action == platform::ProgramOptions::Action::Refuse) {
-        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for the options.\n").arg(program, outcome.message));
-        return 2;
-    }
+    if (outcome.action == platform::ProgramOptions::Action::Refuse)
+        return refuse(outcome.message);
     const platform::LaunchArguments launch = platform::LaunchArguments::parse(arguments);
 
     // One Korvane per user: a later start hands its link or push payload to the running one

@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace platform {
@@ -73,6 +75,35 @@ const OptionGroup kGroups[] = {
      }},
 };
 
+// Qt's own options on Linux, as QCoreApplication, QGuiApplication, QApplication and the X11
+// window system take them, each also written with two dashes: options whose value is the next
+// argument, options that also take it after "=", and switches.
+const char *const kQtOptionsWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry",
+    "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-style", "-stylesheet",
+    "-qmljsdebugger", "-display", "-name", "-visual",
+};
+const char *const kQtOptionsWithEquals[] = {"-style", "-stylesheet", "-qmljsdebugger"};
+const char *const kQtSwitches[] = {"-reverse", "-testability", "-widgetcount", "-qdevel", "-qdebug", "-nograb",
+                                   "-dograb"};
+
+enum class QtForm { None, Switch, WithValue, WithEquals };
+
+QtForm qtOptionForm(const QString &argument)
+{
+    const QString arg = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
+    auto matches = [&arg](const char *name) { return arg == QLatin1String(name); };
+    if (std::any_of(std::begin(kQtSwitches), std::end(kQtSwitches), matches))
+        return QtForm::Switch;
+    if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), matches))
+        return QtForm::WithValue;
+    for (const char *name : kQtOptionsWithEquals) {
+        if (arg.startsWith(QLatin1String(name) + QLatin1Char('=')))
+            return QtForm::WithEquals;
+    }
+    return QtForm::None;
+}
+
 const OptionSpec *findOption(const QString &name)
 {
     for (const OptionGroup &group : kGroups) {
@@ -86,7 +117,7 @@ const OptionSpec *findOption(const QString &name)
 
 } // namespace
 
-ProgramOptions::Outcome ProgramOptions::check(const QStringList &arguments)
+ProgramOptions::Outcome ProgramOptions::check(const QStringList &arguments, QtOptions qt)
 {
     bool help = false;
     bool version = false;
@@ -104,6 +135,19 @@ ProgramOptions::Outcome ProgramOptions::check(const QStringList &arguments)
         if (argument == QLatin1String("-h")) {
             help = true;
             continue;
+        }
+        if (qt == QtOptions::Present) {
+            const QtForm form = qtOptionForm(argument);
+            if (form == QtForm::WithValue) {
+                // The next argument is the value, whatever it looks like.
+                if (i + 1 < arguments.size())
+                    ++i;
+                else
+                    refuse(QStringLiteral("option '%1' needs a value").arg(argument));
+                continue;
+            }
+            if (form != QtForm::None)
+                continue;
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);

@@ -11,9 +11,10 @@ namespace platform {
 //
 // Options take their value as "--option value" or "--option=value". Arguments that do not begin
 // with "-" (the kvkorvane: links the desktop passes) are left to LaunchArguments. Qt's own
-// options (-platform, -style, ...) are taken out of the arguments by QApplication, so check() sees
-// them only when it runs before QApplication is made, which is only good for --help and
-// --version. Everything after --webEngineArgs belongs to Chromium and is not looked at.
+// options (-platform, -style, ...) are taken out of the arguments by QApplication; before it is
+// made, check() passes over them when told that they are still there, so that an option that is
+// neither Korvane's nor Qt's is refused before a display is needed. Everything after
+// --webEngineArgs belongs to Chromium and is not looked at.
 class ProgramOptions
 {
 public:
@@ -29,11 +30,15 @@ public:
         QString message; // Refuse: what is wrong, naming the option
     };
 
+    // Whether Qt's own options are still among the arguments: Present before QApplication is
+    // made; Taken once it has taken out those it uses, when any left is refused as unknown.
+    enum class QtOptions { Taken, Present };
+
     static inline const QString kChromiumSeparator = QStringLiteral("--webEngineArgs");
 
     // Reads the arguments (argv[0] included). --help anywhere wins, then --version, then the
     // first argument that is refused.
-    static Outcome check(const QStringList &arguments);
+    static Outcome check(const QStringList &arguments, QtOptions qt = QtOptions::Taken);
 
     // The usage text: every option with its value, what it sets and its environment variable.
     static QString usage(const QString &programName);

@@ -31,18 +31,38 @@ template <typename T> T *childOfType(QObject *parent)
 const char *const kAlphaAnimation = "platformAlphaAnimation";
 const char *const kFrameAnimation = "platformFrameAnimation";
 
-// Spreads a size change over the flexible parts of one axis.
-void resizeAxis(int delta, bool flexLow, bool flexSize, bool flexHigh, int &pos, int &size)
+// Spreads a size change over the flexible parts of one axis, adding the shares to the shifts of
+// the position and the size.
+void resizeAxis(int delta, bool flexLow, bool flexSize, bool flexHigh, double &pos, double &size)
 {
     const int parts = int(flexLow) + int(flexSize) + int(flexHigh);
     if (parts == 0 || delta == 0)
         return;
     const double share = double(delta) / parts;
     if (flexLow)
-        pos += int(std::lround(share));
+        pos += share;
     if (flexSize)
-        size = std::max(0, size + int(std::lround(share)));
+        size += share;
 }
+
+// The frame a view's mask gives it: the frame it had when the mask first moved it, plus the
+// shares of every superview change since, summed exactly and rounded only here. (Rounding each
+// share on its own would walk a view with two flexible parts off its place as a window is
+// dragged a point at a time.)
+struct MaskedFrame
+{
+    QRect base;
+    double dx = 0, dy = 0, dw = 0, dh = 0;
+
+    QRect frame() const
+    {
+        return QRect(base.x() + int(std::lround(dx)), base.y() + int(std::lround(dy)),
+                     std::max(0, base.width() + int(std::lround(dw))),
+                     std::max(0, base.height() + int(std::lround(dh))));
+    }
+};
+const char *const kMaskedFrameBase = "platformMaskedFrameBase";
+const char *const kMaskedFrameShift = "platformMaskedFrameShift";
 
 // A view that its superview's layout places (a main window's central widget, a widget in a
 // layout) already has its new frame from that layout; its mask must not move it a second time.
@@ -85,12 +105,21 @@ public:
             const unsigned mask = autoresizingMask(child);
             if (mask == AutoresizingNone || managedByLayout(parent, child))
                 continue;
-            int x = child->x(), y = child->y(), w = child->width(), h = child->height();
+            // The shifts so far count only while the view is where they put it; a view placed
+            // anew starts from its new frame.
+            MaskedFrame masked;
+            masked.base = child->property(kMaskedFrameBase).toRect();
+            const QRectF shift = child->property(kMaskedFrameShift).toRectF();
+            masked.dx = shift.x(), masked.dy = shift.y(), masked.dw = shift.width(), masked.dh = shift.height();
+            if (masked.frame() != child->geometry())
+                masked = MaskedFrame{child->geometry()};
             resizeAxis(dw, mask & AutoresizingFlexibleLeftMargin, mask & AutoresizingFlexibleWidth,
-                       mask & AutoresizingFlexibleRightMargin, x, w);
+                       mask & AutoresizingFlexibleRightMargin, masked.dx, masked.dw);
             resizeAxis(dh, mask & AutoresizingFlexibleTopMargin, mask & AutoresizingFlexibleHeight,
-                       mask & AutoresizingFlexibleBottomMargin, y, h);
-            child->setGeometry(x, y, w, h);
+                       mask & AutoresizingFlexibleBottomMargin, masked.dy, masked.dh);
+            child->setProperty(kMaskedFrameBase, masked.base);
+            child->setProperty(kMaskedFrameShift, QRectF(masked.dx, masked.dy, masked.dw, masked.dh));
+            child->setGeometry(masked.frame());
         }
         return false;
     }
@@ -146,6 +175,30 @@ protected:
     }
 };
 
+// A view whose alpha is below this takes no mouse input, and neither does anything in it: a press,
+// the wheel, hovering and the cursor all go to what lies beneath, as on the phone platform,
+// where hit-testing passes over such a view.
+constexpr qreal kLeastAlphaForInput = 0.01;
+// Set while the view is transparent for the mouse because of its alpha (and not for a reason
+// of its own, which the alpha leaves alone).
+const char *const kInputHiddenByAlpha = "platformInputHiddenByAlpha";
+// Set on an opacity effect whose changes the view's input follows.
+const char *const kInputFollowsEffect = "platformInputFollowsAlpha";
+
+void followAlphaForInput(QWidget *view, qreal alpha)
+{
+    const bool hiddenByAlpha = view->property(kInputHiddenByAlpha).toBool();
+    if (alpha < kLeastAlphaForInput) {
+        if (!hiddenByAlpha && !view->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            view->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            view->setProperty(kInputHiddenByAlpha, true);
+        }
+    } else if (hiddenByAlpha) {
+        view->setProperty(kInputHiddenByAlpha, QVariant());
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+}
+
 QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
@@ -153,6 +206,14 @@ QGraphicsOpacityEffect *opacityEffect(QWidget *view, bool create)
         effect = new AlphaEffect(view);
         effect->setOpacity(1.0);
         view->setGraphicsEffect(effect);
+        // A view whose earlier effect went while it was transparent draws again at full opacity.
+        followAlphaForInput(view, 1.0);
+    }
+    if (effect && create && !effect->property(kInputFollowsEffect).toBool()) {
+        effect->setProperty(kInputFollowsEffect, true);
+        QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, view,
+                         [view](qreal opacity) { followAlphaForInput(view, opacity); });
+        followAlphaForInput(view, effect->opacity());
     }
     return effect;
 }

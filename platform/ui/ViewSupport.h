@@ -17,7 +17,10 @@ namespace platform {
 void setAutoresizingMask(QWidget *view, unsigned mask);
 unsigned autoresizingMask(const QWidget *view);
 
-// A view's alpha (opacity of the view and everything in it), 1 by default.
+// A view's alpha (opacity of the view and everything in it), 1 by default. A view whose alpha
+// is (nearly) 0 takes no mouse input, nor do the views in it: clicks, the wheel and hovering
+// reach what lies beneath until its alpha rises again. A view made transparent for the mouse
+// for a reason of its own stays so.
 void setAlpha(QWidget *view, qreal alpha);
 qreal alpha(const QWidget *view);
 

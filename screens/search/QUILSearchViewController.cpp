@@ -154,6 +154,9 @@ KVScreenRouter::Request QUILSearchViewController::requestFor(KVScreenRouter::Scr
 void QUILSearchViewController::configureLegendView()
 {
     m_legendView->setGeometry(10, 20, 300, 160);
+    // Centred in the 320 pt wide view it is laid out in, and kept centred as the view widens.
+    platform::setAutoresizingMask(m_legendView,
+                                  platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin);
     m_legendView->setObjectName(QStringLiteral("searchLegend"));
     m_legendView->setStyleSheet(QStringLiteral(
         "#searchLegend { border: 2px solid rgb(151, 155, 166); border-radius: 5px; background: rgba(255, 255, 255, 220); }"));

@@ -69,6 +69,45 @@ TEST(ProgramOptions, CheckTable)
     }
 }
 
+// Before QApplication is made, Qt's own options are still among the arguments: they and their
+// values are passed over, and what is neither Korvane's nor Qt's is refused as afterwards.
+TEST(ProgramOptions, CheckBeforeQtPassesOverQtsOptions)
+{
+    using Action = ProgramOptions::Action;
+    using QtOptions = ProgramOptions::QtOptions;
+    struct Case {
+        const char *name;
+        QtOptions qt;
+        QStringList arguments; // after the program's name
+        Action action;
+        QString named; // Refuse: the option the message names
+    };
+    const QStringList qts = {"-platform", "offscreen", "--platformtheme", "gtk3", "-style=Fusion", "-style", "Fusion",
+                             "-stylesheet", "a.qss", "-reverse", "--widgetcount", "-display", ":0", "-qwindowtitle",
+                             "--bogus", "--session", "s1", "-qmljsdebugger=port:1"};
+    const QList<Case> cases = {
+        {"qtsAndKorvanes", QtOptions::Present, qts + QStringList{"--services", "http://127.0.0.1:1/"}, Action::Run, {}},
+        {"unknownAfterQts", QtOptions::Present, qts + QStringList{"--no-such-option"}, Action::Refuse,
+         "--no-such-option"},
+        {"unknownSingleDash", QtOptions::Present, {"-x"}, Action::Refuse, "-x"},
+        {"qtsValueMissing", QtOptions::Present, {"--services=http://127.0.0.1:1/", "-platform"}, Action::Refuse,
+         "-platform"},
+        {"qtOptionInAFormQtDoesNotTake", QtOptions::Present, {"-platform=offscreen"}, Action::Refuse, "-platform"},
+        {"helpStillWins", QtOptions::Present, {"--no-such-option", "-platform", "xcb", "--help"}, Action::Help, {}},
+        {"versionStillWins", QtOptions::Present, {"-reverse", "--no-such-option", "--version"}, Action::Version, {}},
+        // Afterwards, a Qt option still there is one Qt did not take.
+        {"leftByQt", QtOptions::Taken, {"-platform", "offscreen"}, Action::Refuse, "-platform"},
+    };
+    for (const Case &c : cases) {
+        const ProgramOptions::Outcome outcome = ProgramOptions::check(QStringList{"korvane"} + c.arguments, c.qt);
+        EXPECT_EQ(outcome.action, c.action) << c.name;
+        if (c.action == Action::Refuse) {
+            EXPECT_TRUE(outcome.message.contains("'" + c.named + "'")) << c.name << ": "
+                                                                       << outcome.message.toStdString();
+        }
+    }
+}
+
 TEST(ProgramOptions, UsageListsEveryOption)
 {
     const QString usage = ProgramOptions::usage("korvane");
@@ -192,30 +231,53 @@ TEST_F(ProgramRun, VersionPrintsTheVersion)
 
 TEST_F(ProgramRun, RefusesWhatItDoesNotKnowButKeepsQtsOptions)
 {
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     struct Case {
         QStringList arguments;
         QString named;
     };
-    // Qt's options, a link, Korvane's own options and Chromium's after the separator all come
-    // before the one refused, which the message alone names.
-    const QStringList accepted = {"-platform", "offscreen", "-style", "Fusion", "-reverse",
-                                  "kvkorvane://open?flight=BAW12", "--services=http://127.0.0.1:1/",
-                                  "--device-size", "tablet", "--no-multitasking"};
-    const QList<Case> cases = {
-        {accepted + QStringList{"--bogus-option", "--webEngineArgs", "--disable-gpu"}, "--bogus-option"},
-        {accepted + QStringList{"--maps-key"}, "--maps-key"},
-        {accepted + QStringList{"--multitasking=no"}, "--multitasking"},
-    };
-    for (const Case &c : cases) {
-        const Result result = run(c.arguments);
-        EXPECT_NE(result.exitCode, 0) << c.named.toStdString();
-        EXPECT_TRUE(result.err.contains("'" + c.named + "'")) << result.err.toStdString();
-        EXPECT_TRUE(result.err.contains("--help")) << result.err.toStdString();
-        for (const char *other : {"-platform", "-style", "-reverse", "kvkorvane", "--services", "--device-size",
-                                  "--disable-gpu"})
-            EXPECT_FALSE(result.err.contains(other)) << other << " in " << result.err.toStdString();
-        EXPECT_EQ(result.out, QString());
+    // With a display (offscreen) and with none at all (no platform chosen, no X11 or Wayland
+    // display): an option that is neither Korvane's nor Qt's is refused before the window
+    // system is needed.
+    const QProcessEnvironment withDisplay = [this] {
+        QProcessEnvironment env = environment;
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }();
+    const QProcessEnvironment withoutDisplay = [this] {
+        QProcessEnvironment env = environment;
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(name);
+        return env;
+    }();
+    const struct {
+        const char *name;
+        QProcessEnvironment env;
+        QString platform;
+    } runs[] = {{"with a display", withDisplay, "offscreen"}, {"without a display", withoutDisplay, "xcb"}};
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.name);
+        environment = r.env;
+        // Qt's options, a link, Korvane's own options and Chromium's after the separator all come
+        // before the one refused, which the message alone names.
+        const QStringList accepted = {"-platform", r.platform, "-style", "Fusion", "-reverse",
+                                      "kvkorvane://open?flight=BAW12", "--services=http://127.0.0.1:1/",
+                                      "--device-size", "tablet", "--no-multitasking"};
+        const QList<Case> cases = {
+            {{"--no-such-option"}, "--no-such-option"},
+            {accepted + QStringList{"--bogus-option", "--webEngineArgs", "--disable-gpu"}, "--bogus-option"},
+            {accepted + QStringList{"--maps-key"}, "--maps-key"},
+            {accepted + QStringList{"--multitasking=no"}, "--multitasking"},
+        };
+        for (const Case &c : cases) {
+            const Result result = run(c.arguments);
+            EXPECT_EQ(result.exitCode, 2) << c.named.toStdString() << "\n" << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains("'" + c.named + "'")) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains("--help")) << result.err.toStdString();
+            for (const char *other : {"-platform", "-style", "-reverse", "kvkorvane", "--services", "--device-size",
+                                      "--disable-gpu", "display"})
+                EXPECT_FALSE(result.err.contains(other)) << other << " in " << result.err.toStdString();
+            EXPECT_EQ(result.out, QString());
+        }
     }
     expectUserFoldersEmpty();
 }

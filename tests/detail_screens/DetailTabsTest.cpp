@@ -9,13 +9,20 @@
 #include "detail/tabs/departures/KVPlaneDepartureViewController.h"
 #include "detail/tabs/overview/KVPlaneOverviewAircraftViewCell.h"
 #include "detail/tabs/overview/KVPlaneOverviewViewController.h"
+#include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "core/settings/kvSettingsManager.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/KVButton.h"
 
 #include <QLocale>
+#include <QTest>
+#include <QWindow>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace korvane::test;
@@ -315,6 +322,117 @@ TEST_F(DetailTabsTest, SparseDataShowsNotAvailableAndTheNoPhotoBanner)
     EXPECT_EQ(texts(cellOf<KVDetailTableViewCell>(DeparturesTab, KVPlaneDepartureViewController::Terminal)),
               (QStringList{"N/A", "N/A"}));
     saveAll("detail-sparse");
+}
+
+// A photo service on loopback that holds every photo list request until released, then answers
+// it with a server error.
+class HeldPhotoService
+{
+public:
+    HeldPhotoService()
+    {
+        m_server.Get("/queryphoneJSON.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_release; });
+            res.status = 500;
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~HeldPhotoService()
+    {
+        release();
+        m_server.stop();
+        m_thread.join();
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The photo row's Gallery button is hidden while the spinner, the no-photo banner or the failure
+// notice shows: a click at its place, through the window as the mouse clicks, opens nothing there.
+// Once a photo is shown, the same click opens the gallery.
+TEST_F(DetailTabsTest, AClickWhereTheGalleryButtonIsOpensTheGalleryOnlyWhenItShows)
+{
+    const FeedRow row = findPlane([](const QJsonObject &, const QJsonArray &) { return true; });
+    HeldPhotoService photos;
+    ASSERT_TRUE(platform::ServiceAddresses::setBaseUrl(platform::Service::Photo, photos.baseUrl()));
+    plane = QUILPlane::create(row);
+    screen = new KVPlaneDetailViewController(plane);
+    useMapEngine(engine);
+    QWidget *window = screen->view();
+    window->resize(320, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto &model = const_cast<KVPlaneDetailModel &>(screen->model());
+
+    using State = KVPlaneOverviewImageViewCell::State;
+    // Shows the tab and clicks where its photo row's Gallery button is.
+    auto clickGalleryPlace = [&](int builtIndex, State state) {
+        SCOPED_TRACE(builtIndex == OverviewTab ? "Overview" : "Aircraft");
+        auto *tabs = screen->tabBarController();
+        const auto controllers = tabs->viewControllers();
+        for (int i = 0; i < controllers.size(); ++i)
+            if (controllers[i]->childViewControllers().value(0) == screen->allControllers().value(builtIndex))
+                tabs->setSelectedIndex(i);
+        KVPlaneOverviewImageViewCell *cell = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            cell = cellOf<KVPlaneOverviewImageViewCell>(builtIndex, 0);
+            return cell && cell->isVisible();
+        }));
+        ASSERT_EQ(cell->state(), state);
+        const bool shown = state == State::Photo;
+        KVButton *button = cell->galleryButton();
+        const QPoint place = button->mapTo(window, button->rect().center());
+        QWidget *hit = window->childAt(place);
+        EXPECT_EQ(hit && (hit == button || button->isAncestorOf(hit)), shown);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, place);
+        platform::NavigationController *navigation = screen->allControllers()[builtIndex]->navigationController();
+        auto *gallery = dynamic_cast<KVPlaneGalleryViewController *>(navigation->topViewController());
+        EXPECT_EQ(gallery != nullptr, shown);
+        if (gallery) {
+            EXPECT_EQ(gallery->detailController(), screen);
+            navigation->popViewController(false);
+        }
+    };
+
+    // The list has not answered: the spinner.
+    for (int tab : {OverviewTab, AircraftTab})
+        clickGalleryPlace(tab, State::Undecided);
+    // It fails: the failure notice.
+    photos.release();
+    ASSERT_TRUE(spinUntil([&] { return model.photoState() == KVPlaneDetailModel::PhotoState::Failed; }));
+    QCoreApplication::processEvents();
+    for (int tab : {OverviewTab, AircraftTab})
+        clickGalleryPlace(tab, State::Failed);
+    // Then a photo, then none, then a photo again (as a later list would bring them).
+    const QJsonArray one{QJsonObject{{"THUMBNAILPATH", "http://127.0.0.1:1/t0"}, {"URL", "http://127.0.0.1:1/p0"}}};
+    const struct {
+        QJsonArray list;
+        State state;
+    } steps[] = {{one, State::Photo}, {QJsonArray{}, State::NoPhoto}, {one, State::Photo}};
+    for (const auto &step : steps) {
+        model.processImages(QJsonValue(step.list));
+        platform::NotificationCenter::defaultCenter().post(KVPlaneDetailViewController::kImagesUpdated);
+        QCoreApplication::processEvents();
+        for (int tab : {OverviewTab, AircraftTab})
+            clickGalleryPlace(tab, step.state);
+    }
 }
 
 TEST_F(DetailTabsTest, EmptyMetadataReplyLeavesTheRowsAtNotAvailable)

@@ -119,6 +119,32 @@ TEST_F(SearchScreenTest, EmptyFieldShowsTheLegendAndTypingListsRowsOnceTheSchedu
     EXPECT_TRUE(search->legendView()->isVisible());
 }
 
+// The legend is laid out in a 320 pt wide view and stays centred as the window widens and
+// narrows again, also when the window is dragged a point at a time.
+TEST_F(SearchScreenTest, TheLegendStaysCentredAsTheWindowWidens)
+{
+    QWidget *window = navigation->view()->window();
+    QWidget *root = search->view();
+    QWidget *legend = search->legendView();
+    auto expectCentred = [&](int width) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(root->width(), width);
+        EXPECT_EQ(legend->size(), QSize(300, 160));
+        EXPECT_EQ(legend->y(), 20);
+        EXPECT_NEAR(legend->geometry().center().x() + 0.5, width / 2.0, 1.0);
+    };
+    for (int width : {320, 390, 768, 1024, 321, 390})
+        expectCentred(width);
+    for (int width = 391; width <= 420; ++width)
+        expectCentred(width);
+    for (int width = 419; width >= 320; width -= 3)
+        expectCentred(width);
+    expectCentred(320);
+    EXPECT_EQ(legend->geometry(), QRect(10, 20, 300, 160));
+}
+
 TEST_F(SearchScreenTest, ANewKeystrokeCancelsThePendingDelayedSearch)
 {
     // "zur" finds the place Zürich only through the delayed search; the longer phrase finds

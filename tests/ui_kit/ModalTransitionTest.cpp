@@ -4,11 +4,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace platform;
 
@@ -152,5 +157,123 @@ TEST(ViewAlpha, NestedAlphasDrawAtEveryValue)
         EXPECT_NEAR(at.red(), red, 3);
         EXPECT_NEAR(at.green(), green, 3);
         EXPECT_NEAR(at.blue(), blue, 3);
+    }
+}
+
+namespace {
+
+// A view that counts the presses and wheel turns it receives.
+class InputRecorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+    int wheels = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++presses;
+        event->accept();
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+} // namespace
+
+// The mouse passes over a view whose alpha is 0 and over everything in it: a click, the wheel,
+// hovering and the cursor belong to the view beneath, as they would if it were not there. Once
+// its alpha rises the view takes them back. The input goes through the window, which finds its
+// receiver by position as it does for the real mouse.
+TEST(ViewAlpha, AFullyTransparentViewTakesNoMouseInput)
+{
+    enum class Target { Above, Inner };
+    enum class Step { Opaque, Half, Transparent, FadeOut, FadeIn, OwnTransparency };
+    enum class Receiver { Inner, Above, Beneath };
+    const struct {
+        const char *name;
+        Target target;
+        std::vector<Step> steps;
+        Receiver receiver;
+    } cases[] = {
+        {"opaque", Target::Above, {Step::Opaque}, Receiver::Inner},
+        {"half", Target::Above, {Step::Half}, Receiver::Inner},
+        {"transparent, with its subview", Target::Above, {Step::Transparent}, Receiver::Beneath},
+        {"shown again", Target::Above, {Step::Transparent, Step::Opaque}, Receiver::Inner},
+        {"half after transparent", Target::Above, {Step::Transparent, Step::Half}, Receiver::Inner},
+        {"faded out", Target::Above, {Step::FadeOut}, Receiver::Beneath},
+        {"faded in", Target::Above, {Step::Transparent, Step::FadeIn}, Receiver::Inner},
+        // A transparent subview leaves its place to its superview.
+        {"transparent subview", Target::Inner, {Step::Transparent}, Receiver::Above},
+        // A view the mouse passes over for a reason of its own keeps that when its alpha rises.
+        {"own transparency kept", Target::Above, {Step::OwnTransparency, Step::Transparent, Step::Opaque},
+         Receiver::Beneath},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(200, 200);
+        auto *beneath = new InputRecorder(&window);
+        beneath->setGeometry(window.rect());
+        beneath->setCursor(Qt::ArrowCursor);
+        auto *above = new InputRecorder(&window);
+        above->setGeometry(50, 50, 100, 100);
+        above->setCursor(Qt::CrossCursor);
+        auto *inner = new InputRecorder(above);
+        inner->setGeometry(above->rect());
+        inner->setCursor(Qt::PointingHandCursor);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget *target = c.target == Target::Above ? above : inner;
+        for (Step step : c.steps) {
+            switch (step) {
+            case Step::Opaque:
+                setAlpha(target, 1);
+                break;
+            case Step::Half:
+                setAlpha(target, 0.5);
+                break;
+            case Step::Transparent:
+                setAlpha(target, 0);
+                break;
+            case Step::FadeOut:
+            case Step::FadeIn: {
+                bool done = false;
+                animateAlpha(target, step == Step::FadeIn ? 1 : 0, 0.05, [&done](bool) { done = true; });
+                KORVANE_TRY_VERIFY(done);
+                break;
+            }
+            case Step::OwnTransparency:
+                target->setAttribute(Qt::WA_TransparentForMouseEvents);
+                break;
+            }
+        }
+        InputRecorder *expected = c.receiver == Receiver::Inner ? inner : c.receiver == Receiver::Above ? above : beneath;
+        QWindow *handle = window.windowHandle();
+        ASSERT_NE(handle, nullptr);
+        const QPoint point(100, 100);
+        EXPECT_EQ(window.childAt(point), expected);
+
+        // The mouse comes in from a place over the view beneath.
+        QTest::mouseMove(handle, QPoint(10, 10));
+        QTest::mouseMove(handle, point);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(expected->underMouse(), true);
+        EXPECT_EQ(inner->underMouse(), c.receiver == Receiver::Inner);
+        EXPECT_EQ(above->underMouse(), c.receiver != Receiver::Beneath);
+        EXPECT_EQ(handle->cursor().shape(), expected->cursor().shape());
+
+        QTest::mouseClick(handle, Qt::LeftButton, {}, point);
+        QWheelEvent wheel(QPointF(point), QPointF(window.mapToGlobal(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(handle, &wheel);
+        for (InputRecorder *view : {inner, above, beneath}) {
+            EXPECT_EQ(view->presses, view == expected ? 1 : 0);
+            EXPECT_EQ(view->wheels, view == expected ? 1 : 0);
+        }
     }
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform;
 
 namespace {
@@ -115,6 +117,41 @@ TEST(PlatformAutoresizing, FlexiblePartsShareTheChange)
         parent.resize(360, 440);
         EXPECT_EQ(child->geometry(), c.after);
     }
+}
+
+// A window dragged a point at a time resizes the superview by a point at a time: the shares of
+// the flexible parts add up to the share of the whole change, not to one rounded share per step.
+// A view placed anew in between follows the mask from its new frame.
+TEST(PlatformAutoresizing, SmallStepsAddUpToTheWholeChange)
+{
+    QWidget parent;
+    parent.resize(320, 400);
+    auto *centred = new QWidget(&parent);
+    centred->setGeometry(10, 20, 300, 160);
+    setAutoresizingMask(centred, AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
+    auto *thirds = new QWidget(&parent);
+    thirds->setGeometry(10, 200, 100, 50);
+    setAutoresizingMask(thirds, AutoresizingFlexibleLeftMargin | AutoresizingFlexibleWidth
+                                    | AutoresizingFlexibleRightMargin);
+    parent.show();
+    auto expectShares = [&](int width) {
+        SCOPED_TRACE(width);
+        parent.resize(width, 400);
+        const int change = width - 320;
+        EXPECT_EQ(centred->geometry(), QRect(10 + int(std::lround(change / 2.0)), 20, 300, 160));
+        const int third = int(std::lround(change / 3.0));
+        EXPECT_EQ(thirds->geometry(), QRect(10 + third, 200, 100 + third, 50));
+    };
+    for (int width = 321; width <= 420; ++width)
+        expectShares(width);
+    for (int width = 417; width >= 300; width -= 3)
+        expectShares(width);
+    expectShares(320);
+    EXPECT_EQ(centred->geometry(), QRect(10, 20, 300, 160));
+
+    centred->move(0, 20);
+    parent.resize(340, 400);
+    EXPECT_EQ(centred->geometry(), QRect(10, 20, 300, 160));
 }
 
 TEST(PlatformImage, StretchKeepsTheCaps)
