@@ -199,13 +199,13 @@ void KVPlaneDetailViewController::startRequests()
         platform::HttpReplyKind::Json, [self](const platform::HttpResult &result) {
             if (!self)
                 return;
-            if (!result.success) {
+            // A reply that is not an object (an array, say) is no metadata: the tabs show the
+            // failure rather than wait for metadata that will not come.
+            if (!result.success
+                || !self->m_model.applyMetadata(result.json.isObject() ? QJsonValue(result.json.object())
+                                                                         : QJsonValue()))
                 self->m_model.setMetadataFailed(true);
-                post(kMetadataUpdated);
-                return;
-            }
-            if (self->m_model.applyMetadata(result.json.isObject() ? QJsonValue(result.json.object()) : QJsonValue()))
-                post(kMetadataUpdated);
+            post(kMetadataUpdated);
         });
     auto drawing = web.operation(
         web.get(m_model.technicalImagePath(row.planeType, platform::DeviceInfo::screenScale())),

@@ -12,15 +12,14 @@ QList<int> KVPlaneDetailTabSettings::orderFor(const QVariant &saved, const QStri
         built.append(i);
     if (saved.typeId() != QMetaType::QVariantList && saved.typeId() != QMetaType::QStringList)
         return built;
-    QStringList titles;
-    for (const QVariant &v : saved.toList()) {
-        if (v.typeId() != QMetaType::QString || !builtTitles.contains(v.toString()))
-            return built;
-        titles.append(v.toString());
-    }
     QList<int> order;
     QList<bool> placed(builtTitles.size(), false);
-    for (const QString &title : titles) {
+    // An entry that names no tab (a title of another version, a value that is no text) is
+    // skipped; the others keep their places.
+    for (const QVariant &v : saved.toList()) {
+        if (v.typeId() != QMetaType::QString)
+            continue;
+        const QString title = v.toString();
         for (int i = 0; i < builtTitles.size(); ++i) {
             if (!placed[i] && builtTitles[i] == title) {
                 placed[i] = true;

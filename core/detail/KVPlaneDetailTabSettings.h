@@ -14,8 +14,8 @@ public:
     static const QString kSelectedKey;
 
     // The built indexes in display order: the titles the saved order names first, in its order
-    // (each title taking every unplaced tab of that title), then the others in built order. A
-    // saved value that is not a list of texts, or names a title no tab has, gives the built order.
+    // (each title taking every unplaced tab of that title), then the others in built order.
+    // Entries that name no tab are skipped; a saved value that is not a list gives the built order.
     static QList<int> orderFor(const QVariant &saved, const QStringList &builtTitles);
     // The saved selected index when it is a whole number within 0..count-1, else 0.
     static int selectedIndexFor(const QVariant &saved, int count);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -58,9 +59,9 @@ ImageLoader::ImageLoader(qint64 limitBytes, QObject *parent) : QObject(parent), 
 
 ImageLoader::~ImageLoader()
 {
-    for (auto &pending : m_pending)
-        if (pending.operation)
-            pending.operation->cancel();
+    for (auto &download : m_downloads)
+        if (download.operation)
+            download.operation->cancel();
 }
 
 QSize ImageLoader::decodedSize(const QSize &source, const QSize &size, Fit fit)
@@ -116,19 +117,68 @@ ImageLoader::Ticket ImageLoader::load(const QUrl &url, QObject *context, Callbac
         decodeLater(key, *bytes, false);
         return ticket;
     }
+    fetch(url, key);
+    return ticket;
+}
+
+void ImageLoader::fetch(const QUrl &url, const QString &key)
+{
+    if (const auto it = m_downloads.find(url); it != m_downloads.end()) {
+        if (!it->keys.contains(key))
+            it->keys.append(key);
+        return;
+    }
+    m_downloads[url].keys.append(key);
     HttpClient client(url);
     QPointer<ImageLoader> self(this);
-    pending.operation = client.start(client.get(url.toString(QUrl::FullyEncoded)), HttpReplyKind::Data,
-                                     [self, key, url](const HttpResult &result) {
-                                         if (!self)
-                                             return;
-                                         if (!result.success) {
-                                             self->finish(key, QImage());
-                                             return;
-                                         }
-                                         self->decodeLater(key, result.body, true);
-                                     });
-    return ticket;
+    auto operation = client.start(client.get(url.toString(QUrl::FullyEncoded)), HttpReplyKind::Data,
+                                  [self, url](const HttpResult &result) {
+                                      if (self)
+                                          self->downloaded(url, result.success, result.body);
+                                  });
+    if (const auto it = m_downloads.find(url); it != m_downloads.end())
+        it->operation = std::move(operation);
+}
+
+void ImageLoader::downloaded(const QUrl &url, bool success, const QByteArray &bytes)
+{
+    const auto it = m_downloads.find(url);
+    if (it == m_downloads.end())
+        return;
+    const QList<QString> keys = it->keys;
+    m_downloads.erase(it);
+    // Every size waiting for the address decodes its own copy of the bytes; a failed download
+    // fails them all.
+    for (const QString &key : keys) {
+        if (success)
+            decodeLater(key, bytes, true);
+        else
+            finish(key, QImage());
+    }
+}
+
+// The decode under the key no longer waits for the address. The download goes on while another
+// decode waits for it; the last one to leave stops it at the next turn of the event loop, unless
+// a load of the address joins it first (a view that lets its load go and asks for the same
+// address again, as a reused table cell does, keeps the download it started).
+void ImageLoader::leaveDownload(const QUrl &url, const QString &key)
+{
+    const auto it = m_downloads.find(url);
+    if (it == m_downloads.end())
+        return;
+    it->keys.removeOne(key);
+    if (!it->keys.isEmpty())
+        return;
+    const std::weak_ptr<HttpOperation> left = it->operation;
+    QTimer::singleShot(0, this, [this, url, left] {
+        const auto it = m_downloads.find(url);
+        if (it == m_downloads.end() || !it->keys.isEmpty() || it->operation != left.lock())
+            return;
+        const std::shared_ptr<HttpOperation> operation = it->operation;
+        m_downloads.erase(it);
+        if (operation)
+            operation->cancel();
+    });
 }
 
 void ImageLoader::decodeLater(const QString &key, const QByteArray &bytes, bool keepBytes)
@@ -167,9 +217,10 @@ void ImageLoader::cancel(Ticket ticket)
                 continue;
             waiters.removeAt(i);
             if (waiters.isEmpty()) {
-                if (it->operation)
-                    it->operation->cancel();
+                const QUrl url = it->url;
+                const QString key = it.key();
                 m_pending.erase(it);
+                leaveDownload(url, key);
             }
             return;
         }

@@ -22,8 +22,12 @@ class HttpOperation;
 // exhaust memory), kept in a memory cache keyed by the address and that size. The decoded
 // images, the encoded bytes kept to decode an address again at another size, and the images
 // that views report holding all count against one byte limit; the cache lets its least
-// recently used entries go to keep within it. A load is cancelled with its ticket, or by
-// destroying the context object; either way its callback never runs.
+// recently used entries go to keep within it. An address is downloaded once at a time: loads
+// of it at any size while its download is out wait for the same bytes, and each size is decoded
+// on its own. A load is cancelled with its ticket, or by destroying the context object; either
+// way its callback never runs. The download goes on while another load still waits for it; the
+// last load to leave stops it at the next turn of the event loop unless the address is asked for
+// again before.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -72,16 +76,25 @@ private:
         QPointer<QObject> context;
         Callback callback;
     };
+    // The loads of one address at one size (one decode).
     struct Pending
     {
         QUrl url;
         QSize size;
         Fit fit = Fit::Within;
-        std::shared_ptr<HttpOperation> operation;
         QList<Waiter> waiters;
+    };
+    // One address on its way, with the keys of the decodes that wait for its bytes.
+    struct Download
+    {
+        std::shared_ptr<HttpOperation> operation;
+        QList<QString> keys;
     };
 
     static QString keyOf(const QUrl &url, QSize size, Fit fit);
+    void fetch(const QUrl &url, const QString &key);
+    void downloaded(const QUrl &url, bool success, const QByteArray &bytes);
+    void leaveDownload(const QUrl &url, const QString &key);
     void decodeLater(const QString &key, const QByteArray &bytes, bool keepBytes);
     void finish(const QString &key, const QImage &image);
     void store(const QString &key, const QImage &image);
@@ -89,6 +102,7 @@ private:
     void trim();
 
     QHash<QString, Pending> m_pending;
+    QHash<QUrl, Download> m_downloads;
     QHash<QString, QImage> m_cache;
     QList<QString> m_recent; // least recently used first
     QHash<QUrl, QByteArray> m_encoded;

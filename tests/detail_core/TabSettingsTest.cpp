@@ -15,12 +15,29 @@ TEST(PlaneDetailTabSettings, SavedOrderPutsTheNamedTabsFirst)
               (QList<int>{7, 0, 1, 2, 3, 4, 5, 6}));
 }
 
-TEST(PlaneDetailTabSettings, SavedOrderThatDoesNotFitFallsBackToTheBuiltOrder)
+TEST(PlaneDetailTabSettings, SavedOrderThatIsNoListFallsBackToTheBuiltOrder)
 {
     const QList<int> built{0, 1, 2, 3, 4, 5, 6, 7};
-    for (const QVariant &saved : {QVariant(), QVariant(QStringLiteral("Photos")), QVariant(QVariantList{"Photos", 3}),
-                                  QVariant(QVariantList{"Photos", "Radar"})})
+    for (const QVariant &saved : {QVariant(), QVariant(QStringLiteral("Photos")), QVariant(6), QVariant(QVariantMap{{"Photos", 1}})})
         EXPECT_EQ(KVPlaneDetailTabSettings::orderFor(saved, kBuilt), built) << saved.toString().toStdString();
+}
+
+// A title the tabs do not have (one of another version, say) or an entry that is no text is
+// skipped; the tabs the order does name keep their places.
+TEST(PlaneDetailTabSettings, SavedOrderSkipsEntriesThatNameNoTab)
+{
+    struct Case {
+        QVariant saved;
+        QList<int> expected;
+    };
+    for (const Case &c : {Case{QVariantList{"Photos", "Radar", "Flight"}, {6, 2, 0, 1, 3, 4, 5, 7}},
+                          Case{QVariantList{"Radar", "Create Alert"}, {7, 0, 1, 2, 3, 4, 5, 6}},
+                          Case{QVariantList{"Photos", 3, QVariantList{"Flight"}, "Airline"}, {6, 5, 0, 1, 2, 3, 4, 7}},
+                          Case{QVariantList{"photos", "", "Photos", "Photos"}, {6, 0, 1, 2, 3, 4, 5, 7}},
+                          Case{QVariantList{"Radar"}, {0, 1, 2, 3, 4, 5, 6, 7}},
+                          Case{QStringList{"Radar", "Departures", "Overview"}, {4, 0, 1, 2, 3, 5, 6, 7}}})
+        EXPECT_EQ(KVPlaneDetailTabSettings::orderFor(c.saved, kBuilt), c.expected)
+            << c.saved.toStringList().join(',').toStdString();
 }
 
 TEST(PlaneDetailTabSettings, SelectedIndexMustBeAWholeNumberInRange)

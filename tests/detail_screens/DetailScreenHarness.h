@@ -168,7 +168,8 @@ protected:
         for (const feedsim::FeedSimServer *sim : simulators())
             for (const auto &r : sim->recentRequests())
                 if (r.target.rfind("/APPAPI/planeMetaDataV2.php", 0) == 0 && r.status != 0)
-                    return screen->model().metadata().has_value() || r.status != 200;
+                    return screen->model().metadata().has_value() || screen->model().metadataFailed()
+                           || r.status != 200;
         return false;
     }
 

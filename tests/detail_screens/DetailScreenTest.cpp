@@ -191,15 +191,21 @@ TEST_F(DetailScreenTest, TheMoreListShowsTheTabsThatDoNotFit)
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KVPlaneDetailTabSettings::kSelectedKey), 5);
 }
 
-TEST_F(DetailScreenTest, BadSavedTabValuesFallBackToTheDefaults)
+// A saved order that names a tab this version does not have keeps the tabs it does name in
+// front; a selection out of range selects the first tab.
+TEST_F(DetailScreenTest, BadSavedTabValuesAreSkipped)
 {
     auto &defaults = platform::UserDefaults::standard();
-    defaults.setObject(QVariantList{"Photos", "Radar"}, KVPlaneDetailTabSettings::kOrderKey);
+    defaults.setObject(QVariantList{"Photos", "Radar", "Airline"}, KVPlaneDetailTabSettings::kOrderKey);
     defaults.setInteger(42, KVPlaneDetailTabSettings::kSelectedKey);
     open(findPlane(scheduledWithPhotos), false);
     auto *tabs = screen->tabBarController();
     EXPECT_EQ(tabs->selectedIndex(), 0);
-    EXPECT_EQ(tabs->viewControllers().value(0)->childViewControllers().value(0)->title(), "Overview");
+    QStringList titles;
+    for (auto *nav : tabs->viewControllers())
+        titles.append(nav->childViewControllers().value(0) ? nav->childViewControllers().value(0)->title() : QString());
+    EXPECT_EQ(titles, (QStringList{"Photos", "Airline", "Overview", "Aircraft", "Flight", "Aircraft History",
+                                   "Departures", "Create Alert"}));
 }
 
 } // namespace

@@ -368,8 +368,9 @@ TEST_F(FlightTabTest, LateMetadataBuildsTheChart)
     EXPECT_EQ(tab()->chart()->parentWidget(), chartCell()->chartContainerView());
 }
 
-// A failed metadata request (error status, cut-off reply, closed connection) says so in the
-// chart area instead of leaving a blank chart that looks like a flight without data.
+// A failed metadata request (error status, cut-off reply, closed connection, a reply that is
+// JSON but not an object) says so in the chart area instead of leaving a blank chart that looks
+// like a flight without data, or a checkerboard that waits for ever.
 TEST_F(FlightTabTest, FailedMetadataShowsAFailureInTheChartArea)
 {
     const FeedRow row = findPlane([](const QJsonObject &m, const QJsonArray &) { return graphPoints(m).size() > 3; });
@@ -380,6 +381,7 @@ TEST_F(FlightTabTest, FailedMetadataShowsAFailureInTheChartArea)
         {"server error", [](feedsim::FaultSpec &s) { s.status = 500; }},
         {"cut-off reply", [](feedsim::FaultSpec &s) { s.truncate = true; }},
         {"closed connection", [](feedsim::FaultSpec &s) { s.close = true; }},
+        {"an array", [](feedsim::FaultSpec &s) { s.emptyArray = true; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 using namespace korvane::test;
 
 namespace {
@@ -264,6 +268,53 @@ TEST_F(PhotosTabTest, TheGalleryButtonsPushTheGridOfThisAircraft)
         pushed->view(); // a tab not on screen loads the pushed screen when shown
         EXPECT_EQ(pushed->cells().size(), 2);
         navigation->popViewController(false);
+    }
+}
+
+// Opening the detail screen, a second tab with the photo row and the Photos screen fetches each
+// photo once, although the photo rows and the grid ask for them at their own sizes while the
+// first answers are still on the way (a slow photo host).
+TEST_F(PhotosTabTest, TheDetailScreenAndItsPhotosFetchEachPhotoOnce)
+{
+    for (const int width : {390, 1024}) {
+        SCOPED_TRACE(width);
+        platform::ImageLoader::shared().clearCache();
+        feedsim::FaultSpec slow;
+        slow.delayMs = 1500;
+        server->setFault(feedsim::Endpoint::Photo, slow);
+        open(findPlane([](const QJsonObject &, const QJsonArray &list) { return list.size() == 3; }), false, width);
+        auto *tabs = screen->tabBarController();
+        for (int builtIndex : {0, 1}) { // the photo rows of Overview and Aircraft
+            tabs->setSelectedIndex(builtIndex);
+            QCoreApplication::processEvents();
+        }
+        tabs->setSelectedIndex(0);
+        auto *row = cellOf<KVPlaneOverviewImageViewCell>(0, 0);
+        ASSERT_NE(row, nullptr);
+        row->galleryButton()->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+        auto *grid = dynamic_cast<KVPlaneGalleryViewController *>(
+            screen->allControllers()[0]->navigationController()->topViewController());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return grid->isViewLoaded() && grid->view()->isVisible(); }));
+        ASSERT_EQ(grid->cells().size(), 3);
+        ASSERT_TRUE(spinUntil([&] {
+            for (auto *cell : grid->cells())
+                if (cell->imageView()->image().isNull())
+                    return false;
+            for (int builtIndex : {0, 1}) {
+                auto *photoRow = cellOf<KVPlaneOverviewImageViewCell>(builtIndex, 0);
+                if (!photoRow || photoRow->image().isNull())
+                    return false;
+            }
+            return true;
+        }));
+        const QStringList addresses = screen->model().planeImages().mid(0, 1) + screen->model().planeThumbnailImages();
+        ASSERT_EQ(addresses.size(), 4);
+        for (const QString &address : addresses)
+            EXPECT_EQ(photoRequests(address), 1) << address.toStdString();
+        server->clearFaults();
+        delete screen;
+        screen = nullptr;
     }
 }
 
@@ -568,6 +619,78 @@ TEST_F(PhotosTabTest, APhotoThatCannotBeLoadedSaysSoOnItsPage)
         EXPECT_FALSE(page->failureLabel()->isVisible());
         delete viewerNavigation;
         viewerNavigation = nullptr;
+    }
+}
+
+// Loads of one photo while it is on its way share one download, whatever size each asks for:
+// each caller gets its own size; a cancelled load (even the one that started the download, even
+// before any other load joined it in the same turn, as a reused cell does) and one whose context
+// is gone are not answered and stop nothing for the others; a failed download fails every load
+// still waiting.
+TEST_F(PhotosTabTest, LoadsOfAPhotoOnItsWayShareOneDownload)
+{
+    const QStringList photos = photoAddresses(2);
+    ASSERT_EQ(photos.size(), 2);
+    using Fit = platform::ImageLoader::Fit;
+    enum class Leaves { No, CancelledAtOnce, Cancelled, ContextGone };
+    const struct
+    {
+        QSize asked;
+        Fit fit;
+        Leaves leaves;
+        QSize decoded; // of the 1024 x 768 photo
+    } loads[] = {
+        {QSize(512, 512), Fit::Within, Leaves::CancelledAtOnce, QSize()},
+        {QSize(135, 135), Fit::Cover, Leaves::No, QSize(180, 135)},
+        {QSize(512, 512), Fit::Within, Leaves::No, QSize(512, 384)},
+        {QSize(160, 120), Fit::Within, Leaves::ContextGone, QSize()},
+        {QSize(), Fit::Within, Leaves::No, QSize(1024, 768)},
+        {QSize(300, 300), Fit::Cover, Leaves::Cancelled, QSize()},
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed download" : "download");
+        const QString photo = photos[fails ? 1 : 0];
+        feedsim::FaultSpec slow;
+        slow.delayMs = 300; // every load is asked for while the photo is on its way
+        slow.status = fails ? 500 : 0;
+        server->setFault(feedsim::Endpoint::Photo, slow);
+        server->clearRecentRequests();
+        platform::ImageLoader loader;
+        QObject context;
+        auto shortLived = std::make_unique<QObject>();
+        std::vector<std::optional<QImage>> got(std::size(loads));
+        std::vector<platform::ImageLoader::Ticket> tickets;
+        for (size_t i = 0; i < std::size(loads); ++i) {
+            const auto &l = loads[i];
+            QObject *owner = l.leaves == Leaves::ContextGone ? shortLived.get() : &context;
+            tickets.push_back(loader.load(QUrl(photo), owner, [&got, i](const QImage &image) { got[i] = image; },
+                                          l.asked, l.fit));
+            ASSERT_NE(tickets.back(), 0u);
+            if (l.leaves == Leaves::CancelledAtOnce)
+                loader.cancel(tickets.back());
+        }
+        for (size_t i = 0; i < std::size(loads); ++i)
+            if (loads[i].leaves == Leaves::Cancelled)
+                loader.cancel(tickets[i]);
+        shortLived.reset();
+        ASSERT_TRUE(spinUntil([&] {
+            for (size_t i = 0; i < std::size(loads); ++i)
+                if (loads[i].leaves == Leaves::No && !got[i])
+                    return false;
+            return true;
+        }));
+        QCoreApplication::processEvents();
+        for (size_t i = 0; i < std::size(loads); ++i) {
+            SCOPED_TRACE(i);
+            if (loads[i].leaves != Leaves::No) {
+                EXPECT_FALSE(got[i].has_value()) << "a load that left is not answered";
+                continue;
+            }
+            ASSERT_TRUE(got[i].has_value());
+            EXPECT_EQ(got[i]->size(), fails ? QSize(0, 0) : loads[i].decoded);
+        }
+        EXPECT_EQ(photoRequests(photo), 1);
+        server->clearFaults();
     }
 }
 
