@@ -263,8 +263,9 @@ TEST_F(FeedMerge, AnEmptyFirstReplyEndsTheFastStart)
 TEST_F(FeedMerge, MalformedRowsAreSkippedCountedAndTheRestMerged)
 {
     merge(Kind::WholeWorld, QStringLiteral("malformed_rows.json"));
-    EXPECT_EQ(storedHexes(feed), (QStringList{"GOOD01", "GOOD02"}));
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 8 feed rows")));
+    // LONG01 carries a value after its 13 sound ones: it is merged.
+    EXPECT_EQ(storedHexes(feed), (QStringList{"GOOD01", "GOOD02", "LONG01"}));
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 7 feed rows")));
 }
 
 // --- data type 99 ---------------------------------------------------------------------------------
