@@ -104,7 +104,7 @@ class FeedParserRowKinds : public ::testing::TestWithParam<RowCase>
 {
 };
 
-TEST_P(FeedParserRowKinds, OnlyThirteenValuesOfTheRightKindsAreAccepted)
+TEST_P(FeedParserRowKinds, OnlyRowsWhoseFirstThirteenValuesFitAreAccepted)
 {
     const RowCase c = GetParam();
     const QByteArray body = QByteArray("{\"planes\":{\"ABC123\":") + c.row + "}}";
