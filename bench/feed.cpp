@@ -164,7 +164,7 @@ FeedReplyPtr parseWithQJson(const QByteArray &body)
             continue;
         }
         const QJsonArray a = value.toArray();
-        bool fits = a.size() == 13;
+        bool fits = a.size() >= 13;
         for (int i = 0; fits && i < 13; ++i) {
             const bool text = i <= 3 || i == 10 || i == 12;
             fits = text ? a.at(i).isString() : a.at(i).isDouble();

@@ -33,10 +33,16 @@ void AlertListClient::fetch(const QString &deviceToken, Completion done, Failure
                                          return;
                                      }
                                      int skipped = 0;
-                                     const QList<AlertObject> alerts = AlertObject::listFromReply(result.json, &skipped);
+                                     int incomplete = 0;
+                                     const QList<AlertObject> alerts =
+                                         AlertObject::listFromReply(result.json, &skipped, &incomplete);
                                      if (skipped > 0)
-                                         platform::log(QStringLiteral("Skipped %@ alert list entries that do not fit"),
+                                         platform::log(QStringLiteral("Skipped %@ alert list entries without an alert id"),
                                                        skipped);
+                                     if (incomplete > 0)
+                                         platform::log(QStringLiteral("Kept %@ alert list entries with values that "
+                                                                      "cannot be read"),
+                                                       incomplete);
                                      if (finish)
                                          finish(alerts);
                                  });

@@ -19,7 +19,8 @@ class HttpOperation;
 // - A failed request (transport, error status, a reply that is not JSON) is logged and the
 //   completion is not called, so the caller keeps what it shows; `failed`, when given, is told
 //   instead.
-// - Entries that do not fit are skipped (see AlertObject::listFromReply).
+// - Entries without an alert id are skipped; entries with values that cannot be read are kept
+//   with those values empty (see AlertObject::listFromReply). Both are logged, as counts.
 // - A newer fetch replaces the one running; destroying the client drops the request, so the
 //   completion never reaches a closed screen. The token is never logged.
 //

@@ -31,50 +31,55 @@ std::optional<double> boundNumber(const QString &text)
 
 } // namespace
 
-std::optional<AlertObject> AlertObject::fromJson(const QJsonObject &alert)
+std::optional<AlertObject> AlertObject::fromJson(const QJsonObject &alert, bool *complete)
 {
+    const auto id = alertFieldText(alert.value(QLatin1String("alertid")));
+    if (!id || id->trimmed().isEmpty())
+        return std::nullopt;
     AlertObject object;
+    object.alertid = *id;
+    bool readable = true;
     const struct {
         const char *key;
         QString AlertObject::*field;
     } fields[] = {
-        {"alertid", &AlertObject::alertid}, {"alerttype", &AlertObject::alerttype},
-        {"alertvalue", &AlertObject::alertvalue}, {"maxlat", &AlertObject::maxlat},
-        {"maxlon", &AlertObject::maxlon},   {"minlat", &AlertObject::minlat},
-        {"minlon", &AlertObject::minlon},
+        {"alerttype", &AlertObject::alerttype}, {"alertvalue", &AlertObject::alertvalue},
+        {"maxlat", &AlertObject::maxlat},       {"maxlon", &AlertObject::maxlon},
+        {"minlat", &AlertObject::minlat},       {"minlon", &AlertObject::minlon},
     };
     for (const auto &f : fields) {
         const auto text = alertFieldText(alert.value(QLatin1String(f.key)));
-        if (!text)
-            return std::nullopt;
-        object.*(f.field) = *text;
+        readable = readable && text.has_value();
+        object.*(f.field) = text.value_or(QString());
     }
-    if (object.alertid.trimmed().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    object.alerttype.trimmed().toInt(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (complete)
+        *complete = readable && object.typeCode() >= 0;
     return object;
 }
 
-QList<AlertObject> AlertObject::listFromReply(const QJsonDocument &reply, int *skipped)
+QList<AlertObject> AlertObject::listFromReply(const QJsonDocument &reply, int *skipped, int *incomplete)
 {
     QList<AlertObject> alerts;
     int dropped = 0;
+    int partial = 0;
     const QJsonValue entries = reply.object().value(QLatin1String("alerts"));
     if (entries.isArray()) {
         for (const QJsonValue &entry : entries.toArray()) {
             const QJsonValue alert = entry.toObject().value(QLatin1String("alert"));
-            const auto object = alert.isObject() ? fromJson(alert.toObject()) : std::nullopt;
-            if (object)
-                alerts.append(*object);
-            else
+            bool complete = false;
+            const auto object = alert.isObject() ? fromJson(alert.toObject(), &complete) : std::nullopt;
+            if (!object) {
                 ++dropped;
+                continue;
+            }
+            alerts.append(*object);
+            partial += complete ? 0 : 1;
         }
     }
     if (skipped)
         *skipped = dropped;
+    if (incomplete)
+        *incomplete = partial;
     return alerts;
 }
 
@@ -96,6 +101,11 @@ bool AlertObject::isAnywhere() const
     // Only a latitude bound marks the anywhere choice: an area across the antimeridian or round
     // the whole world has an east or west edge at 180 or -180 and keeps its area.
     return *north == 180.0 || *south == -180.0;
+}
+
+QString AlertObject::valueText() const
+{
+    return alertvalue.trimmed().isEmpty() ? platform::localized(QStringLiteral("N/A")) : alertvalue;
 }
 
 QString AlertObject::typeText(int code)

@@ -19,14 +19,19 @@ struct AlertObject
     QString minlat;
     QString minlon;
 
-    // The alert of one list entry's "alert" object, or nullopt when it does not fit: every key
-    // must hold a text (a number is taken as its text), the identifier must be non-empty and
-    // the type an integer.
-    static std::optional<AlertObject> fromJson(const QJsonObject &alert);
+    // The alert of one list entry's "alert" object, or nullopt when it has no identifier (a
+    // non-empty text, or a number taken as its text): without one it can be neither edited nor
+    // deleted. Every other key is read the same way; one that cannot be read is left empty
+    // (shown as the list's default texts), so that an alert still sending pushes can be seen
+    // and deleted. `complete`, when given, tells whether every key could be read and the type
+    // is an integer.
+    static std::optional<AlertObject> fromJson(const QJsonObject &alert, bool *complete = nullptr);
     // The alerts of a list reply ({"alerts": [{"alert": {...}}, ...]}) in the reply's order;
-    // entries that do not fit are skipped and counted in `skipped`. A reply without an
-    // "alerts" array gives an empty list.
-    static QList<AlertObject> listFromReply(const QJsonDocument &reply, int *skipped = nullptr);
+    // entries without an alert identifier are skipped and counted in `skipped`, those kept with
+    // values that could not be read are counted in `incomplete`. A reply without an "alerts"
+    // array gives an empty list.
+    static QList<AlertObject> listFromReply(const QJsonDocument &reply, int *skipped = nullptr,
+                                            int *incomplete = nullptr);
 
     // The type code; -1 when the text is not an integer.
     int typeCode() const;
@@ -36,6 +41,8 @@ struct AlertObject
     // something the list cannot draw an area from). Longitude bounds of +-180 are real edges.
     bool isAnywhere() const;
 
+    // The row's main text: the watched value, or the localized "N/A" when there is none.
+    QString valueText() const;
     // The localized kind ("Squawk alert"); empty for an unknown code.
     static QString typeText(int code);
     // The row's detail text: the kind alone for an alert without area, otherwise

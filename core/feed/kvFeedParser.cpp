@@ -80,9 +80,10 @@ bool readNumber(const simdjson::dom::element &value, double &out)
     return value.get_double().get(out) == simdjson::SUCCESS;
 }
 
-// Reads one feed row; false (and `row` unspecified) when it is not 13 values of the right kinds
-// or its position is impossible (latitude beyond +-90, longitude beyond +-180, any number not
-// finite).
+// Reads one feed row; false (and `row` unspecified) when its first 13 values are missing or not
+// of the right kinds, or its position is impossible (latitude beyond +-90, longitude beyond
+// +-180, any number not finite). Values after the 13th (a field the service has added) are
+// not read.
 bool readRow(const simdjson::dom::element &value, FeedRow &row, const FeedRow *previous)
 {
     simdjson::dom::array array;
@@ -92,9 +93,9 @@ bool readRow(const simdjson::dom::element &value, FeedRow &row, const FeedRow *p
     simdjson::dom::element items[RowSize];
     size_t count = 0;
     for (simdjson::dom::element item : array) {
-        if (count == RowSize)
-            return false;
         items[count++] = item;
+        if (count == RowSize)
+            break;
     }
     if (count != RowSize)
         return false;

@@ -14,10 +14,11 @@
 // - A body that is not JSON is a failure (parsed false, errorText says why).
 // - A JSON value that is not an object, an object without "planes", or a "planes" that is not an
 //   object gives no planes (null): the reply counts as empty.
-// - Each member of "planes" must be an array of exactly 13 values: text at 0, 1, 2, 3, 10 and 12,
-//   numbers at 4 to 9 and 11 (the data type is read as its int value). Any other member is
-//   skipped and counted in skippedRows, and so is a row whose position is impossible (latitude
-//   beyond +-90, longitude beyond +-180) or that holds a number that is not finite.
+// - Each member of "planes" must be an array of at least 13 values: text at 0, 1, 2, 3, 10 and
+//   12, numbers at 4 to 9 and 11 (the data type is read as its int value); values after the
+//   13th are not read, so that a field the service adds does not empty the map. Any other
+//   member is skipped and counted in skippedRows, and so is a row whose position is impossible
+//   (latitude beyond +-90, longitude beyond +-180) or that holds a number that is not finite.
 // - When `previous` is given (the reply before this one), a text equal to the one that the same
 //   hex code carried there shares its storage instead of being allocated again; this keeps the
 //   steady-state parse nearly free of allocations and lets the store and the replies share texts.

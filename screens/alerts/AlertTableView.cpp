@@ -159,7 +159,7 @@ TableViewCell *AlertTableView::cellForRowAtIndexPath(TableView *tableView, const
         cell = new TableViewCell(TableViewCellStyle::Subtitle, kCellIdentifier);
     cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     const AlertObject &alert = m_tableArray.at(indexPath.row);
-    cell->textLabel()->setText(alert.alertvalue);
+    cell->textLabel()->setText(alert.valueText());
     cell->detailTextLabel()->setText(alert.detailText());
     return cell;
 }

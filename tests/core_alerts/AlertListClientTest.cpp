@@ -120,16 +120,29 @@ TEST_F(AlertListFetch, AFailedRequestIsLoggedAndHandsOverNothing)
     }
 }
 
-TEST_F(AlertListFetch, EntriesThatDoNotFitAreSkipped)
+// Entries without an alert id are skipped; an alert whose other values cannot be read is kept
+// by its id, with those values empty, so that it can still be seen and deleted.
+TEST_F(AlertListFetch, EntriesWithoutAnIdAreSkippedAndUnreadableAlertsKept)
 {
-    server->setFault(Endpoint::AlertList, faultWith([](FaultSpec &s) { s.badRows = true; }));
     AlertListClient client;
+    const auto whole = fetch(client, token);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), 2);
+
+    server->setFault(Endpoint::AlertList, faultWith([](FaultSpec &s) { s.badRows = true; }));
     const auto alerts = fetch(client, token);
     ASSERT_TRUE(alerts);
     ASSERT_EQ(alerts->size(), 2);
     EXPECT_EQ(alerts->at(0).alertvalue, "7700");
-    EXPECT_EQ(alerts->at(1).alertvalue, "G-ABCD");
-    EXPECT_TRUE(logContains(QStringLiteral("alert list entries that do not fit")));
+    EXPECT_EQ(alerts->at(0).typeCode(), 3);
+    // The second alert: its id only.
+    EXPECT_EQ(alerts->at(1).alertid, whole->at(1).alertid);
+    EXPECT_TRUE(alerts->at(1).alertvalue.isEmpty());
+    EXPECT_EQ(alerts->at(1).valueText(), "N/A");
+    EXPECT_EQ(alerts->at(1).typeCode(), -1);
+    EXPECT_TRUE(alerts->at(1).isAnywhere());
+    EXPECT_TRUE(logContains(QStringLiteral("Skipped 3 alert list entries without an alert id")));
+    EXPECT_TRUE(logContains(QStringLiteral("Kept 1 alert list entries with values that cannot be read")));
 }
 
 TEST_F(AlertListFetch, AnEmptyReplyIsAnEmptyList)

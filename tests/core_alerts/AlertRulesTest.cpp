@@ -15,7 +15,9 @@ AlertObject alert(const char *type, const char *maxlat, const char *maxlon, cons
 
 } // namespace
 
-TEST(AlertObjectTest, ListReplyKeepsOrderAndSkipsEntriesThatDoNotFit)
+// Every entry with an alert id is kept, so that an alert still sending pushes can be seen and
+// deleted; what cannot be read is left empty and shown as the list's default texts.
+TEST(AlertObjectTest, ListReplyKeepsOrderAndEveryEntryWithAnAlertId)
 {
     const QByteArray body = R"({"alerts":[
         {"alert":{"alertid":"1","alerttype":"3","alertvalue":"7700","maxlat":"180.000000","maxlon":"180.000000","minlat":"-180.000000","minlon":"-180.000000"}},
@@ -24,16 +26,45 @@ TEST(AlertObjectTest, ListReplyKeepsOrderAndSkipsEntriesThatDoNotFit)
         {"alert":{"alertid":"4","alerttype":"0","alertvalue":["G"],"maxlat":"1","maxlon":"1","minlat":"0","minlon":"0"}},
         {"alert":"not an object"},
         17,
-        {"alert":{"alertid":5,"alerttype":0,"alertvalue":"G-EFGH","maxlat":51.6,"maxlon":0.2,"minlat":51.3,"minlon":-0.5}}
+        {"alert":{"alertid":5,"alerttype":0,"alertvalue":"G-EFGH","maxlat":51.6,"maxlon":0.2,"minlat":51.3,"minlon":-0.5}},
+        {"alert":{"alertid":null,"alerttype":"3","alertvalue":"7600","maxlat":"1","maxlon":"1","minlat":"0","minlon":"0"}},
+        {"alert":{"alertid":["8"],"alerttype":"3","alertvalue":"7600"}},
+        {"alert":{"alerttype":"3","alertvalue":"7600"}},
+        {"alert":{"alertid":"9","alerttype":null,"alertvalue":{"v":"BAW"},"maxlat":"north"}},
+        {"alert":{"alertid":"10","alerttype":"1","alertvalue":"BAW1","maxlat":true,"maxlon":"1","minlat":"0","minlon":"0"}}
     ]})";
     int skipped = -1;
-    const QList<AlertObject> list = AlertObject::listFromReply(QJsonDocument::fromJson(body), &skipped);
-    ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(skipped, 5);
-    EXPECT_EQ(list[0].alertid, QStringLiteral("1"));
-    EXPECT_EQ(list[1].alertid, QStringLiteral("5"));
-    EXPECT_EQ(list[1].alertvalue, QStringLiteral("G-EFGH"));
-    EXPECT_EQ(list[1].maxlat, QStringLiteral("51.600000000000001"));
+    int incomplete = -1;
+    const QList<AlertObject> list = AlertObject::listFromReply(QJsonDocument::fromJson(body), &skipped, &incomplete);
+    QStringList ids;
+    for (const AlertObject &a : list)
+        ids << a.alertid;
+    EXPECT_EQ(ids, QStringList({"1", "2", "4", "5", "9", "10"}));
+    EXPECT_EQ(skipped, 6);
+    EXPECT_EQ(incomplete, 4);
+    ASSERT_EQ(list.size(), 6);
+    EXPECT_EQ(list[3].alertvalue, QStringLiteral("G-EFGH"));
+    EXPECT_EQ(list[3].maxlat, QStringLiteral("51.600000000000001"));
+
+    // What each row shows: the value (or "N/A") and the kind, alone when the area cannot be read.
+    const struct {
+        const char *value;
+        const char *detail;
+    } shown[] = {
+        {"7700", "Squawk alert"},
+        {"G-ABCD", " - location specific"}, // a type that is no code has no kind
+        {"N/A", "Aircraft registration alert - location specific"},
+        {"G-EFGH", "Aircraft registration alert - location specific"},
+        {"N/A", ""},
+        {"BAW1", "Flight number alert"},
+    };
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].valueText(), QString::fromLatin1(shown[i].value));
+        EXPECT_EQ(list[i].detailText(), QString::fromLatin1(shown[i].detail));
+    }
+    EXPECT_EQ(list[4].typeCode(), -1);
+    EXPECT_TRUE(list[4].minlon.isEmpty());
 
     EXPECT_TRUE(AlertObject::listFromReply(QJsonDocument::fromJson(R"({"alerts":[]})")).isEmpty());
     EXPECT_TRUE(AlertObject::listFromReply(QJsonDocument::fromJson(R"({"other":1})")).isEmpty());

@@ -263,8 +263,9 @@ TEST_F(FeedMerge, AnEmptyFirstReplyEndsTheFastStart)
 TEST_F(FeedMerge, MalformedRowsAreSkippedCountedAndTheRestMerged)
 {
     merge(Kind::WholeWorld, QStringLiteral("malformed_rows.json"));
-    EXPECT_EQ(storedHexes(feed), (QStringList{"GOOD01", "GOOD02"}));
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 8 feed rows")));
+    // LONG01 carries a value after its 13 sound ones: it is merged.
+    EXPECT_EQ(storedHexes(feed), (QStringList{"GOOD01", "GOOD02", "LONG01"}));
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 7 feed rows")));
 }
 
 // --- data type 99 ---------------------------------------------------------------------------------
@@ -479,6 +480,76 @@ TEST_F(FeedMerge, GetPlaneArrayAppliesTheFilterOnlyWhenItIsOn)
     filter.setKvMinHeight(QStringLiteral("13000"));
     filter.setKvAirlineFilter(QStringLiteral("lh,'"));
     EXPECT_EQ(storedHexes(feed), (QStringList{"3C6444"}));
+    filter.setKvFilterSet(false);
+}
+
+// The filter follows an aircraft whose texts change from one reply to the next: it starts
+// matching the new texts and stops matching the old ones, whether one text changes or all of
+// them, and whether the merge finds the aircraft by its row in the reply before or has to look
+// it up by hex code.
+TEST_F(FeedMerge, TheFilterFollowsTextsThatChangeBetweenReplies)
+{
+    struct Texts {
+        const char *type = "A320";
+        const char *route = "EGLL-LFPG";
+        const char *callsign = "BAW304";
+        const char *squawk = "4521";
+        const char *flightNo = "BA304";
+    };
+    const auto reply = [](const Texts &t) {
+        return feedtest::replyJson(
+            {{"AAAAA1", feedtest::rowJson(QString::fromLatin1(t.type), QString::fromLatin1(t.route), "G-EUUA",
+                                          QString::fromLatin1(t.callsign), 51.4, -0.4, 12000, 90, 300, 1700000000,
+                                          QString::fromLatin1(t.squawk), 0, QString::fromLatin1(t.flightNo))},
+             {"BBBBB2", feedtest::rowJson("E190", "EGLC-EHAM", "G-LCYA", "CFE11", 51.5, 0.05, 8000, 80, 250,
+                                          1700000000, "2201", 0, "BA4411")}});
+    };
+    using Setter = void (kvFilterManager::*)(const kvFilterManager::Text &);
+    const struct {
+        const char *name;
+        Texts after;
+        Setter set;
+        const char *oldText;
+        const char *newText;
+    } cases[] = {
+        {"callsign", {.callsign = "DLH400"}, &kvFilterManager::setKvAirlineFilter, "baw", "dlh"},
+        {"flight number", {.flightNo = "LH400"}, &kvFilterManager::setKvAirlineFilter, "ba30", "lh40"},
+        {"type", {.type = "B738"}, &kvFilterManager::setKvTypeFilter, "a32", "b73"},
+        {"route", {.route = "EDDF-KJFK"}, &kvFilterManager::setKvRouteFilter, "lfpg", "kjfk"},
+        {"squawk", {.squawk = "7700"}, &kvFilterManager::setKvSquawkFilter, "452", "770"},
+        {"callsign, type and route at once",
+         {.type = "B738", .route = "EDDF-KJFK", .callsign = "DLH400", .flightNo = "LH400"},
+         &kvFilterManager::setKvAirlineFilter, "baw", "dlh"},
+        {"type with the others", {.type = "B738", .route = "EDDF-KJFK", .callsign = "DLH400", .flightNo = "LH400"},
+         &kvFilterManager::setKvTypeFilter, "a32", "b73"},
+        {"route with the others", {.type = "B738", .route = "EDDF-KJFK", .callsign = "DLH400", .flightNo = "LH400"},
+         &kvFilterManager::setKvRouteFilter, "lfpg", "kjfk"},
+    };
+    auto &filter = kvFilterManager::sharedInstance();
+    filter.setKvFilterSet(true);
+    for (const bool linked : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (linked ? ", linked reply" : ", looked up"));
+            merge(Kind::WholeWorld, reply(Texts{}));
+            (filter.*c.set)(QString::fromLatin1(c.oldText));
+            EXPECT_EQ(storedHexes(feed), QStringList{"AAAAA1"});
+            (filter.*c.set)(QString::fromLatin1(c.newText));
+            EXPECT_EQ(storedHexes(feed), QStringList{});
+
+            if (linked) {
+                merge(Kind::WholeWorld, reply(c.after));
+            } else {
+                // A reply read on its own, with no link to the one before.
+                feed.setMainDictionary(feedtest::parsedBody(reply(c.after)));
+                feed.parseLiveData(false, true);
+                world.drain();
+            }
+            EXPECT_EQ(storedHexes(feed), QStringList{"AAAAA1"});
+            (filter.*c.set)(QString::fromLatin1(c.oldText));
+            EXPECT_EQ(storedHexes(feed), QStringList{});
+            (filter.*c.set)(QString());
+        }
+    }
     filter.setKvFilterSet(false);
 }
 

@@ -48,10 +48,45 @@ TEST(FeedParser, MalformedRowsAreSkippedAndCounted)
     const auto result = kvFeedParser::parse(fixture(QStringLiteral("malformed_rows.json")));
     ASSERT_TRUE(result.parsed);
     ASSERT_TRUE(result.planes);
-    EXPECT_EQ(result.planes->count(), 2);
-    EXPECT_EQ(result.planes->skippedRows, 8);
+    EXPECT_EQ(result.planes->count(), 3);
+    EXPECT_EQ(result.planes->skippedRows, 7);
     EXPECT_TRUE(result.planes->contains(QStringLiteral("GOOD01")));
     EXPECT_TRUE(result.planes->contains(QStringLiteral("GOOD02")));
+    EXPECT_TRUE(result.planes->contains(QStringLiteral("LONG01"))); // its 13 values are sound
+}
+
+// A row that carries values after its 13 (a field the service has added) is read from its first
+// 13, with or without a previous reply to share texts with; values after them are never looked at.
+TEST(FeedParser, ValuesAfterTheThirteenthAreNotRead)
+{
+    const QByteArray first = R"({"planes":{
+        "AAAAA1":["A320","EGLL-LFPG","G-EUUA","BAW304",51.47,-0.46,12000,135,310,1700000000,"4521",0,"BA304"]}})";
+    const QByteArray longer = R"({"planes":{
+        "AAAAA1":["A321","EGLL-LIRF","G-EUUA","BAW304",51.5,-0.4,13000,140,320,1700000010,"4521",0,"BA304",
+                  "new",{"x":[1]},null,1e300],
+        "AAAAA2":["B738","EHAM-LEMD","PH-BXA","KLM1",52.3,4.76,5000,200,250,1700000011,"1200",1,"KL1",7]}})";
+    const auto previous = kvFeedParser::parse(first);
+    ASSERT_TRUE(previous.planes);
+    for (const FeedReply *against : {static_cast<const FeedReply *>(nullptr), previous.planes.get()}) {
+        SCOPED_TRACE(against ? "against a previous reply" : "alone");
+        const auto result = kvFeedParser::parse(longer, against);
+        ASSERT_TRUE(result.planes);
+        EXPECT_EQ(result.planes->skippedRows, 0);
+        ASSERT_EQ(result.planes->count(), 2);
+        const FeedRow *row = result.planes->row(QStringLiteral("AAAAA1"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->planeType, QStringLiteral("A321"));
+        EXPECT_EQ(row->planeRoute, QStringLiteral("EGLL-LIRF"));
+        EXPECT_DOUBLE_EQ(row->lat, 51.5);
+        EXPECT_DOUBLE_EQ(row->mtime, 1700000010);
+        EXPECT_EQ(row->squawk, QStringLiteral("4521"));
+        EXPECT_EQ(row->dataType, 0);
+        EXPECT_EQ(row->planeActualFlightNo, QStringLiteral("BA304"));
+        const FeedRow *other = result.planes->row(QStringLiteral("AAAAA2"));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->dataType, 1);
+        EXPECT_EQ(other->planeActualFlightNo, QStringLiteral("KL1"));
+    }
 }
 
 struct RowCase {
@@ -69,7 +104,7 @@ class FeedParserRowKinds : public ::testing::TestWithParam<RowCase>
 {
 };
 
-TEST_P(FeedParserRowKinds, OnlyThirteenValuesOfTheRightKindsAreAccepted)
+TEST_P(FeedParserRowKinds, OnlyRowsWhoseFirstThirteenValuesFitAreAccepted)
 {
     const RowCase c = GetParam();
     const QByteArray body = QByteArray("{\"planes\":{\"ABC123\":") + c.row + "}}";
@@ -89,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"emptyTexts", R"(["","","","",1,2,3,4,5,6,"",0,""])", true},
         RowCase{"unicodeTexts", R"(["A320","São Paulo","G-ÉÅ","CS",1,2,3,4,5,6,"7000",0,"FN"])", true},
         RowCase{"twelveValues", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",0])", false},
-        RowCase{"fourteenValues", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",0,"FN",1])", false},
+        RowCase{"fourteenValues", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",0,"FN",1])", true},
+        RowCase{"extraValuesOfEveryKind", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",0,"FN",null,"x",[1],{"a":1},true])", true},
+        RowCase{"extraValuesAfterABadThirteenth", R"(["A320","R","G-X","CS",1,2,3,4,5,6,"7000",0,12,"FN"])", false},
+        RowCase{"extraValuesAfterAnImpossiblePosition", R"(["A320","R","G-X","CS",91,2,3,4,5,6,"7000",0,"FN",1])", false},
         RowCase{"emptyArray", R"([])", false},
         RowCase{"object", R"({"a":1})", false},
         RowCase{"number", R"(5)", false},

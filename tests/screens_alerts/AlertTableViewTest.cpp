@@ -86,6 +86,45 @@ TEST_F(AlertList, ShowsTheDevicesAlertsWithTheirKindAndArea)
     screenshot(QStringLiteral("screens_alerts_list.png"));
 }
 
+// An alert whose values the list cannot read still has its row, with the list's default texts,
+// and a swipe deletes it from the service: it would otherwise go on sending pushes out of reach.
+TEST_F(AlertList, AnAlertWithUnreadableValuesIsShownAndCanBeDeleted)
+{
+    addAlert("3", "7700");
+    addAlert("4", "B74", "51.6", "0.2", "51.3", "-0.5");
+    const QList<AlertObject> stored = storedAlerts();
+    ASSERT_EQ(stored.size(), 2);
+    // The service lists the second alert by its id only, between entries that have none.
+    server->setFault(Endpoint::AlertList, faultWith([](FaultSpec &s) { s.badRows = true; }));
+    open(2);
+    const struct {
+        const char *value;
+        const char *detail;
+    } rows[] = {{"7700", "Squawk alert"}, {"N/A", ""}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        platform::TableViewCell *cell = list->tableViewGlobal()->cellForRowAtIndexPath({0, i});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->textLabel()->text(), rows[i].value);
+        EXPECT_EQ(cell->detailTextLabel()->text(), rows[i].detail);
+    }
+    EXPECT_EQ(list->tableArray().at(1).alertid, stored.at(1).alertid);
+    screenshot(QStringLiteral("screens_alerts_list_unreadable.png"));
+
+    korvane::test::clearCapturedLog();
+    deleteRow(1);
+    EXPECT_EQ(values(), QStringList({"7700"}));
+    ASSERT_TRUE(spinUntil([&] { return list->HUD() == nullptr; })); // the service said YES
+    // The list fetched again (one alert, so two entries without an id around it) no longer has it.
+    ASSERT_TRUE(spinUntil(
+        [] { return korvane::test::logContains(QStringLiteral("Skipped 2 alert list entries without an alert id")); }));
+    EXPECT_EQ(values(), QStringList({"7700"}));
+    server->clearFaults();
+    const QList<AlertObject> kept = storedAlerts();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.at(0).alertid, stored.at(0).alertid);
+}
+
 TEST_F(AlertList, AtTheRootItHasCloseAndAddAndBelowItTheBackButton)
 {
     open(0);

@@ -141,6 +141,16 @@ void appendAlertEntry(std::string &out, const Alert &a)
     out += "}}";
 }
 
+// The alert's id as the list gives it, its other values of types no reader takes.
+void appendUnreadableAlertEntry(std::string &out, const Alert &a)
+{
+    out += "{\"alert\":{\"alertid\":\"";
+    appendInt(out, a.id);
+    out += "\",\"alerttype\":null,\"alertvalue\":[";
+    appendJsonString(out, a.value);
+    out += "],\"maxlat\":\"north\"}}";
+}
+
 } // namespace
 
 bool Alert::anywhere() const
@@ -334,12 +344,12 @@ bool AlertStore::removeAlert(const Params &form)
 
 std::string AlertStore::listJson(const Params &form, bool badRows) const
 {
-    // Entries that a reader must skip: no "alert", an "alert" that is text, and one whose values
-    // have the wrong types.
+    // Entries that a reader must skip, having no alert id to act on: no "alert", an "alert"
+    // that is text, and one whose values (the id too) have the wrong types.
     static constexpr const char *kMalformed[] = {
         "{\"note\":\"no alert here\"}",
         "{\"alert\":\"7700\"}",
-        "{\"alert\":{\"alertid\":7,\"alerttype\":null,\"alertvalue\":[\"G-ABCD\"],\"maxlat\":\"north\"}}",
+        "{\"alert\":{\"alertid\":[7],\"alerttype\":null,\"alertvalue\":[\"G-ABCD\"],\"maxlat\":\"north\"}}",
     };
     Fields f;
     std::string token;
@@ -347,7 +357,14 @@ std::string AlertStore::listJson(const Params &form, bool badRows) const
     if (readFields(form, f) && readToken(f, "devicetoken", token)) {
         std::lock_guard lock(m_mutex);
         for (const auto &[id, alert] : m_alerts) {
-            if (alert.token == token)
+            if (alert.token != token)
+                continue;
+            // With badRows the device's first alert stays whole; every later one keeps only its
+            // id readable, as a service that changed its fields would send it, and can still be
+            // edited and removed by that id.
+            if (badRows && !entries.empty())
+                appendUnreadableAlertEntry(entries.emplace_back(), alert);
+            else
                 appendAlertEntry(entries.emplace_back(), alert);
         }
     }

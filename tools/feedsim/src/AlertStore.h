@@ -77,8 +77,9 @@ public:
     // The alerts of the form's "devicetoken" in the order they were made:
     // {"alerts":[{"alert":{"alertid":"1","alerttype":"3","alertvalue":"7700",
     //  "maxlat":"180.000000","maxlon":"180.000000","minlat":"-180.000000","minlon":"-180.000000"}}]}
-    // An unknown or missing token has no alerts. With badRows, malformed entries stand between
-    // the real ones.
+    // An unknown or missing token has no alerts. With badRows, malformed entries without a
+    // usable alert id stand between the real ones, and every real alert after the first keeps
+    // only its id readable.
     std::string listJson(const Params &form, bool badRows = false) const;
 
     struct Match {

@@ -151,7 +151,8 @@ std::string renderFeed(const Snapshot &snapshot, const FeedQuery &query, bool ba
         if (badRows && index % 3 == 1)
             corruption = int((index / 3) % 5);
         // -1 is a valid row; 0 has twelve values; 1 a text latitude; 2 a null type and a text
-        // altitude; 3 is not an array; 4 has fourteen values.
+        // altitude; 3 is not an array; 4 has fourteen values (sound, with a value a reader does
+        // not know).
         appendRow(out, row, query.iata, corruption < 0 ? -1 : corruption);
         ++index;
     }
