@@ -238,7 +238,7 @@ struct kvLiveDataManager::Impl : std::enable_shared_from_this<Impl> {
             if (parsed.planes) {
                 self->parseReference = parsed.planes;
                 if (parsed.planes->skippedRows > 0)
-                    platform::log(QStringLiteral("Skipped %@ feed rows that are not 13 values of the right kinds "
+                    platform::log(QStringLiteral("Skipped %@ feed rows without 13 values of the right kinds "
                                                  "or have an impossible position"),
                                   parsed.planes->skippedRows);
             }

@@ -272,7 +272,7 @@ TEST_F(FeedRequests, RowsWithImpossiblePositionsAreSkippedAndCounted)
     EXPECT_TRUE(feed.doesPlaneExist(QStringLiteral("GOOD01")));
     EXPECT_FALSE(feed.doesPlaneExist(QStringLiteral("NORTH9")));
     EXPECT_FALSE(feed.doesPlaneExist(QStringLiteral("EAST99")));
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 3 feed rows that are not 13 values of the right "
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("Skipped 3 feed rows without 13 values of the right "
                                                           "kinds or have an impossible position")));
 }
 

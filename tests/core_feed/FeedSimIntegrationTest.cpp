@@ -102,7 +102,7 @@ TEST(FeedSimIntegration, StartTimerMergesTheWholeWorldThenPollsTheBounds)
     korvane::test::clearCapturedLog();
     feed.updateLiveDataFromServer();
     ASSERT_TRUE(spinUntil([&] { return notes.count(kvLiveDataManager::kJsonUpdatedNotification) == 3; }));
-    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("feed rows that are not 13 values of the right kinds")));
+    EXPECT_TRUE(korvane::test::logContains(QStringLiteral("feed rows without 13 values of the right kinds")));
     const std::string badBody = feedsim::renderFeed(*sim->snapshot(), world, true);
     const auto badReply = kvFeedParser::parse(QByteArrayView(badBody.data(), qsizetype(badBody.size()))).planes;
     ASSERT_TRUE(badReply);
