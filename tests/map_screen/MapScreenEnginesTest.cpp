@@ -408,13 +408,15 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
                 const QRectF view = screen->viewRect();
                 const auto marker = screen->drawnMarker(plane);
                 EXPECT_TRUE(marker) << "no marker";
-                if (marker)
+                if (marker) {
                     EXPECT_LT(QLineF(*marker, view.center()).length(), 2.0) << marker->x() << ", " << marker->y();
+                }
                 const auto callout = screen->callout();
                 EXPECT_TRUE(callout) << "no callout";
-                if (callout)
+                if (callout) {
                     EXPECT_TRUE(view.contains(*callout)) << callout->x() << ", " << callout->y() << " "
                                                          << callout->width() << " x " << callout->height();
+                }
             }
         }
     }

@@ -349,8 +349,9 @@ TEST_F(AirportBoardTest, ColumnsSpreadAcrossTheWidthOfTheBoard)
                     EXPECT_LE(std::abs(left - phoneLeft[c] * scale), 1.0) << left;
                     EXPECT_LE(std::abs(right - phoneRight[c] * scale), 1.0) << right;
                 }
-                if (c + 1 < columns.size())
+                if (c + 1 < columns.size()) {
                     EXPECT_LE(right, columns[c + 1].first);
+                }
                 // The header's title stands over its column.
                 EXPECT_EQ(headerLabels[int(c)]->text(), titles[int(c)]);
                 EXPECT_EQ(span(headerLabels[int(c)], table).first, left);

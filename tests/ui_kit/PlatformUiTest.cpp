@@ -243,9 +243,11 @@ TEST(PlatformNavigationBar, TheTitleFitsBetweenTheButtons)
         EXPECT_GE(title->drawnFont().pixelSize(), NavigationBar::kMinimumTitleSize);
         EXPECT_EQ(std::abs(title->geometry().center().x() - c.width / 2) <= 1, c.centred)
             << title->geometry().x() << " + " << title->width();
-        for (Button *button : {bar->backButton(), bar->leftButton(), bar->rightButton()})
-            if (button->isVisible())
+        for (Button *button : {bar->backButton(), bar->leftButton(), bar->rightButton()}) {
+            if (button->isVisible()) {
                 EXPECT_FALSE(button->geometry().intersects(title->geometry()))
                     << button->titleForState(ControlStateNormal).toStdString();
+            }
+        }
     }
 }
