@@ -1,6 +1,6 @@
-// Spatial index over 15,000 aircraft: view-sized rect queries, 12 x 12-point box queries and the
-// refresh of every position after a feed merge; first on a stand-in object, then on the map
-// adapter's backing index of real aircraft (QUILPlane).
+// Spatial index over 15,000 aircraft: view-sized rect queries, 12 x 12-point box queries, the
+// refresh of every position after a feed merge and the moves of a dead-reckoning step; first on
+// a stand-in object, then on the map adapter's backing index of real aircraft (QUILPlane).
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCH=ON
 //   cmake --build build-bench --target bench_spatial_index && build-bench/bench/bench_spatial_index
@@ -158,6 +158,35 @@ void BM_UpdateAllPositions(benchmark::State &state)
     state.counters["median_us"] = median(times);
 }
 BENCHMARK(BM_UpdateAllPositions);
+
+// A dead-reckoning step between merges: the first N aircraft (Arg) move on by about 300 m each
+// and each is told to the index, then the view's count is asked as the screens ask it. Steps
+// follow one another, so aircraft cross grid cells as they would in flight and the index
+// rebuilds now and then.
+void BM_MoveStepToldOneByOne(benchmark::State &state)
+{
+    auto traffic = makeTraffic(4);
+    SpatialIndex<Aircraft> index;
+    index.addObjects(traffic);
+    index.refreshPositions();
+    const std::size_t moved = std::min(traffic.size(), std::size_t(state.range(0)));
+    const MapRect view = europeView(6).visibleMapRect();
+    constexpr double kStep = 2000.0; // map points, about 300 m
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < moved; ++i) {
+            const MapPoint p = traffic[i]->mapPoint();
+            traffic[i]->setMapPoint({p.x + kStep, p.y});
+            index.objectMoved(traffic[i].get());
+        }
+        benchmark::DoNotOptimize(index.countInMapRect(view));
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    state.counters["median_us"] = median(times);
+}
+BENCHMARK(BM_MoveStepToldOneByOne)->Arg(100)->Arg(1000);
 
 // ---- the adapter's backing index of real aircraft ----------------------------------------------
 

@@ -215,17 +215,18 @@ bool KVAppleMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generatio
     if (!stale.empty())
         mc->removeAnnotations(stale);
     dropSelectionIfGone(selectedBefore, *diff.listed);
+    const std::optional<Coordinate> selectionAt = moveSelectionAfterMerge();
 
     updatePlaneLocationsUsingThreadedCoord(true);
     updatePlaneCountLabel();
 
-    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker())) {
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker()); plane && selectionAt) {
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
         if (plane->dataType() == 99)
-            mc->setCenterCoordinate(plane->threadedCoordinate());
+            mc->setCenterCoordinate(*selectionAt);
         refreshPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
-            mc->setCenterCoordinate(plane->threadedCoordinate());
+            mc->setCenterCoordinate(*selectionAt);
     }
     return true;
 }
@@ -313,7 +314,7 @@ void KVAppleMapViewController::addAdditionalAnnotations()
         toAdd.push_back(a);
     for (const PlanePtr &p : plan.planesToAdd) {
         if (move)
-            p->updateLocation(p->estimateCoord());
+            mc->updatePlaneLocation(*p, p->estimateCoord());
         toAdd.push_back(p);
     }
     if (!toAdd.empty())
@@ -337,19 +338,19 @@ void KVAppleMapViewController::movePlanes()
         if (auto p = std::dynamic_pointer_cast<QUILPlane>(a))
             shown.push_back(std::move(p));
     }
-    const auto moveShown = [&shown] {
+    const auto moveShown = [&shown, mc] {
         for (const PlanePtr &p : shown)
-            p->updateLocation(p->estimateCoord());
+            mc->updatePlaneLocation(*p, p->estimateCoord());
     };
     if (slowDevice())
         moveShown();
     else
         m_mapView->animateAnnotationMoves(KVMarkerCycleRules::kMoveAnimationSeconds, moveShown);
 
-    mc->backingMapView().forEachInMapRect(g, [](const PlanePtr &p) {
+    for (const PlanePtr &p : mc->backingMapView().objectsInMapRect(g)) {
         if (!p->addedAsAnnotation())
-            p->updateLocation(p->estimateCoord());
-    });
+            mc->updatePlaneLocation(*p, p->estimateCoord());
+    }
 }
 
 // --- relocation --------------------------------------------------------------------------------------
@@ -363,10 +364,19 @@ void KVAppleMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force
                                                     mapSizeForPoints(KVMarkerCycleRules::kMarginPoints));
     // The index answers the rect query from its grid; the positions (dead reckoning, thousands
     // of aircraft when the map shows a continent) are worked out on the global queue, and one
-    // main-queue task moves the batch. The batch holds the aircraft weakly.
+    // main-queue task moves the batch. The batch holds the aircraft weakly. After a feed merge
+    // the index holds the feed positions: an aircraft drawn in or near the view whose feed
+    // position lies further off (a delayed row) is taken from the map.
     std::vector<std::weak_ptr<QUILPlane>> planes;
-    for (const PlanePtr &p : mc->backingMapView().objectsInMapRect(g))
+    std::unordered_set<const QUILPlane *> listed;
+    for (const PlanePtr &p : mc->backingMapView().objectsInMapRect(g)) {
+        listed.insert(p.get());
         planes.push_back(p);
+    }
+    for (const AnnotationPtr &a : m_mapView->annotationsInMapRect(g)) {
+        if (auto p = std::dynamic_pointer_cast<QUILPlane>(a); p && listed.insert(p.get()).second)
+            planes.push_back(p);
+    }
     if (planes.empty())
         return;
     const bool move = moveShipsOn();
@@ -386,8 +396,13 @@ void KVAppleMapViewController::relocateFrom(std::shared_ptr<const std::vector<Re
 {
     const std::size_t end = std::min(batch->size(), begin + kRelocationSlice);
     relocatePlanes(std::span<const Relocation>(*batch).subspan(begin, end - begin), force, move);
-    if (end >= batch->size() || m_cleanupDone)
+    if (m_cleanupDone)
         return;
+    if (end >= batch->size()) {
+        // The aircraft are where they are drawn now: count them there.
+        updatePlaneCountLabel();
+        return;
+    }
     QPointer<KVAppleMapViewController> self(this);
     platform::DispatchQueue::main()->async([self, batch = std::move(batch), end, force, move] {
         if (self)
@@ -409,7 +424,7 @@ void KVAppleMapViewController::relocatePlanes(std::span<const Relocation> batch,
         const bool onMap = p->addedAsAnnotation();
         if (onMap && !force)
             continue;
-        p->updateLocation(relocationTarget(r, *p, move));
+        mc->updatePlaneLocation(*p, relocationTarget(r, *p, move));
         if (!onMap)
             continue;
         if (auto view = std::dynamic_pointer_cast<kvPlaneAnnotationView>(m_mapView->viewForAnnotation(p.get()))) {
@@ -479,7 +494,7 @@ void KVAppleMapViewController::regionChangeHandler()
         const bool move = moveShipsOn();
         for (const AnnotationPtr &a : inView) {
             if (auto *p = dynamic_cast<QUILPlane *>(a.get()))
-                p->updateLocation(move ? p->estimateCoord() : p->actualCoord());
+                mc->updatePlaneLocation(*p, move ? p->estimateCoord() : p->actualCoord());
         }
     }
 

@@ -193,15 +193,16 @@ bool KVGMapViewController::applyLiveDataDiff(const KVLiveDataDiff::Generation::T
     if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker());
         plane && !diff.listed->count(static_cast<const platform::MapAnnotation *>(plane.get())))
         deselectAnnotation(plane);
+    const std::optional<Coordinate> selectionAt = moveSelectionAfterMerge();
 
     updatePlaneLocationsUsingThreadedCoord(true);
     updatePlaneCountLabel();
 
-    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker())) {
+    if (auto plane = std::dynamic_pointer_cast<QUILPlane>(selectedMarker()); plane && selectionAt) {
         const kvSettingsManager &settings = kvSettingsManager::sharedInstance();
         refreshPathForPlane(*plane);
         if (isVisible() && settings.FollowPlane() == 1)
-            mc->setCenterCoordinate(plane->threadedCoordinate());
+            mc->setCenterCoordinate(*selectionAt);
     }
     return true;
 }
@@ -268,7 +269,7 @@ void KVGMapViewController::addAdditionalAnnotations()
     for (std::size_t i = 0; i < take; ++i) {
         const PlanePtr &plane = *unshown[i];
         if (move)
-            plane->updateLocation(plane->estimateCoord());
+            mc->updatePlaneLocation(*plane, plane->estimateCoord());
         toAdd.push_back(plane);
     }
     if (toAdd.empty())
@@ -298,9 +299,8 @@ void KVGMapViewController::movePlanes()
         || visiblePlaneCount() > Rules::gFigures(slowDevice()).moveCap)
         return;
     // Shown or not, every aircraft in and near the view; markers follow without animation.
-    mc->backingMapView().forEachInMapRect(marginRect(), [](const PlanePtr &plane) {
-        plane->updateLocation(plane->estimateCoord());
-    });
+    for (const PlanePtr &plane : mc->backingMapView().objectsInMapRect(marginRect()))
+        mc->updatePlaneLocation(*plane, plane->estimateCoord());
 }
 
 // --- camera --------------------------------------------------------------------------------------------
@@ -337,7 +337,7 @@ void KVGMapViewController::mapDidMove()
         const bool move = kvSettingsManager::sharedInstance().MoveShips() == 1;
         for (const AnnotationPtr &a : inView) {
             if (auto *plane = dynamic_cast<QUILPlane *>(a.get()))
-                plane->updateLocation(move ? plane->estimateCoord() : plane->actualCoord());
+                mc->updatePlaneLocation(*plane, move ? plane->estimateCoord() : plane->actualCoord());
         }
     }
 
@@ -387,9 +387,23 @@ void KVGMapViewController::updatePlaneLocationsUsingThreadedCoord(bool force)
     const MapRect pad = mc->mapRectForRect(QRectF(0.0, 0.0, Rules::kMarginPoints, Rules::kMarginPoints));
     const MapRect scan = Rules::grownRect(mc->visibleMapRect(), pad.size);
     // The index answers the rect query from its grid. The batch holds the aircraft weakly: one
-    // that leaves the store meanwhile is let go and skipped.
+    // that leaves the store meanwhile is let go and skipped. After a feed merge the index holds
+    // the feed positions: an aircraft whose marker stands in or near the view while its feed
+    // position lies further off (a delayed row) is taken from the map.
     std::vector<std::weak_ptr<QUILPlane>> planes;
-    mc->backingMapView().forEachInMapRect(scan, [&](const PlanePtr &plane) { planes.push_back(plane); });
+    std::unordered_set<const QUILPlane *> listed;
+    mc->backingMapView().forEachInMapRect(scan, [&](const PlanePtr &plane) {
+        listed.insert(plane.get());
+        planes.push_back(plane);
+    });
+    for (const AnnotationPtr &a : mc->annotations()) {
+        auto plane = std::dynamic_pointer_cast<QUILPlane>(a);
+        if (!plane || listed.count(plane.get()))
+            continue;
+        if (const auto marker = plane->gMapMarker().lock();
+            marker && scan.containsWrapped(platform::mapPointForCoordinate(marker->position())))
+            planes.push_back(plane);
+    }
     if (planes.empty())
         return;
     ++m_pendingRelocations;
@@ -419,8 +433,10 @@ void KVGMapViewController::relocatePlanes(const std::vector<Relocation> &batch, 
             continue;
         if (plane->addedAsAnnotation() && !force)
             continue;
-        plane->updateLocation(relocationTarget(r, *plane, move));
+        mc->updatePlaneLocation(*plane, relocationTarget(r, *plane, move));
     }
+    // The aircraft are where they are drawn now: count them there.
+    updatePlaneCountLabel();
 }
 
 // --- purge ---------------------------------------------------------------------------------------------

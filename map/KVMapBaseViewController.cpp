@@ -1076,10 +1076,21 @@ platform::Coordinate KVMapBaseViewController::moveForSelection(QUILPlane &plane)
     if (kvSettingsManager::sharedInstance().MoveShips() != 1)
         return plane.threadedCoordinate();
     const platform::Coordinate drawn = plane.estimateCoord();
-    plane.updateLocation(drawn);
     if (m_mapController)
-        m_mapController->backingMapView().positionsChanged();
+        m_mapController->updatePlaneLocation(plane, drawn);
+    else
+        plane.updateLocation(drawn);
     return drawn;
+}
+
+std::optional<platform::Coordinate> KVMapBaseViewController::moveSelectionAfterMerge()
+{
+    const auto selected = std::dynamic_pointer_cast<QUILPlane>(m_selectedMarker);
+    if (const auto waiting = std::dynamic_pointer_cast<QUILPlane>(m_markerToSelect); waiting && waiting != selected)
+        moveForSelection(*waiting);
+    if (!selected)
+        return std::nullopt;
+    return moveForSelection(*selected);
 }
 
 void KVMapBaseViewController::checkFeedBounds(const std::function<std::optional<platform::GeoBounds>()> &viewBounds)

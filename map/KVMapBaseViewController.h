@@ -381,6 +381,11 @@ protected:
     // feed position lies tens of miles behind it); the backing index is told, so that the fill
     // finds the aircraft in the view centred there. Otherwise the feed position.
     platform::Coordinate moveForSelection(QUILPlane &plane);
+    // A feed merge puts every aircraft back at its feed position. The selected aircraft, and one
+    // that a selection waits to show, go back where their markers are drawn (moveForSelection),
+    // so that the count, the fill and Follow Plane find them there. Answers the selected
+    // aircraft's position; none without a selected aircraft.
+    std::optional<platform::Coordinate> moveSelectionAfterMerge();
     // The generation check of a diff's apply: true when the diff may change the backing index
     // (counted as applied); otherwise false, and a fresh diff starts when it was the newest.
     bool admitLiveDataDiff(const KVLiveDataDiff::Generation::Ticket &ticket);

@@ -22,11 +22,6 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.01745327; // the bearing's shortened pi / 180
 
-MapRect absoluteRectBetween(MapPoint a, MapPoint b)
-{
-    return {a, {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
-}
-
 } // namespace
 
 KVMapController::KVMapController() = default;
@@ -172,6 +167,12 @@ void KVMapController::removeMarkerFor(const Annotation &object)
     }
 }
 
+void KVMapController::updatePlaneLocation(QUILPlane &plane, Coordinate location)
+{
+    plane.updateLocation(location);
+    m_backingMapView.objectMoved(&plane);
+}
+
 void KVMapController::selectAnnotation(const Annotation &object, bool animated)
 {
     if (m_isAppleMap && m_appleView && object)
@@ -268,27 +269,35 @@ platform::GeoBounds KVMapController::boundsForRegion(const platform::CoordinateR
     return platform::GeoBounds::fromRegion(region, widen ? kBoundsPad : 0.0);
 }
 
+MapRect KVMapController::gMapRectBetween(QPointF topLeft, QPointF bottomRight) const
+{
+    const platform::GProjection projection = m_googleView->projection();
+    const MapPoint a = platform::mapPointForCoordinate(projection.coordinateForPoint(topLeft));
+    const MapPoint b = platform::mapPointForCoordinate(projection.coordinateForPoint(bottomRight));
+    // The corners' longitudes come back wrapped into one world, so across the antimeridian the
+    // east corner's x lies below the west corner's. The rect runs east from the west corner for
+    // as many map points as the view's scale gives the points between the corners (more than
+    // the world when the view is wider than the world); like the platform map's rect, it then
+    // reaches past the world's east edge.
+    const double across = (bottomRight.x() - topLeft.x()) / projection.viewport().zoomScale();
+    double width = b.x - a.x;
+    width += std::round((across - width) / platform::kMapWorldSize) * platform::kMapWorldSize;
+    return {a, {std::abs(width), std::abs(b.y - a.y)}};
+}
+
 MapRect KVMapController::visibleMapRect() const
 {
     if (m_isAppleMap && m_appleView)
         return m_appleView->visibleMapRect(); // the guarded rect on a kvMapView
-    if (m_isGoogleMap && m_googleView) {
-        const MapPoint a = platform::mapPointForCoordinate(gCoordinateAt(QPointF(0.0, 0.0)));
-        const MapPoint b = platform::mapPointForCoordinate(
-            gCoordinateAt(QPointF(m_googleView->width(), m_googleView->height())));
-        return absoluteRectBetween(a, b);
-    }
+    if (m_isGoogleMap && m_googleView)
+        return gMapRectBetween(QPointF(0.0, 0.0), QPointF(m_googleView->width(), m_googleView->height()));
     return {};
 }
 
 MapRect KVMapController::mapRectForRect(const QRectF &rect) const
 {
-    if (m_isGoogleMap && m_googleView) {
-        const MapPoint a = platform::mapPointForCoordinate(gCoordinateAt(rect.topLeft()));
-        const MapPoint b =
-            platform::mapPointForCoordinate(gCoordinateAt(QPointF(rect.right(), rect.bottom())));
-        return absoluteRectBetween(a, b);
-    }
+    if (m_isGoogleMap && m_googleView)
+        return gMapRectBetween(rect.topLeft(), QPointF(rect.right(), rect.bottom()));
     return {};
 }
 

@@ -29,8 +29,9 @@
 // - backingMapView(): every aircraft of the filtered aircraft list;
 // - backingAirportMapView(): every airport of the airport list.
 // The screens fill them directly (addObjects / removeObjects) and ask them which objects lie in
-// a map rect. The indexes answer from the positions read at their last refresh: after moving
-// aircraft (a feed merge, a move loop), call backingMapView().positionsChanged().
+// a map rect. The indexes answer from the positions read at their last refresh: after a feed
+// merge moved the aircraft, call backingMapView().positionsChanged(); the screens move an
+// aircraft's drawn position with updatePlaneLocation(), which tells the index of that one.
 //
 // Main thread only (map views, markers and the indexes are main-thread objects); the
 // "com.quillmere.removepath" notification is posted synchronously on the calling thread.
@@ -101,6 +102,9 @@ public:
     // object is the screen's selection, the screen deselects it and, for an aircraft,
     // "com.quillmere.removepath" is posted; then its marker is removed and the handle cleared.
     void removeAnnotation(const Annotation &object);
+    // Moves the aircraft's drawn position (QUILPlane::updateLocation) and has backingMapView()
+    // read its position again, so that the index finds the aircraft where it is drawn.
+    void updatePlaneLocation(QUILPlane &plane, platform::Coordinate location);
     // Platform: selects the object on the visible map (callout shown). Second engine: nothing
     // (the screen selects markers itself).
     void selectAnnotation(const Annotation &object, bool animated);
@@ -143,10 +147,11 @@ public:
     // kBoundsPad on each side when `widen`; neither clamped nor wrapped).
     static platform::GeoBounds boundsForRegion(const platform::CoordinateRegion &region, bool widen);
     // Platform: the visible view's (guarded, on a kvMapView) visible map rect. Second engine: the
-    // rect between the map points under the view's top-left and bottom-right corners.
+    // rect between the map points under the view's top-left and bottom-right corners; across
+    // the antimeridian it reaches past the world's east edge, as the platform map's does.
     platform::MapRect visibleMapRect() const;
     // Platform: an empty rect (all four values 0; the screen converts with kvMapView). Second
-    // engine: the rect between the map points under the rect's corners.
+    // engine: the rect between the map points under the rect's corners, as visibleMapRect().
     platform::MapRect mapRectForRect(const QRectF &rect) const;
 
     // Second engine: the bearing of the screen's upward direction, degrees in [0, 360).
@@ -182,6 +187,9 @@ private:
     Annotation addMarkerFor(const Annotation &object);
     void removeMarkerFor(const Annotation &object);
     platform::Coordinate gCoordinateAt(QPointF point) const;
+    // Second engine: the map rect from the map point under `topLeft` east and south to the one
+    // under `bottomRight` (view points).
+    platform::MapRect gMapRectBetween(QPointF topLeft, QPointF bottomRight) const;
 
     KVMapControllerOwner *m_controller = nullptr;
     QPointer<QWidget> m_mapView;

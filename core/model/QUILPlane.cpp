@@ -308,7 +308,10 @@ void QUILPlane::updateLocation(platform::Coordinate location)
     bool hasMarker = false;
     {
         std::lock_guard lock(m_lock);
-        if (location.latitude == m_coordinate.latitude && location.longitude == m_coordinate.longitude)
+        // Nothing to do only when both positions stand there already: a merge since the last
+        // move has put `threadedCoordinate` (and `mapPoint`) back at the feed position while
+        // `coordinate` stayed where the aircraft is drawn.
+        if (location == m_coordinate && location == m_threadedCoordinate)
             return;
         m_coordinate = location;
         m_threadedCoordinate = location;

@@ -116,8 +116,8 @@ public:
     // --- positions ---------------------------------------------------------------------------
     platform::Coordinate coordinate() const override;
     platform::Coordinate threadedCoordinate() const;
-    // Main thread: moves both positions to `location` unless it equals `coordinate` exactly;
-    // then, when a marker exists, updateGMapMarker(false).
+    // Main thread: moves both positions (and `mapPoint`) to `location` unless both stand there
+    // exactly; then, when a marker exists, updateGMapMarker(false).
     void updateLocation(platform::Coordinate location);
     // Longest time an estimate runs from its feed position, either way. A row that stopped
     // updating (out of coverage, a stale cache) or a clock far off would otherwise carry the

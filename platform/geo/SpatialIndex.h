@@ -42,7 +42,8 @@ struct CoordinateMapPointOf {
 // positions it read at its last refresh: call positionsChanged() after moving objects (for
 // example after each feed merge) and the next query reads every position again and rebuilds
 // its grid (one pass, about 100 microseconds for 15,000 objects), or refreshPositions() to do
-// that at once. Adding or removing objects marks the index for a refresh too.
+// that at once; objectMoved() reads one object's position again at once, for a few moves.
+// Adding or removing objects marks the index for a refresh too.
 //
 // Queries treat the world as wrapping east-west: a rect that reaches past the antimeridian also
 // finds the objects at the west edge of the world. Results come in insertion order.
@@ -115,6 +116,48 @@ public:
     // Marks the positions as changed; the next query reads them again. Any thread.
     void positionsChanged() { m_stale.store(true, std::memory_order_relaxed); }
 
+    // Reads the position of one object again now (one that is not held is ignored), without
+    // the pass over every object that positionsChanged() costs: for the few objects a move step
+    // changes. An object that stays in its grid cell is updated in place; one that leaves its
+    // cell is answered from a short list of moved objects until the next rebuild, which comes
+    // once that list grows long.
+    void objectMoved(const T *obj)
+    {
+        if (!obj || m_stale.load(std::memory_order_relaxed) || m_cellStart.empty())
+            return; // the next query reads every position anyway
+        const auto slot = m_slot.find(obj);
+        if (slot == m_slot.end())
+            return;
+        const uint32_t i = uint32_t(slot->second);
+        uint32_t cell = kNoCell;
+        MapPoint p = m_pointOf(*obj);
+        if (std::isfinite(p.x) && std::isfinite(p.y)) {
+            p.x = wrapMapX(p.x);
+            cell = cellIndex(p);
+        } else {
+            p = {NAN, NAN}; // found by no rect
+        }
+        if (m_movedAt[i] != kNotMoved) {
+            m_moved[m_movedAt[i]] = Entry{p.x, p.y, i};
+            return;
+        }
+        Entry &entry = m_entries[m_entryAt[i]];
+        if (cell == m_cells[i]) {
+            entry.x = p.x;
+            entry.y = p.y;
+            return;
+        }
+        // Out of its cell: the grid entry is left behind as a blank that no rect finds.
+        entry.x = NAN;
+        entry.y = NAN;
+        if (m_cells[i] != kNoCell)
+            m_blankCells[m_cells[i] >> 6] |= uint64_t(1) << (m_cells[i] & 63);
+        m_movedAt[i] = uint32_t(m_moved.size());
+        m_moved.push_back(Entry{p.x, p.y, i});
+        if (m_moved.size() > std::max<std::size_t>(kMinMovedBeforeRebuild, m_objects.size() / 16))
+            m_stale.store(true, std::memory_order_relaxed);
+    }
+
     // Reads every object's position now and rebuilds the grid.
     void refreshPositions()
     {
@@ -157,6 +200,16 @@ private:
         double y;
         uint32_t index;
     };
+
+    // The bucket of objects without a usable position, past the grid's cells.
+    static constexpr uint32_t kNoCell = kGrid * kGrid;
+    static constexpr uint32_t kNotMoved = UINT32_MAX;
+    // Objects moved out of their cells answered from the moved list before the grid is built
+    // again: at least this many, or a sixteenth of the objects.
+    static constexpr std::size_t kMinMovedBeforeRebuild = 256;
+
+    static uint32_t cellIndex(MapPoint p) { return uint32_t(cellOf(p.y)) * kGrid + uint32_t(cellOf(p.x)); }
+    bool hasBlanks(uint32_t cell) const { return (m_blankCells[cell >> 6] >> (cell & 63)) & 1u; }
 
     static int cellOf(double v)
     {
@@ -202,13 +255,13 @@ private:
         m_points.resize(n);
         m_cells.resize(n);
         // One bucket per cell plus one, past the grid, for objects without a usable position.
-        m_cellStart.assign(std::size_t(kGrid) * kGrid + 2, 0);
+        m_cellStart.assign(std::size_t(kNoCell) + 2, 0);
         for (std::size_t i = 0; i < n; ++i) {
             MapPoint p = m_pointOf(*m_objects[i]);
-            uint32_t c = kGrid * kGrid;
+            uint32_t c = kNoCell;
             if (std::isfinite(p.x) && std::isfinite(p.y)) {
                 p.x = wrapMapX(p.x);
-                c = uint32_t(cellOf(p.y)) * kGrid + uint32_t(cellOf(p.x));
+                c = cellIndex(p);
             }
             m_points[i] = p;
             m_cells[i] = c;
@@ -217,11 +270,16 @@ private:
         for (std::size_t c = 1; c < m_cellStart.size(); ++c)
             m_cellStart[c] += m_cellStart[c - 1];
         m_entries.resize(n);
+        m_entryAt.resize(n);
         m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
         for (std::size_t i = 0; i < n; ++i) {
             const uint32_t c = m_cells[i];
+            m_entryAt[i] = m_fill[c];
             m_entries[m_fill[c]++] = Entry{m_points[i].x, m_points[i].y, uint32_t(i)};
         }
+        m_movedAt.assign(n, kNotMoved);
+        m_moved.clear();
+        m_blankCells.assign((std::size_t(kNoCell) + 63) / 64, 0);
     }
 
     // The grid walk behind every rect query: for each part of the rect (two when it reaches past
@@ -248,16 +306,21 @@ private:
                     if (b == e)
                         continue;
                     const double cellMinX = cx * kCellSize;
-                    if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX()) {
+                    if (innerY && cellMinX >= r.minX() && cellMinX + kCellSize <= r.maxX() && !hasBlanks(cell)) {
                         whole(b, e);
                         continue;
                     }
+                    // Blanks left by moved objects fail every comparison.
                     for (uint32_t k = b; k < e; ++k) {
                         const Entry &en = m_entries[k];
                         if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
                             edge(en);
                     }
                 }
+            }
+            for (const Entry &en : m_moved) {
+                if (en.x >= r.minX() && en.x < r.maxX() && en.y >= r.minY() && en.y < r.maxY())
+                    edge(en);
             }
         }
     }
@@ -315,6 +378,12 @@ private:
     std::vector<uint32_t> m_cellStart;
     std::vector<uint32_t> m_fill;
     std::vector<Entry> m_entries;
+    // Since the last rebuild: where each object's grid entry is, the objects moved out of their
+    // cells (and where each is in that list), and the cells holding blanks they left behind.
+    std::vector<uint32_t> m_entryAt;
+    std::vector<uint32_t> m_movedAt;
+    std::vector<Entry> m_moved;
+    std::vector<uint64_t> m_blankCells;
 };
 
 } // namespace platform

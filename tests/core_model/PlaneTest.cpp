@@ -357,7 +357,7 @@ TEST_F(PlaneWithImages, AQueuedMarkerUpdateSkipsAMarkerThatIsGone)
     EXPECT_EQ(imagesMade, 0);
 }
 
-TEST_F(Plane, UpdateLocationWithTheSameCoordinateChangesNothing)
+TEST_F(Plane, UpdateLocationWithThePositionsItHasChangesNothing)
 {
     const auto plane = QUILPlane::create(baseRow());
     main->runAll();
@@ -377,6 +377,20 @@ TEST_F(Plane, UpdateLocationWithTheSameCoordinateChangesNothing)
 
     plane->updateLocation(there);
     EXPECT_EQ(main->pending(), 0u);
+
+    // A merge puts the feed position back in `threadedCoordinate` and `mapPoint` only; a move
+    // to where the aircraft is drawn brings both back there, and the marker too.
+    FeedRow row = baseRow();
+    row.lat = 52.0;
+    row.lon = 1.0;
+    plane->updateFromRow(row);
+    ASSERT_EQ(plane->coordinate(), there);
+    plane->updateLocation(there);
+    EXPECT_EQ(main->pending(), 1u);
+    main->runAll();
+    EXPECT_EQ(plane->threadedCoordinate(), there);
+    EXPECT_EQ(plane->mapPoint(), platform::mapPointForCoordinate(there));
+    EXPECT_EQ(marker->position(), there);
 }
 
 TEST_F(Plane, UpdateFromRowWritesTheFeedValuesAndThreadedPositionOnly)

@@ -339,6 +339,53 @@ TEST_F(AdapterFixture, ClearMapDropsEveryMarkerLineAndFlag)
     EXPECT_EQ(googleView->markers().size(), 2u);
 }
 
+// The second engine's rects run east from the west corner for the width the view shows, as the
+// platform map's do: across the antimeridian the east corner's longitude is the smaller one, and
+// the rect reaches past the world's east edge instead of running round the rest of the world.
+// A view wider than the world (zoomed out in a wide window) gives a rect wider than the world.
+TEST_F(AdapterFixture, PackageRectsRunEastFromTheWestCornerAlsoAcrossTheAntimeridian)
+{
+    struct Case {
+        const char *name;
+        Coordinate centre;
+        float zoom;
+        QSize size;
+        bool across;
+    };
+    const Case cases[] = {
+        {"central Europe, zoom 8", {50.0, 10.0}, 8.0f, {400, 400}, false},
+        {"Fiji, zoom 8", {-17.5, 179.9}, 8.0f, {390, 844}, true},
+        {"Fiji, zoom 5", {-17.5, 180.0}, 5.0f, {768, 1024}, true},
+        {"east of the meridian, zoom 6", {-17.5, -170.0}, 6.0f, {390, 844}, false},
+        {"wider than the world, zoom 2", {0.0, 0.0}, 2.0f, {1400, 600}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        googleView = new GMapView(&root, GCameraPosition::camera(c.centre.latitude, c.centre.longitude, c.zoom));
+        googleView->resize(c.size);
+        KVMapController engine; // takes the view down when it goes
+        engine.setMapView(googleView);
+        const MapViewport vp = googleView->projection().viewport();
+        const MapRect expected = vp.visibleMapRect();
+        const double tolerance = 1e-6 * expected.width();
+
+        const MapRect visible = engine.visibleMapRect();
+        EXPECT_NEAR(visible.minX(), expected.minX(), tolerance);
+        EXPECT_NEAR(visible.width(), expected.width(), tolerance);
+        EXPECT_NEAR(visible.minY(), expected.minY(), tolerance);
+        EXPECT_NEAR(visible.height(), expected.height(), tolerance);
+        EXPECT_EQ(visible.spansAntimeridian(), c.across);
+
+        // With the margin the screens scan for moves: 100 points on every side.
+        const MapRect grown =
+            engine.mapRectForRect(QRectF(-100.0, -100.0, c.size.width() + 200.0, c.size.height() + 200.0));
+        EXPECT_NEAR(grown.width(), expected.width() * (c.size.width() + 200.0) / c.size.width(), tolerance);
+        EXPECT_NEAR(grown.minX(), wrapMapX(expected.minX() - 100.0 / vp.zoomScale()), tolerance);
+        const MapRect box = engine.mapRectForRect(QRectF(c.size.width() / 2.0 - 6.0, 0.0, 12.0, 12.0));
+        EXPECT_NEAR(box.width(), 12.0 / vp.zoomScale(), tolerance);
+    }
+}
+
 TEST_F(AdapterFixture, PackageBoundsRectsAndCamera)
 {
     useGoogle();

@@ -56,6 +56,11 @@ public:
     virtual MapScreenHarnessBase &harness() = 0;
     // Shows the area around `c` and lets the map settle.
     virtual void showArea(Coordinate c) = 0;
+    // Shows the area around `c` at a zoom level (the world 256 * 2^zoom points wide) and lets
+    // the map settle.
+    virtual void showAreaAtZoom(Coordinate c, double zoom) = 0;
+    // The coordinate under a point of the map, in view points (also outside the view).
+    virtual Coordinate coordinateAt(QPointF point) = 0;
     // Selects the aircraft through the screen, as a search result does.
     virtual void select(const std::shared_ptr<QUILPlane> &plane) = 0;
     // Ends every animation and settle time.
@@ -100,6 +105,14 @@ public:
         h.map()->setRegion({c, {1.0, 1.0}}, false);
         h.settle();
     }
+    void showAreaAtZoom(Coordinate c, double zoom) override
+    {
+        // The region's width decides; its height only has to fit.
+        const double span = h.map()->width() / (256.0 * std::exp2(zoom)) * 360.0;
+        h.map()->setRegion({c, {1e-3, span}}, false);
+        h.settle();
+    }
+    Coordinate coordinateAt(QPointF point) override { return h.map()->convertPointToCoordinate(point); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settle(); }
     QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
@@ -129,6 +142,8 @@ public:
     }
     MapScreenHarnessBase &harness() override { return h; }
     void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
+    void showAreaAtZoom(Coordinate c, double zoom) override { h.moveCamera(c, float(zoom)); }
+    Coordinate coordinateAt(QPointF point) override { return h.map()->projection().coordinateForPoint(point); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settleCamera(); }
     QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
@@ -160,6 +175,58 @@ QString countText(const EngineScreen &screen)
     auto &s = const_cast<EngineScreen &>(screen);
     KVMapLabelOverlay *label = s.harness().presented->countLabelOverlay();
     return label ? label->textLabel()->text() : QString();
+}
+
+// The local clock, standing where the simulator's frozen world does (no server offset is known)
+// until moved on; the real clock again when it goes.
+class FrozenClock
+{
+public:
+    FrozenClock() : m_now(std::make_shared<double>(double(korvane::test::ScopedFeedSim::kFrozenAt) + 0.5))
+    {
+        kvTimeManager::setClock([now = m_now] { return *now; });
+    }
+    ~FrozenClock() { kvTimeManager::setClock({}); }
+    FrozenClock(const FrozenClock &) = delete;
+    FrozenClock &operator=(const FrozenClock &) = delete;
+    double now() const { return *m_now; }
+    void advance(double seconds) { *m_now += seconds; }
+
+private:
+    std::shared_ptr<double> m_now;
+};
+
+// The rows of the simulator's frozen world, as the whole-world feed serves them.
+std::vector<FeedRow> servedRows(korvane::test::ScopedFeedSim &sim)
+{
+    const auto snapshot = sim->snapshot();
+    if (!snapshot)
+        return {};
+    feedsim::FeedQuery world;
+    world.faa = true;
+    const std::string served = feedsim::renderFeed(*snapshot, world);
+    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
+    return reply ? reply->rows : std::vector<FeedRow>{};
+}
+
+// The delayed aircraft (scheduled data, its row minutes old) that dead reckoning carries
+// furthest from its feed position at `now`, and how far, in metres.
+struct DelayedRow {
+    FeedRow row;
+    double metresAhead = 0.0;
+};
+std::optional<DelayedRow> furthestDelayedRow(const std::vector<FeedRow> &rows, double now)
+{
+    std::optional<DelayedRow> furthest;
+    for (const FeedRow &row : rows) {
+        if (row.dataType != 1 || int(row.altitude) < 10000 || int(row.speed) < 130 || row.planeFlightNo.isEmpty()
+            || std::abs(row.lat) > 60.0)
+            continue;
+        const double d = (std::floor(now) - row.mtime + 5.0) * row.speed * 0.514444444;
+        if (!furthest || d > furthest->metresAhead)
+            furthest = DelayedRow{row, d};
+    }
+    return furthest;
 }
 
 } // namespace
@@ -218,7 +285,9 @@ TEST(MapScreenEngines, UpdatesCentreTheSelectedAircraftWhenFollowed)
 // other than 1 no track is asked for.
 TEST(MapScreenEngines, TheSelectedAircraftsTrackIsAskedAgainWithoutATimeStampAtEveryUpdate)
 {
-    const double mtime = 1700000123.0;
+    // The row is seconds old, so that its aircraft is drawn in the view around its feed position.
+    const FrozenClock clock;
+    const double mtime = std::floor(clock.now()) - 3.0;
     const KVPathRequest withTime{QStringLiteral("h1"), mtime};
     const KVPathRequest withoutTime{QStringLiteral("h1"), std::nullopt};
     struct Case {
@@ -267,6 +336,8 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
 {
     korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(400, 11));
     ASSERT_TRUE(sim.start());
+    // The local clock stands where the world does: each aircraft is drawn near its feed position.
+    const FrozenClock clock;
     const auto snapshot = sim->snapshot();
     ASSERT_TRUE(snapshot);
     feedsim::FeedQuery world;
@@ -326,38 +397,11 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
 {
     korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
     ASSERT_TRUE(sim.start());
-    const auto snapshot = sim->snapshot();
-    ASSERT_TRUE(snapshot);
-    feedsim::FeedQuery world;
-    world.faa = true;
-    const std::string served = feedsim::renderFeed(*snapshot, world);
-    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
-    ASSERT_TRUE(reply);
-
-    // The local clock stands where the simulator's world does; no server offset is known.
-    const double now = double(korvane::test::ScopedFeedSim::kFrozenAt) + 0.5;
-    kvTimeManager::setClock([now] { return now; });
-    struct ClockBack {
-        ~ClockBack() { kvTimeManager::setClock({}); }
-    } clockBack;
-
-    // The delayed aircraft that dead reckoning carries furthest from its feed position.
-    const auto metresAhead = [now](const FeedRow &row) {
-        return (std::floor(now) - row.mtime + 5.0) * row.speed * 0.514444444;
-    };
-    std::optional<FeedRow> delayed;
-    double furthest = 0.0;
-    for (const FeedRow &row : reply->rows) {
-        if (row.dataType != 1 || int(row.altitude) < 10000 || int(row.speed) < 130 || row.planeFlightNo.isEmpty()
-            || std::abs(row.lat) > 60.0)
-            continue;
-        const double d = metresAhead(row);
-        if (d > furthest) {
-            furthest = d;
-            delayed = row;
-        }
-    }
-    ASSERT_TRUE(delayed);
+    const FrozenClock clock;
+    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+    ASSERT_TRUE(found);
+    const FeedRow *delayed = &found->row;
+    const double furthest = found->metresAhead;
     ASSERT_GT(furthest, 30.0 * 1852.0) << "a row minutes old";
     const Coordinate feedPosition{delayed->lat, delayed->lon};
     const Coordinate estimate = LocationGeodesy::newLocationAtDistance(
@@ -421,6 +465,275 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
         }
     }
     kvSettingsManager::sharedInstance().setMoveShips(0);
+}
+
+// A delayed aircraft of the simulator selected and followed (FollowPlane on) while the screens
+// dead-reckon, on both engines, at a zoom where its feed position lies outside the view around
+// its marker: after each of two feed updates the map centres on the marker, the marker and its
+// callout are in view, and the count of aircraft in view includes it.
+TEST(MapScreenEngines, AFollowedDelayedAircraftStaysInTheMiddleOfTheViewAndIsCounted)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
+    ASSERT_TRUE(sim.start());
+    FrozenClock clock;
+    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+    ASSERT_TRUE(found);
+    const FeedRow delayed = found->row;
+    ASSERT_GT(found->metresAhead, 30.0 * 1852.0) << "a row minutes old";
+
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        const auto screen = makeScreen(engine);
+        MapScreenHarnessBase &h = screen->harness();
+        kvSettingsManager::sharedInstance().setMoveShips(1);
+        kvSettingsManager::sharedInstance().setFollowPlane(1);
+        h.merge({delayed});
+        const auto plane = h.feed.getPlaneObject(delayed.adsHex);
+        ASSERT_TRUE(plane);
+        screen->select(plane);
+        screen->settleAll();
+        h.fillTick();
+        screen->settleAll();
+        ASSERT_EQ(h.presented->selectedMarker(), plane);
+        // Zoomed in around the marker: a view about 60 nm wide, its feed position outside it.
+        screen->showAreaAtZoom(plane->coordinate(), 10.0);
+        const QRectF view = screen->viewRect();
+        {
+            const QPointF feedPoint = h.mc()->isGoogleMap()
+                ? static_cast<SecondScreen &>(*screen).h.map()->projection().pointForCoordinate({delayed.lat, delayed.lon})
+                : static_cast<PlatformScreen &>(*screen).h.map()->convertCoordinateToPoint({delayed.lat, delayed.lon});
+            ASSERT_FALSE(view.contains(feedPoint)) << "the feed position is out of view";
+        }
+
+        for (int update = 1; update <= 2; ++update) {
+            SCOPED_TRACE("update " + std::to_string(update));
+            clock.advance(20.0);
+            screen->update(delayed);
+            h.fillTick();
+            screen->settleAll();
+            EXPECT_EQ(h.presented->selectedMarker(), plane);
+            const auto marker = screen->drawnMarker(plane);
+            ASSERT_TRUE(marker) << "no marker";
+            EXPECT_LT(QLineF(*marker, view.center()).length(), 2.0) << marker->x() << ", " << marker->y();
+            EXPECT_TRUE(nearCoordinate(screen->centre(), plane->coordinate(), 1e-6));
+            const auto callout = screen->callout();
+            EXPECT_TRUE(callout && view.contains(*callout)) << "the callout is in view";
+            EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(1, 1));
+        }
+        kvSettingsManager::sharedInstance().setMoveShips(0);
+        kvSettingsManager::sharedInstance().setFollowPlane(0);
+    }
+}
+
+// A delayed aircraft on the map, not selected, drawn in a view that its feed position lies
+// outside of, while the screens dead-reckon, on both engines: a feed update puts its feed
+// position back, yet the map still counts it, keeps its marker where it is drawn and keeps it
+// through the next settle of the map.
+TEST(MapScreenEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShownAcrossAnUpdate)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
+    ASSERT_TRUE(sim.start());
+    FrozenClock clock;
+    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+    ASSERT_TRUE(found);
+    const FeedRow delayed = found->row;
+    const Coordinate feedPosition{delayed.lat, delayed.lon};
+
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        SCOPED_TRACE(engineName(engine));
+        const auto screen = makeScreen(engine);
+        MapScreenHarnessBase &h = screen->harness();
+        kvSettingsManager::sharedInstance().setMoveShips(1);
+        h.merge({delayed});
+        const auto plane = h.feed.getPlaneObject(delayed.adsHex);
+        ASSERT_TRUE(plane);
+        // Put on the map from a wider view, then zoomed in around where it is drawn.
+        screen->showAreaAtZoom(feedPosition, 7.0);
+        h.fillTick();
+        screen->settleAll();
+        ASSERT_TRUE(h.onMap(delayed.adsHex));
+        screen->showAreaAtZoom(plane->coordinate(), 10.0);
+        const QRectF view = screen->viewRect();
+        const auto inView = [&] {
+            const auto marker = screen->drawnMarker(plane);
+            return h.onMap(delayed.adsHex) && marker && view.contains(*marker);
+        };
+        ASSERT_TRUE(inView());
+        ASSERT_FALSE(view.contains(screen->harness().mc()->isGoogleMap()
+                                       ? static_cast<SecondScreen &>(*screen).h.map()->projection().pointForCoordinate(feedPosition)
+                                       : static_cast<PlatformScreen &>(*screen).h.map()->convertCoordinateToPoint(feedPosition)))
+            << "the feed position is out of view";
+        EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(1, 1));
+
+        clock.advance(20.0);
+        screen->update(delayed);
+        h.fillTick();
+        screen->settleAll();
+        EXPECT_TRUE(inView()) << "after the update";
+        EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(1, 1)) << "after the update";
+
+        // A small move: the map settles again and keeps the marker.
+        screen->showAreaAtZoom(screen->coordinateAt(view.center() + QPointF(2.0, 0.0)), 10.0);
+        for (int tick = 0; tick < 5; ++tick)
+            h.fillTick(); // the platform map's removal queue drains on its own timer
+        screen->settleAll();
+        EXPECT_TRUE(inView()) << "after the map settled";
+        EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(1, 1)) << "after the map settled";
+        kvSettingsManager::sharedInstance().setMoveShips(0);
+    }
+}
+
+// A push alert's "View" zooms in on its aircraft; then a delayed aircraft is picked in Search while
+// the screens dead-reckon, on both engines. A feed update may come at any step of the selection:
+// before the map has settled, before the fill has put the aircraft on the map, or after. Each time
+// the map shows the delayed aircraft's marker in the middle of the view with its callout, and
+// counts it.
+TEST(MapScreenEngines, ASearchPickAfterAPushViewShowsTheDelayedAircraftWhenAnUpdateComesMeanwhile)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
+    ASSERT_TRUE(sim.start());
+    FrozenClock clock;
+    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+    ASSERT_TRUE(found);
+    const FeedRow delayed = found->row;
+    // The push alert's aircraft, far from the delayed one.
+    const FeedRow alerted = rowAt(QStringLiteral("a1"), {delayed.lat > 0.0 ? -30.0 : 30.0, delayed.lon});
+
+    enum class UpdateAt { BeforeSettling, BeforeTheFill, AfterTheFill };
+    const char *updateNames[] = {"update before the map settles", "update before the fill", "update after the fill"};
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        for (UpdateAt at : {UpdateAt::BeforeSettling, UpdateAt::BeforeTheFill, UpdateAt::AfterTheFill}) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", " + updateNames[int(at)]);
+            const auto screen = makeScreen(engine);
+            MapScreenHarnessBase &h = screen->harness();
+            kvSettingsManager::sharedInstance().setMoveShips(1);
+            h.merge({alerted, delayed});
+            h.push.setNeedsLoading(true);
+            h.push.setLastCustom(QVariantMap{
+                {QStringLiteral("alert"), QVariantMap{{QStringLiteral("loc-key"), QStringLiteral("Seen")}}}});
+            h.feed.processAPNSWithAdsHex(alerted.adsHex);
+            h.merge({alerted, delayed});
+            QPointer<platform::AlertView> alert = h.presented->lastAlertView();
+            ASSERT_TRUE(alert);
+            alert->buttonAtIndex(1)->click();
+            screen->settleAll();
+            h.fillTick();
+            screen->settleAll();
+            ASSERT_EQ(h.presented->selectedMarker(), h.feed.getPlaneObject(alerted.adsHex));
+
+            const auto plane = h.feed.getPlaneObject(delayed.adsHex);
+            ASSERT_TRUE(plane);
+            clock.advance(5.0);
+            screen->select(plane); // the search result
+            const auto update = [&] {
+                clock.advance(5.0);
+                h.merge({alerted, delayed});
+            };
+            if (at == UpdateAt::BeforeSettling)
+                update();
+            screen->settleAll();
+            if (at == UpdateAt::BeforeTheFill)
+                update();
+            h.fillTick();
+            screen->settleAll();
+            if (at == UpdateAt::AfterTheFill)
+                update();
+            h.fillTick();
+            screen->settleAll();
+
+            EXPECT_EQ(h.presented->selectedMarker(), plane);
+            const QRectF view = screen->viewRect();
+            const auto marker = screen->drawnMarker(plane);
+            ASSERT_TRUE(marker) << "no marker";
+            EXPECT_TRUE(view.adjusted(view.width() / 4, view.height() / 4, -view.width() / 4, -view.height() / 4)
+                            .contains(*marker))
+                << marker->x() << ", " << marker->y();
+            const auto callout = screen->callout();
+            EXPECT_TRUE(callout && view.contains(*callout)) << "the callout is in view";
+            EXPECT_GE(h.presented->visiblePlaneCount(), 1);
+            EXPECT_TRUE(h.mc()->backingMapView().objectsInMapRect(h.mc()->visibleMapRect()).size()
+                        == std::size_t(h.presented->visiblePlaneCount()));
+            kvSettingsManager::sharedInstance().setMoveShips(0);
+        }
+    }
+}
+
+// Views across the antimeridian (over Fiji) at zoom 5 and 8, and one away from it, on both
+// engines: the count of aircraft in view, the markers the fill puts on the map and those that
+// stay once the map has settled again after a small move are exactly the aircraft in view:
+// aircraft on both sides of the meridian in view, none of the aircraft at the same latitudes
+// round the world or just beyond the view's edges.
+TEST(MapScreenEngines, ViewsAcrossTheAntimeridianCountAndShowTheAircraftInView)
+{
+    struct View {
+        const char *name;
+        Coordinate centre;
+        double zoom;
+        bool acrossTheMeridian;
+    };
+    const View views[] = {
+        {"across the meridian, zoom 5", {-17.5, 180.0}, 5.0, true},
+        {"across the meridian, zoom 8", {-17.5, 179.9}, 8.0, true},
+        {"west of the meridian, zoom 8", {-17.5, 170.0}, 8.0, false},
+    };
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        for (const View &v : views) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", " + v.name);
+            const auto screen = makeScreen(engine);
+            MapScreenHarnessBase &h = screen->harness();
+            screen->showAreaAtZoom(v.centre, v.zoom);
+            const QRectF box = screen->viewRect();
+
+            std::vector<FeedRow> rows;
+            QStringList inView;
+            bool east = false, west = false;
+            const double fractions[] = {0.1, 0.3, 0.45, 0.55, 0.7, 0.9};
+            for (double fx : fractions) {
+                for (double fy : {0.2, 0.8}) {
+                    const Coordinate c = screen->coordinateAt({fx * box.width(), fy * box.height()});
+                    const QString hex = QStringLiteral("in%1").arg(rows.size());
+                    rows.push_back(rowAt(hex, c));
+                    inView.append(hex);
+                    east = east || c.longitude > 0.0;
+                    west = west || c.longitude < 0.0;
+                }
+            }
+            ASSERT_EQ(east && west, v.acrossTheMeridian) << "aircraft on both sides of the meridian";
+            // Just beyond the edges, and at the same latitudes round the world.
+            for (double fx : {-0.15, 1.15}) {
+                for (double fy : {0.2, 0.8})
+                    rows.push_back(rowAt(QStringLiteral("edge%1").arg(rows.size()),
+                                         screen->coordinateAt({fx * box.width(), fy * box.height()})));
+            }
+            for (double lon : {-135.0, -90.0, -45.0, 45.0, 90.0, 135.0, 180.0}) {
+                for (double fy : {0.2, 0.8}) {
+                    const double lat = screen->coordinateAt({0.5 * box.width(), fy * box.height()}).latitude;
+                    rows.push_back(rowAt(QStringLiteral("far%1").arg(rows.size()), {lat, v.centre.longitude + lon}));
+                }
+            }
+            h.merge(rows);
+            EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(int(inView.size()), int(rows.size())));
+
+            const auto shown = [&] {
+                QStringList on;
+                for (const FeedRow &row : rows)
+                    if (h.onMap(row.adsHex))
+                        on.append(row.adsHex);
+                return on;
+            };
+            h.fillTick();
+            screen->settleAll();
+            EXPECT_EQ(shown(), inView) << "the fill";
+
+            // A small move: the map settles again and keeps the markers in view.
+            screen->showAreaAtZoom(screen->coordinateAt(box.center() + QPointF(2.0, 0.0)), v.zoom);
+            for (int tick = 0; tick < 5; ++tick)
+                h.fillTick(); // the platform map's removal queue drains on its own timer
+            screen->settleAll();
+            EXPECT_EQ(shown(), inView) << "after the map settled";
+            EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(int(inView.size()), int(rows.size())));
+        }
+    }
 }
 
 // A resize of the shown screen changes the region the map shows without moving it: the count

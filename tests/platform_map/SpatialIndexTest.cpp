@@ -55,6 +55,55 @@ TEST(SpatialIndex, answersFromCurrentPositionsAfterTheyMove)
     EXPECT_EQ(index.objectsInMapRect(R(kMapWorldSize / 2 - 1, kMapWorldSize / 2 - 1, 2, 2)), (std::vector{a}));
 }
 
+// One object told of at a time: a step within its grid cell, a move to another cell and across
+// the antimeridian, a second move of an object already moved, and a move to no position; the
+// objects not told of keep the positions read at the last refresh.
+TEST(SpatialIndex, readsTheObjectsItIsToldOfAgain)
+{
+    SpatialIndex<LockedObject> index;
+    const MapPoint start = mapPointForCoordinate({50.0, 10.0});
+    auto a = std::make_shared<LockedObject>(start);
+    auto b = std::make_shared<LockedObject>(start);
+    auto untold = std::make_shared<LockedObject>(start);
+    index.addObjects(std::vector{a, b, untold});
+    const MapRect home = R(start.x - 10, start.y - 10, 20, 20);
+    ASSERT_EQ(index.countInMapRect(home), 3u);
+
+    const MapPoint near{start.x + 1000, start.y};
+    a->setMapPoint(near); // within the cell
+    index.objectMoved(a.get());
+    const MapPoint over = mapPointForCoordinate({-17.0, -179.9});
+    b->setMapPoint(over); // far away, west of the antimeridian
+    index.objectMoved(b.get());
+    untold->setMapPoint(over);
+
+    EXPECT_EQ(index.objectsInMapRect(home), (std::vector{untold}));
+    EXPECT_EQ(index.countInMapRect(home), 1u);
+    EXPECT_EQ(index.objectsInMapRect(R(near.x - 1, near.y - 1, 2, 2)), (std::vector{a}));
+    const MapPoint fiji = mapPointForCoordinate({-16.0, 179.0});
+    const MapRect across{fiji, {kMapWorldSize / 100, kMapWorldSize / 100}};
+    ASSERT_TRUE(across.spansAntimeridian());
+    EXPECT_EQ(index.objectsInMapRect(across), (std::vector{b}));
+    EXPECT_EQ(index.countInMapRect(MapRect::world()), 3u);
+
+    b->setMapPoint(start); // back home: told again
+    index.objectMoved(b.get());
+    EXPECT_EQ(index.objectsInMapRect(home), (std::vector{b, untold}));
+    EXPECT_TRUE(index.objectsInMapRect(across).empty());
+    a->setMapPoint({NAN, NAN});
+    index.objectMoved(a.get());
+    EXPECT_EQ(index.countInMapRect(MapRect::world()), 2u);
+
+    // An object that is not held is ignored.
+    auto stranger = std::make_shared<LockedObject>(start);
+    index.objectMoved(stranger.get());
+    EXPECT_EQ(index.objectsInMapRect(home), (std::vector{b, untold}));
+
+    // A full refresh reads every position.
+    index.positionsChanged();
+    EXPECT_EQ(index.objectsInMapRect(home), (std::vector{b}));
+}
+
 TEST(SpatialIndex, findsObjectsOnBothSidesOfTheAntimeridian)
 {
     SpatialIndex<FieldObject> index;
@@ -85,6 +134,10 @@ struct MovingRow {
     int objects;
     double clusterSpread; // fraction of the world the objects are spread over
     unsigned seed;
+    // Each moved object is told with objectMoved() (few moves a round, half of them small
+    // steps within a grid cell, objects removed only now and then so that moves pile up between
+    // rebuilds); otherwise many objects move and positionsChanged() tells of all of them.
+    bool toldOneByOne = false;
 };
 
 class MovingPointsTable : public ::testing::TestWithParam<MovingRow> {};
@@ -106,15 +159,31 @@ TEST_P(MovingPointsTable, matchesBruteForce)
     SpatialIndex<LockedObject> index;
     index.addObjects(all);
 
+    const double cell = kMapWorldSize / 256.0;
+    std::uniform_real_distribution<double> step(-0.3 * cell, 0.3 * cell);
     for (int round = 0; round < 30; ++round) {
-        // Move a third of the objects, remove a few, add them back later.
-        for (auto &o : all)
-            if (unit(rng) < 0.33)
+        // Move some of the objects, remove a few, add them back later.
+        for (auto &o : all) {
+            if (unit(rng) >= (row.toldOneByOne ? 0.02 : 0.33))
+                continue;
+            if (row.toldOneByOne && unit(rng) < 0.5) {
+                const MapPoint p = o->mapPoint();
+                o->setMapPoint({p.x + step(rng), p.y + step(rng)});
+            } else if (row.toldOneByOne && unit(rng) < 0.05) {
+                o->setMapPoint({NAN, NAN});
+            } else {
                 o->setMapPoint({pos(rng), pos(rng)});
-        index.positionsChanged();
+            }
+            if (row.toldOneByOne)
+                index.objectMoved(o.get());
+        }
+        if (!row.toldOneByOne)
+            index.positionsChanged();
         std::vector<Locked> removed;
-        for (int k = 0; k < 5; ++k)
-            removed.push_back(all[std::size_t(unit(rng) * all.size()) % all.size()]);
+        if (!row.toldOneByOne || round % 10 == 9) {
+            for (int k = 0; k < 5; ++k)
+                removed.push_back(all[std::size_t(unit(rng) * all.size()) % all.size()]);
+        }
         index.removeObjects(removed);
 
         for (int q = 0; q < 20; ++q) {
@@ -142,7 +211,10 @@ TEST_P(MovingPointsTable, matchesBruteForce)
 INSTANTIATE_TEST_SUITE_P(SpatialIndex, MovingPointsTable,
                          ::testing::Values(MovingRow{"sparseWholeWorld", 2000, 1.0, 1},
                                            MovingRow{"denseCluster", 3000, 0.002, 2},
-                                           MovingRow{"regionalTraffic", 5000, 0.05, 3}),
+                                           MovingRow{"regionalTraffic", 5000, 0.05, 3},
+                                           MovingRow{"sparseWholeWorldToldOneByOne", 2000, 1.0, 4, true},
+                                           MovingRow{"denseClusterToldOneByOne", 3000, 0.002, 5, true},
+                                           MovingRow{"regionalTrafficToldOneByOne", 5000, 0.05, 6, true}),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace
