@@ -96,7 +96,8 @@ public:
 class PlatformScreen : public EngineScreen
 {
 public:
-    explicit PlatformScreen(bool storeBounds = true, bool firstLoad = false) : h(QSize(800, 600), storeBounds, firstLoad)
+    explicit PlatformScreen(bool storeBounds = true, bool firstLoad = false, QSize size = QSize(800, 600))
+        : h(size, storeBounds, firstLoad)
     {
     }
     MapScreenHarnessBase &harness() override { return h; }
@@ -136,8 +137,8 @@ public:
 class SecondScreen : public EngineScreen
 {
 public:
-    explicit SecondScreen(bool storeBounds = true, bool firstLoad = false)
-        : h(false, QSize(800, 600), storeBounds, firstLoad)
+    explicit SecondScreen(bool storeBounds = true, bool firstLoad = false, QSize size = QSize(800, 600))
+        : h(false, size, storeBounds, firstLoad)
     {
     }
     MapScreenHarnessBase &harness() override { return h; }
@@ -163,12 +164,16 @@ public:
     GMapScreenHarness h;
 };
 
-std::unique_ptr<EngineScreen> makeScreen(Engine e, bool storeBounds = true, bool firstLoad = false)
+std::unique_ptr<EngineScreen> makeScreen(Engine e, bool storeBounds = true, bool firstLoad = false,
+                                         QSize size = QSize(800, 600))
 {
     if (e == Engine::Platform)
-        return std::make_unique<PlatformScreen>(storeBounds, firstLoad);
-    return std::make_unique<SecondScreen>(storeBounds, firstLoad);
+        return std::make_unique<PlatformScreen>(storeBounds, firstLoad, size);
+    return std::make_unique<SecondScreen>(storeBounds, firstLoad, size);
 }
+
+// The size of the window on a phone, the size Korvane opens at.
+constexpr QSize kPhoneSize(390, 844);
 
 QString countText(const EngineScreen &screen)
 {
@@ -584,7 +589,8 @@ TEST(MapScreenEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShow
 }
 
 // A push alert's "View" zooms in on its aircraft; then a delayed aircraft is picked in Search while
-// the screens dead-reckon, on both engines. A feed update may come at any step of the selection:
+// the screens dead-reckon, on both engines, at the phone's size, where the feed position lies
+// well outside the view around the marker. A feed update may come at any step of the selection:
 // before the map has settled, before the fill has put the aircraft on the map, or after. Each time
 // the map shows the delayed aircraft's marker in the middle of the view with its callout, and
 // counts it.
@@ -604,7 +610,7 @@ TEST(MapScreenEngines, ASearchPickAfterAPushViewShowsTheDelayedAircraftWhenAnUpd
     for (Engine engine : {Engine::Platform, Engine::Second}) {
         for (UpdateAt at : {UpdateAt::BeforeSettling, UpdateAt::BeforeTheFill, UpdateAt::AfterTheFill}) {
             SCOPED_TRACE(std::string(engineName(engine)) + ", " + updateNames[int(at)]);
-            const auto screen = makeScreen(engine);
+            const auto screen = makeScreen(engine, true, false, kPhoneSize);
             MapScreenHarnessBase &h = screen->harness();
             kvSettingsManager::sharedInstance().setMoveShips(1);
             h.merge({alerted, delayed});
