@@ -59,8 +59,10 @@ public:
     // Shows the area around `c` at a zoom level (the world 256 * 2^zoom points wide) and lets
     // the map settle.
     virtual void showAreaAtZoom(Coordinate c, double zoom) = 0;
-    // The coordinate under a point of the map, in view points (also outside the view).
+    // The coordinate under a point of the map, in view points (also outside the view), and the
+    // point of a coordinate.
     virtual Coordinate coordinateAt(QPointF point) = 0;
+    virtual QPointF pointFor(Coordinate c) = 0;
     // Selects the aircraft through the screen, as a search result does.
     virtual void select(const std::shared_ptr<QUILPlane> &plane) = 0;
     // Ends every animation and settle time.
@@ -114,6 +116,7 @@ public:
         h.settle();
     }
     Coordinate coordinateAt(QPointF point) override { return h.map()->convertPointToCoordinate(point); }
+    QPointF pointFor(Coordinate c) override { return h.map()->convertCoordinateToPoint(c); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settle(); }
     QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
@@ -145,6 +148,7 @@ public:
     void showArea(Coordinate c) override { h.moveCamera(c, 8.0f); }
     void showAreaAtZoom(Coordinate c, double zoom) override { h.moveCamera(c, float(zoom)); }
     Coordinate coordinateAt(QPointF point) override { return h.map()->projection().coordinateForPoint(point); }
+    QPointF pointFor(Coordinate c) override { return h.map()->projection().pointForCoordinate(c); }
     void select(const std::shared_ptr<QUILPlane> &plane) override { h.screen->selectPlane(plane); }
     void settleAll() override { h.settleCamera(); }
     QRectF viewRect() override { return QRectF(QPointF(0.0, 0.0), QSizeF(h.map()->size())); }
@@ -233,6 +237,28 @@ std::optional<DelayedRow> furthestDelayedRow(const std::vector<FeedRow> &rows, d
     }
     return furthest;
 }
+
+// The simulator's frozen world with the local clock standing there, and its delayed aircraft
+// that dead reckoning carries furthest (tens of miles) from its feed position.
+class DelayedAircraftOnBothEngines : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+        ASSERT_TRUE(found);
+        delayed = found->row;
+        metresAhead = found->metresAhead;
+        ASSERT_GT(metresAhead, 30.0 * 1852.0) << "a row minutes old";
+    }
+    void TearDown() override { kvSettingsManager::sharedInstance().setMoveShips(0); }
+
+    korvane::test::ScopedFeedSim sim{korvane::test::ScopedFeedSim::frozenWorld(3000, 5)};
+    FrozenClock clock;
+    FeedRow delayed;
+    double metresAhead = 0.0;
+};
 
 } // namespace
 
@@ -398,19 +424,11 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
 // the screens dead-reckon, the map centres on where its marker is drawn, tens of miles ahead of
 // the feed position, and the marker and its callout are in view; with MoveShips off the map
 // centres on the feed position, where the marker stays.
-TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
+TEST_F(DelayedAircraftOnBothEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
 {
-    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
-    ASSERT_TRUE(sim.start());
-    const FrozenClock clock;
-    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
-    ASSERT_TRUE(found);
-    const FeedRow *delayed = &found->row;
-    const double furthest = found->metresAhead;
-    ASSERT_GT(furthest, 30.0 * 1852.0) << "a row minutes old";
-    const Coordinate feedPosition{delayed->lat, delayed->lon};
+    const Coordinate feedPosition{delayed.lat, delayed.lon};
     const Coordinate estimate = LocationGeodesy::newLocationAtDistance(
-        feedPosition, furthest, delayed->heading * LocationGeodesy::kDegreesToRadians);
+        feedPosition, metresAhead, delayed.heading * LocationGeodesy::kDegreesToRadians);
 
     enum class Path { Search, LaunchLink, PushView };
     const char *pathNames[] = {"search", "launch link", "push alert View"};
@@ -423,23 +441,23 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
                 MapScreenHarnessBase &h = screen->harness();
                 kvSettingsManager::sharedInstance().setMoveShips(moveShips);
                 screen->showArea({feedPosition.latitude + 20.0, feedPosition.longitude});
-                h.merge({*delayed});
-                const auto plane = h.feed.getPlaneObject(delayed->adsHex);
+                h.merge({delayed});
+                const auto plane = h.feed.getPlaneObject(delayed.adsHex);
                 ASSERT_TRUE(plane);
                 switch (path) {
                 case Path::Search:
                     screen->select(plane);
                     break;
                 case Path::LaunchLink:
-                    h.feed.processLaunchWithFlightNo(delayed->planeFlightNo);
-                    h.merge({*delayed});
+                    h.feed.processLaunchWithFlightNo(delayed.planeFlightNo);
+                    h.merge({delayed});
                     break;
                 case Path::PushView: {
                     h.push.setNeedsLoading(true);
                     h.push.setLastCustom(QVariantMap{
                         {QStringLiteral("alert"), QVariantMap{{QStringLiteral("loc-key"), QStringLiteral("Seen")}}}});
-                    h.feed.processAPNSWithAdsHex(delayed->adsHex);
-                    h.merge({*delayed});
+                    h.feed.processAPNSWithAdsHex(delayed.adsHex);
+                    h.merge({delayed});
                     QPointer<platform::AlertView> alert = h.presented->lastAlertView();
                     ASSERT_TRUE(alert);
                     alert->buttonAtIndex(1)->click();
@@ -476,15 +494,8 @@ TEST(MapScreenEngines, ASelectedDelayedAircraftIsCentredWhereItsMarkerIsDrawn)
 // dead-reckon, on both engines, at a zoom where its feed position lies outside the view around
 // its marker: after each of two feed updates the map centres on the marker, the marker and its
 // callout are in view, and the count of aircraft in view includes it.
-TEST(MapScreenEngines, AFollowedDelayedAircraftStaysInTheMiddleOfTheViewAndIsCounted)
+TEST_F(DelayedAircraftOnBothEngines, AFollowedDelayedAircraftStaysInTheMiddleOfTheViewAndIsCounted)
 {
-    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
-    ASSERT_TRUE(sim.start());
-    FrozenClock clock;
-    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
-    ASSERT_TRUE(found);
-    const FeedRow delayed = found->row;
-    ASSERT_GT(found->metresAhead, 30.0 * 1852.0) << "a row minutes old";
 
     for (Engine engine : {Engine::Platform, Engine::Second}) {
         SCOPED_TRACE(engineName(engine));
@@ -503,12 +514,7 @@ TEST(MapScreenEngines, AFollowedDelayedAircraftStaysInTheMiddleOfTheViewAndIsCou
         // Zoomed in around the marker: a view about 60 nm wide, its feed position outside it.
         screen->showAreaAtZoom(plane->coordinate(), 10.0);
         const QRectF view = screen->viewRect();
-        {
-            const QPointF feedPoint = h.mc()->isGoogleMap()
-                ? static_cast<SecondScreen &>(*screen).h.map()->projection().pointForCoordinate({delayed.lat, delayed.lon})
-                : static_cast<PlatformScreen &>(*screen).h.map()->convertCoordinateToPoint({delayed.lat, delayed.lon});
-            ASSERT_FALSE(view.contains(feedPoint)) << "the feed position is out of view";
-        }
+        ASSERT_FALSE(view.contains(screen->pointFor({delayed.lat, delayed.lon}))) << "the feed position is out of view";
 
         for (int update = 1; update <= 2; ++update) {
             SCOPED_TRACE("update " + std::to_string(update));
@@ -534,14 +540,8 @@ TEST(MapScreenEngines, AFollowedDelayedAircraftStaysInTheMiddleOfTheViewAndIsCou
 // outside of, while the screens dead-reckon, on both engines: a feed update puts its feed
 // position back, yet the map still counts it, keeps its marker where it is drawn and keeps it
 // through the next settle of the map.
-TEST(MapScreenEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShownAcrossAnUpdate)
+TEST_F(DelayedAircraftOnBothEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShownAcrossAnUpdate)
 {
-    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
-    ASSERT_TRUE(sim.start());
-    FrozenClock clock;
-    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
-    ASSERT_TRUE(found);
-    const FeedRow delayed = found->row;
     const Coordinate feedPosition{delayed.lat, delayed.lon};
 
     for (Engine engine : {Engine::Platform, Engine::Second}) {
@@ -564,10 +564,7 @@ TEST(MapScreenEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShow
             return h.onMap(delayed.adsHex) && marker && view.contains(*marker);
         };
         ASSERT_TRUE(inView());
-        ASSERT_FALSE(view.contains(screen->harness().mc()->isGoogleMap()
-                                       ? static_cast<SecondScreen &>(*screen).h.map()->projection().pointForCoordinate(feedPosition)
-                                       : static_cast<PlatformScreen &>(*screen).h.map()->convertCoordinateToPoint(feedPosition)))
-            << "the feed position is out of view";
+        ASSERT_FALSE(view.contains(screen->pointFor(feedPosition))) << "the feed position is out of view";
         EXPECT_EQ(countText(*screen), KVMapBaseViewController::planeCountText(1, 1));
 
         clock.advance(20.0);
@@ -594,14 +591,8 @@ TEST(MapScreenEngines, AnUnselectedDelayedAircraftDrawnInViewStaysCountedAndShow
 // before the map has settled, before the fill has put the aircraft on the map, or after. Each time
 // the map shows the delayed aircraft's marker in the middle of the view with its callout, and
 // counts it.
-TEST(MapScreenEngines, ASearchPickAfterAPushViewShowsTheDelayedAircraftWhenAnUpdateComesMeanwhile)
+TEST_F(DelayedAircraftOnBothEngines, ASearchPickAfterAPushViewShowsTheDelayedAircraftWhenAnUpdateComesMeanwhile)
 {
-    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(3000, 5));
-    ASSERT_TRUE(sim.start());
-    FrozenClock clock;
-    const auto found = furthestDelayedRow(servedRows(sim), clock.now());
-    ASSERT_TRUE(found);
-    const FeedRow delayed = found->row;
     // The push alert's aircraft, far from the delayed one.
     const FeedRow alerted = rowAt(QStringLiteral("a1"), {delayed.lat > 0.0 ? -30.0 : 30.0, delayed.lon});
 
