@@ -58,8 +58,14 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // one (an HTML or SVG link, an image-map area, a form sent by its own action or by its button's)
 // does nothing. What counts is the address the browser goes to: the element's address resolved
 // by the URL parser (which drops tabs and line breaks anywhere in it and spaces and control
-// characters around it), not the text as written, and as it stands once the page's own click
-// listeners have run (a listener may point the link elsewhere during the click).
+// characters around it), not the text as written, and as it stands once the page's own click and
+// submit listeners have run (a listener may point the link or the form elsewhere during the
+// click).
+//
+// The guard also keeps the user's forms in the view: a form sent to a new window (its target or
+// its button's, or the document's <base target>) is sent to its own frame instead, as a form
+// without a target is. The engine would ask for the new window with the form's address alone,
+// without the method and the data.
 //
 // The guard lives in a world of its own that the page's scripts cannot reach: they cannot remove
 // its listeners or replace what it calls, and it listens before anything of the page. Rewriting
@@ -69,10 +75,12 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // (about:blank) that the page fills by script; the guard of the document that holds such a frame
 // guards it too.
 //
-// Out of its reach: a link inside a closed shadow tree; a frame filled by script inside a shadow
-// tree; a script's own click on a link that it points to a script during that click; and what a
-// script does without a click (a form's submit(), setting location, a frame whose address is a
-// script): that runs the page's script, which the page can do anyway.
+// Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
+// inside a shadow tree; a script's own click on a link that it points to a script during that
+// click; and what a script does without a click (a
+// form's submit(), setting location, a frame whose address is a script): that runs the page's
+// script, which the page can do anyway. A form that a script sends to a new window with submit()
+// stays a request for a new window, which carries no form data.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
   'use strict';
@@ -150,17 +158,107 @@ const char kScriptLinkGuard[] = R"JS(
       watchDuringClick(event, links);
   }
 
-  // A form about to be sent, by a button or by Enter in a field: to its button's own action
-  // when the button names one, else to the form's.
+  function isElement(node, name) {
+    return !!node && node.nodeType === 1 && node.namespaceURI === HTML && node.localName === name;
+  }
+
+  // Where a form is sent: the button's own action and target when it names them, else the
+  // form's; a submission without a target goes where the document's <base> says.
+  function submissionAction(form, submitter) {
+    return (submitter && submitter.hasAttribute('formaction') ? submitter.getAttribute('formaction')
+                                                              : form.getAttribute('action')) || '';
+  }
+
+  function targetHolder(form, submitter) {
+    return submitter && submitter.hasAttribute('formtarget') ? {node: submitter, name: 'formtarget'}
+                                                             : {node: form, name: 'target'};
+  }
+
+  function submissionTarget(form, holder) {
+    var target = holder.node.getAttribute(holder.name);
+    if (target)
+      return target;
+    var base = form.ownerDocument.querySelector('base[target]');
+    return base ? base.getAttribute('target') : '';
+  }
+
+  // Whether a frame reachable from the window (its top and the frames below) has the name.
+  function framed(win, name) {
+    try {
+      if (win.name === name)
+        return true;
+    } catch (e) {
+      // A frame of another origin keeps its name to itself.
+    }
+    for (var i = 0; i < win.frames.length; ++i) {
+      if (framed(win.frames[i], name))
+        return true;
+    }
+    return false;
+  }
+
+  // Whether sending to the target asks for a new window: "_blank", or the name of no frame.
+  function opensWindow(target, win) {
+    if (/^(|_self|_parent|_top)$/i.test(target))
+      return false;
+    return /^_blank$/i.test(target) || !framed(win.top, target);
+  }
+
+  // A form sent to a new window goes to its own frame instead, as a form without a target does:
+  // the view opens no windows, and a new window's request would carry no form data. The target
+  // is changed only while the browser takes the submission in (the form keeps its own after).
+  function keepInPlace(form, submitter, changed) {
+    if (navigator.userActivation && !navigator.userActivation.isActive)
+      return; // not the user's: asking for a window opens nothing anyway
+    var holder = targetHolder(form, submitter);
+    if (!opensWindow(submissionTarget(form, holder), form.ownerDocument.defaultView))
+      return;
+    if (!changed.some(function (c) { return c.node === holder.node && c.name === holder.name; }))
+      changed.push({node: holder.node, name: holder.name, value: holder.node.getAttribute(holder.name)});
+    holder.node.setAttribute(holder.name, '_self');
+  }
+
+  function putBack(changed) {
+    changed.forEach(function (c) {
+      if (c.node.getAttribute(c.name) !== '_self')
+        return; // changed again since: not the guard's to undo
+      if (c.value === null)
+        c.node.removeAttribute(c.name);
+      else
+        c.node.setAttribute(c.name, c.value);
+    });
+  }
+
+  // A form about to be sent, by a button or by Enter in a field: never to a script, never to a
+  // new window. The page's submit listeners run after the guard's, and the browser reads the
+  // action and the target once they are done: a change that one of them makes is judged again
+  // as soon as it returns, as for a link.
   function guardSubmission(event) {
     var form = event.target;
-    if (!form || form.nodeType !== 1 || form.localName !== 'form')
+    if (!isElement(form, 'form'))
       return;
-    var submitter = event.submitter;
-    var address = submitter && submitter.hasAttribute('formaction') ? submitter.getAttribute('formaction')
-                                                                     : form.getAttribute('action');
-    if (runsScript(address || '', form.baseURI))
+    var submitter = event.submitter || null;
+    if (runsScript(submissionAction(form, submitter), form.baseURI)) {
       refuse(event);
+      return;
+    }
+    var changed = [];
+    keepInPlace(form, submitter, changed);
+    var observer = new MutationObserver(function () {
+      if (runsScript(submissionAction(form, submitter), form.baseURI)) {
+        event.preventDefault();
+        observer.disconnect();
+        return;
+      }
+      keepInPlace(form, submitter, changed);
+    });
+    observer.observe(form, {attributes: true});
+    if (submitter)
+      observer.observe(submitter, {attributes: true});
+    setTimeout(function () {
+      observer.disconnect();
+      putBack(changed);
+    }, 0);
   }
 
   // A frame has loaded: what it shows may be a document that the engine gave no guard.

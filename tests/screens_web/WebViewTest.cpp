@@ -175,6 +175,43 @@ TEST_F(WebViewTest, NewWindowOfAClickIsAskedAsALinkAndLoadsInTheView)
     EXPECT_TRUE(view.canGoBack());
 }
 
+// A form sent to a new window by the user is asked about as a form and sent in this view with its
+// data; refused, it leaves the page and the form as they were. A page that sends such a form by
+// itself gets no window and no load.
+TEST_F(WebViewTest, FormSentToANewWindowIsSentInTheView)
+{
+    const QUrl page = server.addPage(
+        "blankform", "<html><body><form id='f' method='post' action='/posted' target='_blank'>"
+                     "<input name='q' value='1'><button id='go'>send</button></form>"
+                     "<form id='unasked' method='post' action='/posted' target='_blank'><input name='q' value='2'>"
+                     "</form><script>addEventListener('load', function() {"
+                     " document.getElementById('unasked').requestSubmit(); });</script></body></html>");
+    EXPECT_EQ(step([&] { view.loadRequest(page); }), (QStringList{"ask other /made/blankform", "start", "finish"}));
+    QTest::qWait(300); // let the page's own submission show itself
+    EXPECT_EQ(delegate.events, (QStringList{"ask other /made/blankform", "start", "finish"}));
+    EXPECT_FALSE(server.received("POST /posted"));
+    EXPECT_EQ(runScript(view, "document.getElementById('unasked').getAttribute('target')").toString(), "_blank");
+
+    // Refused: asked once, nothing loads, the form keeps its target.
+    delegate.refusedPaths << "/posted";
+    delegate.events.clear();
+    ASSERT_TRUE(webtest::clickElement(view, "go"));
+    ASSERT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(delegate.events, QStringList{"ask form /posted"});
+    EXPECT_EQ(view.url(), page);
+    EXPECT_EQ(runScript(view, "document.getElementById('f').getAttribute('target')").toString(), "_blank");
+    EXPECT_FALSE(server.received("POST /posted"));
+
+    // Allowed: sent here, with its data.
+    delegate.refusedPaths.clear();
+    EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "go")); }),
+              (QStringList{"ask form /posted", "start", "finish"}));
+    EXPECT_EQ(view.url().path(), "/posted");
+    EXPECT_EQ(runScript(view, "document.getElementById('body').textContent").toString(), "q=1");
+    EXPECT_TRUE(view.canGoBack());
+}
+
 // Every way an element can lead a page to an address: a "javascript:" address runs nothing,
 // whatever its text looks like (the address the browser parses is what counts), and the same
 // elements with a web address still go there.
@@ -216,6 +253,15 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
              .arg(gif),
          false, ""},
         {"enter in a field", "<form action='&#x20;javascript:RUN'><input id='go' name='q' value='1'></form>", true, ""},
+        // The page's own submit listeners point the form, or its button, to a script.
+        {"form pointed at a script by its submit listener",
+         "<form action='/page2' onsubmit=\"this.setAttribute('action', 'javascript:RUN')\"><button id='go'>send"
+         "</button></form>",
+         false, ""},
+        {"button pointed at a script by a later submit listener",
+         "<form action='/page2'><button id='go' formaction='/page2'>send</button></form><script>"
+         "addEventListener('submit', function(e) { e.submitter.formAction = 'javascript:RUN'; });</script>",
+         false, ""},
         // The page's own listener points the link to a script during the click.
         {"link pointed at a script by its listener",
          "<a id='go' href='/page2' onclick=\"this.setAttribute('href', 'javascript:RUN')\">go</a>", false, ""},
@@ -261,6 +307,8 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          "ask form /page2"},
         {"web form by enter", "<form action='/page2'><input id='go' name='q' value='1'></form>", true,
          "ask form /page2"},
+        {"web form to a new window", "<form action='/page2' target='_blank'><button id='go'>send</button></form>",
+         false, "ask form /page2"},
     };
     int made = 0;
     for (const Case &c : cases) {
@@ -282,12 +330,14 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         // The press (and the key) reached the page, unless the page has already been left for
         // another: the last of them goes to the web address of a case that names one.
         const bool leaves = !c.asked.isEmpty();
-        if (!(leaves && !c.enter))
+        if (!(leaves && !c.enter)) {
             ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
+        }
         if (c.enter) {
             QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
-            if (!leaves)
+            if (!leaves) {
                 ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+            }
         }
         if (!c.asked.isEmpty()) {
             EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
