@@ -55,12 +55,12 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 
 // Pages may run their scripts, but a "javascript:" address is a script that no navigation check
 // sees: the engine runs it in the page without asking. A user's click on anything that leads to
-// one (an HTML or SVG link, an image-map area, a form sent by its own action or by its button's)
-// does nothing. What counts is the address the browser goes to: the element's address resolved
-// by the URL parser (which drops tabs and line breaks anywhere in it and spaces and control
-// characters around it), not the text as written, and as it stands once the page's own click and
-// submit listeners have run (a listener may point the link or the form elsewhere during the
-// click).
+// one (an HTML or SVG link, an image-map area, an SVG <use> copy of a link, a form sent by its own
+// action or by its button's) does nothing. What counts is the address the browser goes to: the
+// element's address resolved by the URL parser (which drops tabs and line breaks anywhere in it
+// and spaces and control characters around it), not the text as written; an SVG link's address
+// as an animation has set it; and the address as it stands once the page's own click and submit
+// listeners have run (a listener may point the link or the form elsewhere during the click).
 //
 // The guard also keeps the user's forms in the view: a form sent to a new window (its target or
 // its button's, or the document's <base target>) is sent to its own frame instead, as a form
@@ -72,12 +72,12 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
 // The engine gives the guard to the documents it loads, but not reliably to a blank frame
-// (about:blank) that the page fills by script; the guard of the document that holds such a frame
-// guards it too.
+// (about:blank, also an <object>'s) that the page fills by script; the guard of the document that
+// holds such a frame guards it too.
 //
 // Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
-// inside a shadow tree; a script's own click on a link that it points to a script during that
-// click; and what a script does without a click (a
+// inside a shadow tree; a <use> copy of an element of another document; a script's own click on
+// a link that it points to a script during that click; and what a script does without a click (a
 // form's submit(), setting location, a frame whose address is a script): that runs the page's
 // script, which the page can do anyway. A form that a script sends to a new window with submit()
 // stays a request for a new window, which carries no form data.
@@ -103,8 +103,11 @@ const char kScriptLinkGuard[] = R"JS(
             || (node.namespaceURI === SVG && node.localName === 'a'));
   }
 
-  // The address that activating the link goes to, as written; null for a link without one.
+  // The address that activating the link goes to, as written; null for a link without one. An
+  // SVG link goes to its current address, which an animation may have changed.
   function linkAddress(node) {
+    if (node.namespaceURI === SVG && node.href && typeof node.href.animVal === 'string')
+      return node.href.animVal;
     if (node.hasAttribute('href'))
       return node.getAttribute('href');
     if (node.namespaceURI === SVG && node.hasAttributeNS(XLINK, 'href'))
@@ -140,12 +143,47 @@ const char kScriptLinkGuard[] = R"JS(
     setTimeout(function () { observer.disconnect(); }, 0);
   }
 
+  // Whether an SVG <use> shows a copy of a link to a script: the copy is out of the click's
+  // path, so any such link in the element it copies (of this document) counts.
+  function copiesScriptLink(use, depth) {
+    var address = use.href && typeof use.href.animVal === 'string' ? use.href.animVal : '';
+    var hash = address.indexOf('#');
+    if (hash < 0 || depth > 8)
+      return false;
+    var doc = use.ownerDocument;
+    var source;
+    try {
+      // "#id" always means this document; a full address only when it names this document.
+      if (address.trim().charAt(0) !== '#'
+          && new URL(address, use.baseURI).href.split('#')[0] !== doc.URL.split('#')[0])
+        return false;
+      source = doc.getElementById(decodeURIComponent(address.slice(hash + 1)));
+    } catch (e) {
+      return false;
+    }
+    if (!source)
+      return false;
+    var nodes = [source].concat(Array.prototype.slice.call(source.getElementsByTagName('*')));
+    for (var i = 0; i < nodes.length; ++i) {
+      var copy = nodes[i].namespaceURI === SVG && nodes[i].localName === 'use';
+      if ((isLink(nodes[i]) && leadsToScript(nodes[i])) || (copy && copiesScriptLink(nodes[i], depth + 1)))
+        return true;
+    }
+    return false;
+  }
+
   // A click (also a middle click, and Enter on a link, which the engine turns into a click)
   // anywhere inside a link to a script.
   function guardActivation(event) {
     var path = event.composedPath();
     var links = [];
     for (var i = 0; i < path.length; ++i) {
+      var node = path[i];
+      var copy = !!node && node.nodeType === 1 && node.namespaceURI === SVG && node.localName === 'use';
+      if (copy && copiesScriptLink(node, 0)) {
+        refuse(event);
+        return;
+      }
       if (!isLink(path[i]))
         continue;
       if (leadsToScript(path[i])) {
@@ -264,7 +302,7 @@ const char kScriptLinkGuard[] = R"JS(
   // A frame has loaded: what it shows may be a document that the engine gave no guard.
   function guardLoadedFrame(event) {
     var frame = event.target;
-    if (frame && frame.nodeType === 1 && (frame.localName === 'iframe' || frame.localName === 'frame'))
+    if (frame && frame.nodeType === 1 && /^(iframe|frame|object)$/.test(frame.localName))
       guard(frame.contentWindow);
   }
 
@@ -289,7 +327,7 @@ const char kScriptLinkGuard[] = R"JS(
       observed.add(doc);
       new MutationObserver(function () { guard(win); }).observe(doc, {childList: true, subtree: true});
     }
-    var frames = doc.querySelectorAll('iframe, frame');
+    var frames = doc.querySelectorAll('iframe, frame, object');
     for (var i = 0; i < frames.length; ++i)
       guard(frames[i].contentWindow);
   }

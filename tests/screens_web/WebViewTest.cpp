@@ -228,6 +228,11 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         QStringLiteral("data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
     const QString svgLink = QStringLiteral("<svg width='160' height='40' xmlns:xlink='http://www.w3.org/1999/xlink'>"
                                            "<a id='go' %1><rect width='160' height='40' fill='#4a8'/></a></svg>");
+    // An animation gives the link the script's address once the page has loaded.
+    const QString svgAnimated =
+        QStringLiteral("<svg width='160' height='40' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                       "<a id='go' %1><set attributeName='%2' to='javascript:RUN'/>"
+                       "<rect width='160' height='40' fill='#4a8'/></a></svg>");
     const QString mapArea = QStringLiteral("<img id='go' src='%1' width='160' height='40' usemap='#m'><map name='m'>"
                                            "<area shape='rect' coords='0,0,160,40' href='%2'></map>");
     const Case cases[] = {
@@ -262,6 +267,11 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          "<form action='/page2'><button id='go' formaction='/page2'>send</button></form><script>"
          "addEventListener('submit', function(e) { e.submitter.formAction = 'javascript:RUN'; });</script>",
          false, ""},
+        {"svg href animated", svgAnimated.arg("href='/page2'", "href"), false, ""},
+        {"svg xlink:href animated", svgAnimated.arg("xlink:href='/page2'", "xlink:href"), false, ""},
+        {"svg copy of a link", "<svg width='160' height='40'><defs><a id='l' href='javascript:RUN'><rect width='160'"
+                               " height='40' fill='#4a8'/></a></defs><use id='go' href='#l'/></svg>",
+         false, ""},
         // The page's own listener points the link to a script during the click.
         {"link pointed at a script by its listener",
          "<a id='go' href='/page2' onclick=\"this.setAttribute('href', 'javascript:RUN')\">go</a>", false, ""},
@@ -285,6 +295,12 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
          " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
          false, ""},
+        {"link in a blank object frame the page fills",
+         "<object id='f' data='about:blank' width='200' height='60'></object><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = document.getElementById('f').contentWindow;"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
+         false, ""},
         {"link in a blank frame the page writes",
          "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
          " function() { setTimeout(function() { var d = document.getElementById('f').contentDocument;"
@@ -302,6 +318,11 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         {"web link", "<a id='go' href=' /page2'>go</a>", false, "ask link /page2"},
         {"web svg link", svgLink.arg("xlink:href='/page2'"), false, "ask link /page2"},
         {"web image map area", mapArea.arg(gif, "/page2"), false, "ask link /page2"},
+        {"web svg link animated", svgLink.arg("href='javascript:RUN'><set attributeName='href' to='/page2'/"), false,
+         "ask link /page2"},
+        {"web svg copy of a link", "<svg width='160' height='40'><defs><a id='l' href='/page2'><rect width='160'"
+                                   " height='40' fill='#4a8'/></a></defs><use id='go' href='#l'/></svg>",
+         false, "ask link /page2"},
         {"web button formaction",
          "<form action='javascript:RUN'><button id='go' formaction='/page2'>send</button></form>", false,
          "ask form /page2"},
