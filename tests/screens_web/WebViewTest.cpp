@@ -69,6 +69,17 @@ protected:
         return delegate.events;
     }
 
+    // Clicks the element and answers the events once the delegate has been asked and a wrongly
+    // allowed load has had time to show itself.
+    QStringList clickAndSettle(const QString &id)
+    {
+        delegate.events.clear();
+        EXPECT_TRUE(webtest::clickElement(view, id)) << id.toStdString();
+        EXPECT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
+        QTest::qWait(300);
+        return delegate.events;
+    }
+
     webtest::TestWebServer server;
     RecordingDelegate delegate;
     WebView view;
@@ -158,11 +169,7 @@ TEST_F(WebViewTest, NewWindowOfAClickIsAskedAsALinkAndLoadsInTheView)
 
     // Refused: asked once, nothing loads.
     delegate.refusedPaths << "/page3";
-    delegate.events.clear();
-    ASSERT_TRUE(webtest::clickElement(view, "blank"));
-    ASSERT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
-    QTest::qWait(300);
-    EXPECT_EQ(delegate.events, QStringList{"ask link /page3"});
+    EXPECT_EQ(clickAndSettle("blank"), QStringList{"ask link /page3"});
     EXPECT_EQ(view.url().path(), "/hostile");
     EXPECT_FALSE(server.received("GET /page3"));
     EXPECT_FALSE(server.received("GET /outside"));
@@ -194,11 +201,7 @@ TEST_F(WebViewTest, FormSentToANewWindowIsSentInTheView)
 
     // Refused: asked once, nothing loads, the form keeps its target.
     delegate.refusedPaths << "/posted";
-    delegate.events.clear();
-    ASSERT_TRUE(webtest::clickElement(view, "go"));
-    ASSERT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
-    QTest::qWait(300);
-    EXPECT_EQ(delegate.events, QStringList{"ask form /posted"});
+    EXPECT_EQ(clickAndSettle("go"), QStringList{"ask form /posted"});
     EXPECT_EQ(view.url(), page);
     EXPECT_EQ(runScript(view, "document.getElementById('f').getAttribute('target')").toString(), "_blank");
     EXPECT_FALSE(server.received("POST /posted"));
