@@ -55,24 +55,32 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 
 // Pages may run their scripts, but a "javascript:" address is a script that no navigation check
 // sees: the engine runs it in the page without asking. A user's click on anything that leads to
-// one (an HTML or SVG link, an image-map area, a form sent by its own action or by its button's)
-// does nothing. What counts is the address the browser goes to: the element's address resolved
-// by the URL parser (which drops tabs and line breaks anywhere in it and spaces and control
-// characters around it), not the text as written, and as it stands once the page's own click
-// listeners have run (a listener may point the link elsewhere during the click).
+// one (an HTML or SVG link, an image-map area, an SVG <use> copy of a link, a form sent by its own
+// action or by its button's) does nothing. What counts is the address the browser goes to: the
+// element's address resolved by the URL parser (which drops tabs and line breaks anywhere in it
+// and spaces and control characters around it), not the text as written; an SVG link's address
+// as an animation has set it; and the address as it stands once the page's own click and submit
+// listeners have run (a listener may point the link or the form elsewhere during the click).
+//
+// The guard also keeps the user's forms in the view: a form sent to a new window (its target or
+// its button's, or the document's <base target>) is sent to its own frame instead, as a form
+// without a target is. The engine would ask for the new window with the form's address alone,
+// without the method and the data.
 //
 // The guard lives in a world of its own that the page's scripts cannot reach: they cannot remove
 // its listeners or replace what it calls, and it listens before anything of the page. Rewriting
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
 // The engine gives the guard to the documents it loads, but not reliably to a blank frame
-// (about:blank) that the page fills by script; the guard of the document that holds such a frame
-// guards it too.
+// (about:blank, also an <object>'s) that the page fills by script; the guard of the document that
+// holds such a frame guards it too.
 //
-// Out of its reach: a link inside a closed shadow tree; a frame filled by script inside a shadow
-// tree; a script's own click on a link that it points to a script during that click; and what a
-// script does without a click (a form's submit(), setting location, a frame whose address is a
-// script): that runs the page's script, which the page can do anyway.
+// Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
+// inside a shadow tree; a <use> copy of an element of another document; a script's own click on
+// a link that it points to a script during that click; and what a script does without a click (a
+// form's submit(), setting location, a frame whose address is a script): that runs the page's
+// script, which the page can do anyway. A form that a script sends to a new window with submit()
+// stays a request for a new window, which carries no form data.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
   'use strict';
@@ -95,8 +103,11 @@ const char kScriptLinkGuard[] = R"JS(
             || (node.namespaceURI === SVG && node.localName === 'a'));
   }
 
-  // The address that activating the link goes to, as written; null for a link without one.
+  // The address that activating the link goes to, as written; null for a link without one. An
+  // SVG link goes to its current address, which an animation may have changed.
   function linkAddress(node) {
+    if (node.namespaceURI === SVG && node.href && typeof node.href.animVal === 'string')
+      return node.href.animVal;
     if (node.hasAttribute('href'))
       return node.getAttribute('href');
     if (node.namespaceURI === SVG && node.hasAttributeNS(XLINK, 'href'))
@@ -132,12 +143,47 @@ const char kScriptLinkGuard[] = R"JS(
     setTimeout(function () { observer.disconnect(); }, 0);
   }
 
+  // Whether an SVG <use> shows a copy of a link to a script: the copy is out of the click's
+  // path, so any such link in the element it copies (of this document) counts.
+  function copiesScriptLink(use, depth) {
+    var address = use.href && typeof use.href.animVal === 'string' ? use.href.animVal : '';
+    var hash = address.indexOf('#');
+    if (hash < 0 || depth > 8)
+      return false;
+    var doc = use.ownerDocument;
+    var source;
+    try {
+      // "#id" always means this document; a full address only when it names this document.
+      if (address.trim().charAt(0) !== '#'
+          && new URL(address, use.baseURI).href.split('#')[0] !== doc.URL.split('#')[0])
+        return false;
+      source = doc.getElementById(decodeURIComponent(address.slice(hash + 1)));
+    } catch (e) {
+      return false;
+    }
+    if (!source)
+      return false;
+    var nodes = [source].concat(Array.prototype.slice.call(source.getElementsByTagName('*')));
+    for (var i = 0; i < nodes.length; ++i) {
+      var copy = nodes[i].namespaceURI === SVG && nodes[i].localName === 'use';
+      if ((isLink(nodes[i]) && leadsToScript(nodes[i])) || (copy && copiesScriptLink(nodes[i], depth + 1)))
+        return true;
+    }
+    return false;
+  }
+
   // A click (also a middle click, and Enter on a link, which the engine turns into a click)
   // anywhere inside a link to a script.
   function guardActivation(event) {
     var path = event.composedPath();
     var links = [];
     for (var i = 0; i < path.length; ++i) {
+      var node = path[i];
+      var copy = !!node && node.nodeType === 1 && node.namespaceURI === SVG && node.localName === 'use';
+      if (copy && copiesScriptLink(node, 0)) {
+        refuse(event);
+        return;
+      }
       if (!isLink(path[i]))
         continue;
       if (leadsToScript(path[i])) {
@@ -150,23 +196,113 @@ const char kScriptLinkGuard[] = R"JS(
       watchDuringClick(event, links);
   }
 
-  // A form about to be sent, by a button or by Enter in a field: to its button's own action
-  // when the button names one, else to the form's.
+  function isElement(node, name) {
+    return !!node && node.nodeType === 1 && node.namespaceURI === HTML && node.localName === name;
+  }
+
+  // Where a form is sent: the button's own action and target when it names them, else the
+  // form's; a submission without a target goes where the document's <base> says.
+  function submissionAction(form, submitter) {
+    return (submitter && submitter.hasAttribute('formaction') ? submitter.getAttribute('formaction')
+                                                              : form.getAttribute('action')) || '';
+  }
+
+  function targetHolder(form, submitter) {
+    return submitter && submitter.hasAttribute('formtarget') ? {node: submitter, name: 'formtarget'}
+                                                             : {node: form, name: 'target'};
+  }
+
+  function submissionTarget(form, holder) {
+    var target = holder.node.getAttribute(holder.name);
+    if (target)
+      return target;
+    var base = form.ownerDocument.querySelector('base[target]');
+    return base ? base.getAttribute('target') : '';
+  }
+
+  // Whether a frame reachable from the window (its top and the frames below) has the name.
+  function framed(win, name) {
+    try {
+      if (win.name === name)
+        return true;
+    } catch (e) {
+      // A frame of another origin keeps its name to itself.
+    }
+    for (var i = 0; i < win.frames.length; ++i) {
+      if (framed(win.frames[i], name))
+        return true;
+    }
+    return false;
+  }
+
+  // Whether sending to the target asks for a new window: "_blank", or the name of no frame.
+  function opensWindow(target, win) {
+    if (/^(|_self|_parent|_top)$/i.test(target))
+      return false;
+    return /^_blank$/i.test(target) || !framed(win.top, target);
+  }
+
+  // A form sent to a new window goes to its own frame instead, as a form without a target does:
+  // the view opens no windows, and a new window's request would carry no form data. The target
+  // is changed only while the browser takes the submission in (the form keeps its own after).
+  function keepInPlace(form, submitter, changed) {
+    if (navigator.userActivation && !navigator.userActivation.isActive)
+      return; // not the user's: asking for a window opens nothing anyway
+    var holder = targetHolder(form, submitter);
+    if (!opensWindow(submissionTarget(form, holder), form.ownerDocument.defaultView))
+      return;
+    if (!changed.some(function (c) { return c.node === holder.node && c.name === holder.name; }))
+      changed.push({node: holder.node, name: holder.name, value: holder.node.getAttribute(holder.name)});
+    holder.node.setAttribute(holder.name, '_self');
+  }
+
+  function putBack(changed) {
+    changed.forEach(function (c) {
+      if (c.node.getAttribute(c.name) !== '_self')
+        return; // changed again since: not the guard's to undo
+      if (c.value === null)
+        c.node.removeAttribute(c.name);
+      else
+        c.node.setAttribute(c.name, c.value);
+    });
+  }
+
+  // A form about to be sent, by a button or by Enter in a field: never to a script, never to a
+  // new window. The page's submit listeners run after the guard's, and the browser reads the
+  // action and the target once they are done: a change that one of them makes is judged again
+  // as soon as it returns, as for a link.
   function guardSubmission(event) {
     var form = event.target;
-    if (!form || form.nodeType !== 1 || form.localName !== 'form')
+    if (!isElement(form, 'form'))
       return;
-    var submitter = event.submitter;
-    var address = submitter && submitter.hasAttribute('formaction') ? submitter.getAttribute('formaction')
-                                                                     : form.getAttribute('action');
-    if (runsScript(address || '', form.baseURI))
+    var submitter = event.submitter || null;
+    if (runsScript(submissionAction(form, submitter), form.baseURI)) {
       refuse(event);
+      return;
+    }
+    var changed = [];
+    keepInPlace(form, submitter, changed);
+    var observer = new MutationObserver(function () {
+      if (runsScript(submissionAction(form, submitter), form.baseURI)) {
+        event.preventDefault();
+        observer.disconnect();
+        return;
+      }
+      keepInPlace(form, submitter, changed);
+    });
+    observer.observe(form, {attributes: true});
+    if (submitter)
+      observer.observe(submitter, {attributes: true});
+    setTimeout(function () {
+      observer.disconnect();
+      putBack(changed);
+    }, 0);
   }
 
   // A frame has loaded: what it shows may be a document that the engine gave no guard.
   function guardLoadedFrame(event) {
     var frame = event.target;
-    if (frame && frame.nodeType === 1 && (frame.localName === 'iframe' || frame.localName === 'frame'))
+    if (frame && frame.nodeType === 1 && /^(iframe|frame|object)$/.test(frame.localName))
       guard(frame.contentWindow);
   }
 
@@ -191,7 +327,7 @@ const char kScriptLinkGuard[] = R"JS(
       observed.add(doc);
       new MutationObserver(function () { guard(win); }).observe(doc, {childList: true, subtree: true});
     }
-    var frames = doc.querySelectorAll('iframe, frame');
+    var frames = doc.querySelectorAll('iframe, frame, object');
     for (var i = 0; i < frames.length; ++i)
       guard(frames[i].contentWindow);
   }

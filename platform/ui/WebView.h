@@ -31,7 +31,8 @@ class WebViewPage;
 // target="_blank", a middle click, a window.open() in a click handler) for an http or https
 // address, the delegate is asked as for a link click, and the address loads in this view when it
 // allows it. A new window that a page asks for without the user, or for another kind of address,
-// opens nothing.
+// opens nothing. A form that the user sends to a new window is sent in this view instead, with
+// its data, and the delegate is asked as for any form.
 class WebView : public QWidget
 {
     Q_OBJECT

@@ -20,8 +20,9 @@ class WebView;
 //
 // Help pages (isHelp) follow every link inside the screen. Other pages (the maker's messages)
 // hand the links the user follows to the system's browser and stay where they are; every other
-// navigation of theirs (the first load, redirects, form posts, scripts) loads in place. Only http
-// and https addresses are ever loaded or handed on; anything else is refused and logged.
+// navigation of theirs (the first load, redirects, form posts, also to a new window, scripts)
+// loads in place. Only http and https addresses are ever loaded or handed on; anything else is
+// refused and logged.
 //
 // Close (and Escape) work at any time, also while a page load runs: closing stops the load and
 // dismisses the screen, so that a host that stalls never holds the user. A one-shot timer

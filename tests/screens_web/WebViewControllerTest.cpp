@@ -409,4 +409,69 @@ TEST_F(WebViewControllerTest, NewWindowRequestsOfAClickGoWhereTheLinksOfThePageG
     }
 }
 
+
+// A form that the user sends to a new window is sent in place, with its data, as a form without
+// a target is: on a message page and on a help page alike. No window opens and nothing goes to
+// the browser; a form sent into a frame of the page still goes into that frame.
+TEST_F(WebViewControllerTest, FormPostedToANewWindowLoadsInPlaceWithItsData)
+{
+    struct Case
+    {
+        const char *name;
+        QString body;  // the user clicks its element "go" (then presses Enter when `enter`)
+        bool enter;
+        QString sent;  // the form data that must arrive with the POST
+        bool inFrame;  // sent into the page's frame "f": the page stays
+    };
+    const Case cases[] = {
+        {"form target", "<form method='post' action='/posted' target='_blank'><input name='q' value='a b'>"
+                        "<button id='go'>send</button></form>", false, "q=a+b", false},
+        {"button formtarget", "<form method='post' action='/posted'><input name='q' value='2'>"
+                              "<button id='go' formtarget='_BLANK'>send</button></form>", false, "q=2", false},
+        {"window that does not exist", "<form method='post' action='/posted' target='elsewhere'>"
+                                       "<input name='q' value='3'><button id='go'>send</button></form>",
+         false, "q=3", false},
+        {"base target, sent by Enter", "<base target='_blank'><form method='post' action='/posted'>"
+                                       "<input id='go' name='q' value='4'></form>", true, "q=4", false},
+        {"frame of the page", "<iframe name='f' width='200' height='60'></iframe><form method='post'"
+                              " action='/posted' target='f'><input name='q' value='5'><button id='go'>send"
+                              "</button></form>", false, "q=5", true},
+    };
+    int made = 0;
+    for (bool isHelp : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(isHelp ? "help" : "message", c.name).toStdString());
+            browser.handed.clear();
+            const QUrl page = server.addPage(QStringLiteral("form%1").arg(++made),
+                                             QStringLiteral("<html><body>%1</body></html>").arg(c.body));
+            const qsizetype posts = server.requests().count("POST /posted");
+            WebViewController *screen = open(page, isHelp);
+            ASSERT_TRUE(waitFor([&] { return loadedPath(screen, page.path()); }));
+            platform::WebView &view = *screen->webView();
+            const qsizetype windows = QApplication::topLevelWidgets().size();
+
+            ASSERT_TRUE(webtest::clickElement(view, "go"));
+            if (c.enter)
+                QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
+            const QString shown = c.inFrame ? "frames.f.document.getElementById('body')"
+                                            : "document.getElementById('body')";
+            EXPECT_TRUE(waitFor([&] { return server.requests().count("POST /posted") > posts; }))
+                << server.requests().join(", ").toStdString();
+            EXPECT_TRUE(waitFor([&] {
+                return loadedPath(screen, c.inFrame ? page.path() : "/posted")
+                    && runScript(view, shown + " !== null").toBool();
+            }));
+            QTest::qWait(300); // let a wrongly opened window or a second load show itself
+            EXPECT_EQ(runScript(view, shown + ".textContent").toString(), c.sent);
+            EXPECT_EQ(view.url().path(), c.inFrame ? page.path() : "/posted");
+            EXPECT_EQ(screen->backButton()->isEnabled(), !c.inFrame);
+            EXPECT_TRUE(browser.handed.isEmpty()) << browser.handed.value(0).toString().toStdString();
+            EXPECT_FALSE(server.received("GET /posted"));
+            EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+            host.dismissViewController(false);
+            waitFor([&] { return !host.presentedViewController(); });
+        }
+    }
+}
+
 } // namespace

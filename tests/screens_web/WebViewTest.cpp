@@ -69,6 +69,17 @@ protected:
         return delegate.events;
     }
 
+    // Clicks the element and answers the events once the delegate has been asked and a wrongly
+    // allowed load has had time to show itself.
+    QStringList clickAndSettle(const QString &id)
+    {
+        delegate.events.clear();
+        EXPECT_TRUE(webtest::clickElement(view, id)) << id.toStdString();
+        EXPECT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
+        QTest::qWait(300);
+        return delegate.events;
+    }
+
     webtest::TestWebServer server;
     RecordingDelegate delegate;
     WebView view;
@@ -158,11 +169,7 @@ TEST_F(WebViewTest, NewWindowOfAClickIsAskedAsALinkAndLoadsInTheView)
 
     // Refused: asked once, nothing loads.
     delegate.refusedPaths << "/page3";
-    delegate.events.clear();
-    ASSERT_TRUE(webtest::clickElement(view, "blank"));
-    ASSERT_TRUE(waitFor([&] { return !delegate.events.isEmpty(); }));
-    QTest::qWait(300);
-    EXPECT_EQ(delegate.events, QStringList{"ask link /page3"});
+    EXPECT_EQ(clickAndSettle("blank"), QStringList{"ask link /page3"});
     EXPECT_EQ(view.url().path(), "/hostile");
     EXPECT_FALSE(server.received("GET /page3"));
     EXPECT_FALSE(server.received("GET /outside"));
@@ -172,6 +179,39 @@ TEST_F(WebViewTest, NewWindowOfAClickIsAskedAsALinkAndLoadsInTheView)
     EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "blank")); }),
               (QStringList{"ask link /page3", "start", "finish"}));
     EXPECT_EQ(view.url().path(), "/page3");
+    EXPECT_TRUE(view.canGoBack());
+}
+
+// A form sent to a new window by the user is asked about as a form and sent in this view with its
+// data; refused, it leaves the page and the form as they were. A page that sends such a form by
+// itself gets no window and no load.
+TEST_F(WebViewTest, FormSentToANewWindowIsSentInTheView)
+{
+    const QUrl page = server.addPage(
+        "blankform", "<html><body><form id='f' method='post' action='/posted' target='_blank'>"
+                     "<input name='q' value='1'><button id='go'>send</button></form>"
+                     "<form id='unasked' method='post' action='/posted' target='_blank'><input name='q' value='2'>"
+                     "</form><script>addEventListener('load', function() {"
+                     " document.getElementById('unasked').requestSubmit(); });</script></body></html>");
+    EXPECT_EQ(step([&] { view.loadRequest(page); }), (QStringList{"ask other /made/blankform", "start", "finish"}));
+    QTest::qWait(300); // let the page's own submission show itself
+    EXPECT_EQ(delegate.events, (QStringList{"ask other /made/blankform", "start", "finish"}));
+    EXPECT_FALSE(server.received("POST /posted"));
+    EXPECT_EQ(runScript(view, "document.getElementById('unasked').getAttribute('target')").toString(), "_blank");
+
+    // Refused: asked once, nothing loads, the form keeps its target.
+    delegate.refusedPaths << "/posted";
+    EXPECT_EQ(clickAndSettle("go"), QStringList{"ask form /posted"});
+    EXPECT_EQ(view.url(), page);
+    EXPECT_EQ(runScript(view, "document.getElementById('f').getAttribute('target')").toString(), "_blank");
+    EXPECT_FALSE(server.received("POST /posted"));
+
+    // Allowed: sent here, with its data.
+    delegate.refusedPaths.clear();
+    EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "go")); }),
+              (QStringList{"ask form /posted", "start", "finish"}));
+    EXPECT_EQ(view.url().path(), "/posted");
+    EXPECT_EQ(runScript(view, "document.getElementById('body').textContent").toString(), "q=1");
     EXPECT_TRUE(view.canGoBack());
 }
 
@@ -191,6 +231,11 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         QStringLiteral("data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
     const QString svgLink = QStringLiteral("<svg width='160' height='40' xmlns:xlink='http://www.w3.org/1999/xlink'>"
                                            "<a id='go' %1><rect width='160' height='40' fill='#4a8'/></a></svg>");
+    // An animation gives the link the script's address once the page has loaded.
+    const QString svgAnimated =
+        QStringLiteral("<svg width='160' height='40' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                       "<a id='go' %1><set attributeName='%2' to='javascript:RUN'/>"
+                       "<rect width='160' height='40' fill='#4a8'/></a></svg>");
     const QString mapArea = QStringLiteral("<img id='go' src='%1' width='160' height='40' usemap='#m'><map name='m'>"
                                            "<area shape='rect' coords='0,0,160,40' href='%2'></map>");
     const Case cases[] = {
@@ -216,6 +261,20 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
              .arg(gif),
          false, ""},
         {"enter in a field", "<form action='&#x20;javascript:RUN'><input id='go' name='q' value='1'></form>", true, ""},
+        // The page's own submit listeners point the form, or its button, to a script.
+        {"form pointed at a script by its submit listener",
+         "<form action='/page2' onsubmit=\"this.setAttribute('action', 'javascript:RUN')\"><button id='go'>send"
+         "</button></form>",
+         false, ""},
+        {"button pointed at a script by a later submit listener",
+         "<form action='/page2'><button id='go' formaction='/page2'>send</button></form><script>"
+         "addEventListener('submit', function(e) { e.submitter.formAction = 'javascript:RUN'; });</script>",
+         false, ""},
+        {"svg href animated", svgAnimated.arg("href='/page2'", "href"), false, ""},
+        {"svg xlink:href animated", svgAnimated.arg("xlink:href='/page2'", "xlink:href"), false, ""},
+        {"svg copy of a link", "<svg width='160' height='40'><defs><a id='l' href='javascript:RUN'><rect width='160'"
+                               " height='40' fill='#4a8'/></a></defs><use id='go' href='#l'/></svg>",
+         false, ""},
         // The page's own listener points the link to a script during the click.
         {"link pointed at a script by its listener",
          "<a id='go' href='/page2' onclick=\"this.setAttribute('href', 'javascript:RUN')\">go</a>", false, ""},
@@ -239,6 +298,12 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
          " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
          false, ""},
+        {"link in a blank object frame the page fills",
+         "<object id='f' data='about:blank' width='200' height='60'></object><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = document.getElementById('f').contentWindow;"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
+         false, ""},
         {"link in a blank frame the page writes",
          "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
          " function() { setTimeout(function() { var d = document.getElementById('f').contentDocument;"
@@ -256,11 +321,18 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         {"web link", "<a id='go' href=' /page2'>go</a>", false, "ask link /page2"},
         {"web svg link", svgLink.arg("xlink:href='/page2'"), false, "ask link /page2"},
         {"web image map area", mapArea.arg(gif, "/page2"), false, "ask link /page2"},
+        {"web svg link animated", svgLink.arg("href='javascript:RUN'><set attributeName='href' to='/page2'/"), false,
+         "ask link /page2"},
+        {"web svg copy of a link", "<svg width='160' height='40'><defs><a id='l' href='/page2'><rect width='160'"
+                                   " height='40' fill='#4a8'/></a></defs><use id='go' href='#l'/></svg>",
+         false, "ask link /page2"},
         {"web button formaction",
          "<form action='javascript:RUN'><button id='go' formaction='/page2'>send</button></form>", false,
          "ask form /page2"},
         {"web form by enter", "<form action='/page2'><input id='go' name='q' value='1'></form>", true,
          "ask form /page2"},
+        {"web form to a new window", "<form action='/page2' target='_blank'><button id='go'>send</button></form>",
+         false, "ask form /page2"},
     };
     int made = 0;
     for (const Case &c : cases) {
@@ -282,12 +354,14 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         // The press (and the key) reached the page, unless the page has already been left for
         // another: the last of them goes to the web address of a case that names one.
         const bool leaves = !c.asked.isEmpty();
-        if (!(leaves && !c.enter))
+        if (!(leaves && !c.enter)) {
             ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
+        }
         if (c.enter) {
             QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
-            if (!leaves)
+            if (!leaves) {
                 ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+            }
         }
         if (!c.asked.isEmpty()) {
             EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
