@@ -107,6 +107,11 @@ TEST(Geodesy, TowardsALocationUsesTheBearingTowardsIt)
 
 constexpr double kNow = 1700000010.0; // local Unix seconds
 constexpr double kEastAfter15s = 15 * 400 * 0.514444444 / 6378137.0 * 57.29577951; // degrees
+// Degrees east along the equator after 15 s at another speed.
+constexpr double eastAfter15sAt(double knots)
+{
+    return kEastAfter15s * knots / 400;
+}
 
 struct ReckonCase {
     const char *name;
@@ -127,6 +132,18 @@ const ReckonCase kReckonCases[] = {
     {"129.9 kt stays (int value)", {0, 0}, 30000, 129.9, 90, 0, 10, 0, false, {}},
     {"scheduled data at 9000 ft stays", {0, 0}, 9000, 400, 90, 1, 10, 0, false, {}},
     {"scheduled data at 12000 ft moves", {0, 0}, 12000, 400, 90, 1, 10, 0, true, {0, kEastAfter15s}},
+    // Each limit is the lowest value that still moves.
+    {"999 ft stays", {0, 0}, 999, 400, 90, 0, 10, 0, false, {}},
+    {"999.9 ft stays (int value)", {0, 0}, 999.9, 400, 90, 0, 10, 0, false, {}},
+    {"1000 ft moves", {0, 0}, 1000, 400, 90, 0, 10, 0, true, {0, kEastAfter15s}},
+    {"1001 ft moves", {0, 0}, 1001, 400, 90, 0, 10, 0, true, {0, kEastAfter15s}},
+    {"129 kt stays", {0, 0}, 30000, 129, 90, 0, 10, 0, false, {}},
+    {"130 kt moves", {0, 0}, 30000, 130, 90, 0, 10, 0, true, {0, eastAfter15sAt(130)}},
+    {"131 kt moves", {0, 0}, 30000, 131, 90, 0, 10, 0, true, {0, eastAfter15sAt(131)}},
+    {"scheduled data at 9999 ft stays", {0, 0}, 9999, 400, 90, 1, 10, 0, false, {}},
+    {"scheduled data at 10000 ft moves", {0, 0}, 10000, 400, 90, 1, 10, 0, true, {0, kEastAfter15s}},
+    {"scheduled data at 10001 ft moves", {0, 0}, 10001, 400, 90, 1, 10, 0, true, {0, kEastAfter15s}},
+    {"ordinary data at 9999 ft moves", {0, 0}, 9999, 400, 90, 0, 10, 0, true, {0, kEastAfter15s}},
     {"east 400 kt, 10 s old", {0, 0}, 35000, 400, 90, 0, 10, 0, true, {0, kEastAfter15s}},
     {"server clock 30 s behind", {0, 0}, 35000, 400, 90, 0, 10, 30, true, {0, kEastAfter15s}},
     {"position ahead of the clock moves back", {0, 0}, 35000, 400, 90, 0, -25, 0, true, {0, -20 * 400 * 0.514444444 / 6378137.0 * 57.29577951}},

@@ -230,6 +230,69 @@ TEST_F(ChartTileOverlayViewTest, TilesAreDrawnUprightAndStretchedPastTheLastLeve
     EXPECT_EQ(cache->networkRequestStack(), QStringList{}) << "no tile of a deeper level is asked for";
 }
 
+// The copies of a tile scaled to the screen belong to one pixel ratio: when the window moves to
+// a screen of another ratio, the tile is drawn at the size it takes there, also where it covers
+// as many pixels as on the screen before (a 2x screen zoomed out by one level), never from the
+// copy made for the other screen.
+TEST_F(ChartTileOverlayViewTest, CopiesScaledForOnePixelRatioAreNotUsedForAnother)
+{
+    // The tile across the whole width (390 points), or across half of it.
+    const MapRect near = kTile;
+    const MapRect far{{kTile.minX() - kSide7 / 2.0, kTile.minY() - kSide7 / 2.0}, {2.0 * kSide7, 2.0 * kSide7}};
+    struct Step {
+        qreal ratio;
+        MapRect visible;
+    };
+    const struct {
+        const char *name;
+        const char *prefix;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"to a 2x screen and back", "http://tiles.test/moved/", {{1, near}, {2, near}, {1, near}}},
+        {"1x first, the same pixels on a 2x screen", "http://tiles.test/one-first/", {{1, near}, {2, far}, {1, near}}},
+        {"2x first, the same pixels on a 1x screen", "http://tiles.test/two-first/", {{2, far}, {1, near}, {2, far}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString prefix = QString::fromLatin1(c.prefix);
+        cache->memoryCache().insert(prefix + QStringLiteral("7/63/42.png"), upright());
+        const auto moved = charttest::chartOver(kTile, 5, 7, prefix);
+        map.addOverlay(moved->overlay());
+        const auto v = std::dynamic_pointer_cast<ChartTileOverlayView>(map.viewForOverlay(moved->overlay().get()));
+        ASSERT_TRUE(v);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step &step = c.steps[i];
+            SCOPED_TRACE(testing::Message() << "step " << i << " at ratio " << step.ratio);
+            map.setVisibleMapRect(step.visible, false);
+            ASSERT_GE(ChartTileOverlayView::zoomLevelForZoomScale(map.zoomScale()), 7) << "the tile of level 7";
+            // The pixel at fractions of the tile.
+            auto at = [&](const QImage &image, double fx, double fy) {
+                const QPointF p = map.convertCoordinateToPoint(platform::coordinateForMapPoint(inTile(fx, fy)));
+                return image.pixel(int(p.x() * step.ratio), int(p.y() * step.ratio));
+            };
+            // Every frame until the view stops redrawing for a scaled copy: the first (scaled
+            // while drawing), the one that asks for a copy and the one drawn from it.
+            for (int frame = 0; frame < 6; ++frame) {
+                SCOPED_TRACE(testing::Message() << "frame " << frame);
+                const QImage image = map.renderImage(step.ratio);
+                ASSERT_EQ(image.devicePixelRatio(), step.ratio);
+                // Red above and blue below, to the tile's corners, and nothing of it below.
+                EXPECT_EQ(at(image, 0.03, 0.03), qRgb(255, 0, 0));
+                EXPECT_EQ(at(image, 0.97, 0.45), qRgb(255, 0, 0));
+                EXPECT_EQ(at(image, 0.03, 0.55), qRgb(0, 0, 255));
+                EXPECT_EQ(at(image, 0.97, 0.97), qRgb(0, 0, 255));
+                for (const double fy : {1.1, 1.4}) {
+                    EXPECT_NE(at(image, 0.5, fy), qRgb(255, 0, 0)) << fy;
+                    EXPECT_NE(at(image, 0.5, fy), qRgb(0, 0, 255)) << fy;
+                }
+                if (frame > 0 && !spinUntil([&] { return !v->pendingDisplayRects().empty(); }, 300))
+                    break;
+            }
+        }
+        map.removeOverlay(moved->overlay());
+    }
+}
+
 TEST_F(ChartTileOverlayViewTest, DrawnAtTheChartsOpacity)
 {
     cache->memoryCache().insert(kTileUrl, upright());

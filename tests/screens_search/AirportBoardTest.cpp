@@ -1,5 +1,5 @@
-// The airport board against the simulator: its rows, the turning rows, the status alternation,
-// the swap of the boards and a tap on a tracked flight.
+// The airport board against the simulator: its rows and what each column shows in both halves,
+// the turning rows, the status alternation, the swap of the boards and a tap on a tracked flight.
 #include "platform/foundation/TimerScheduler.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -12,8 +12,15 @@
 #include "screens/board/QUILAirportViewCell.h"
 #include "screens/board/QUILAirportViewController.h"
 #include "tests/screens_search/SearchTestSupport.h"
+#include "tests/support/ScopedFeedSim.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegion>
+
+#include <httplib.h>
 
 #include <array>
 #include <cmath>
@@ -557,6 +564,142 @@ TEST_F(AirportBoardTest, AirportWithoutIataCodeAsksForNothing)
     spinUntil([] { return false; }, 150);
     EXPECT_TRUE(server->recentRequests().empty());
     ASSERT_NE(board->inboundNoFlightsLabel(), nullptr);
+}
+
+// What the board shows in each column, read the way a user reads it: under each title of the
+// header, the text seen in the row's upper half and the text seen in its lower half, against the
+// simulator's own reply.
+class AirportBoardTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        platform::TableView::setAnimationsEnabled(false);
+        map = new FakeMapScreen;
+        map->view()->resize(320, 480);
+        map->view()->show();
+    }
+    void TearDown() override { delete map; }
+
+    struct Halves {
+        QStringList top, bottom;
+    };
+
+    // Left edge of a view in the table's coordinates.
+    static int leftIn(QWidget *view, platform::TableView *table)
+    {
+        return view->mapTo(view->window(), QPoint(0, 0)).x() - table->mapTo(table->window(), QPoint(0, 0)).x();
+    }
+
+    // The texts a row shows under each of the header's titles, by the part of the row where each
+    // label can be seen.
+    static std::map<QString, Halves> shownUnderTitles(QUILAirportViewCell *cell, platform::TableView *table)
+    {
+        std::map<QString, Halves> shown;
+        QWidget *header = table->tableHeaderView();
+        if (!header)
+            return shown;
+        const int middle = cell->height() / 2;
+        for (platform::Label *title : header->findChildren<platform::Label *>(QString(), Qt::FindDirectChildrenOnly)) {
+            Halves &halves = shown[title->text()];
+            for (platform::Label *label : cell->findChildren<platform::Label *>()) {
+                const QRect seen = label->visibleRegion().boundingRect();
+                if (!label->isVisible() || seen.isEmpty() || leftIn(label, table) != leftIn(title, table))
+                    continue;
+                const QRect inRow(label->mapTo(cell, seen.topLeft()), seen.size());
+                if (inRow.top() < middle)
+                    halves.top << label->text();
+                if (inRow.bottom() >= middle)
+                    halves.bottom << label->text();
+            }
+        }
+        return shown;
+    }
+
+    // The rows of a board that can be seen whole, with their row numbers.
+    static std::vector<std::pair<int, QUILAirportViewCell *>> wholeRows(platform::TableView *table)
+    {
+        std::vector<std::pair<int, QUILAirportViewCell *>> out;
+        for (platform::TableViewCell *cell : table->visibleCells()) {
+            auto *row = qobject_cast<QUILAirportViewCell *>(cell);
+            const auto indexPath = table->indexPathForCell(cell);
+            if (row && indexPath && row->visibleRegion().boundingRect().size() == row->size())
+                out.emplace_back(indexPath->row, row);
+        }
+        return out;
+    }
+
+    korvane::test::ScopedFeedSim sim;
+    std::shared_ptr<platform::ManualTimerScheduler> clock = std::make_shared<platform::ManualTimerScheduler>();
+    platform::ScopedTimerScheduler scopedClock{clock};
+    FakeMapScreen *map = nullptr;
+};
+
+TEST_F(AirportBoardTextsTest, EachColumnShowsTheReplysTextInBothHalves)
+{
+    sim->clearRecentRequests();
+    auto *board = new QUILAirportViewController(
+        QUILAirport::create({"London Heathrow", "London", "United Kingdom", "LHR", "EGLL", 51.4706, -0.461941}));
+    auto *navigation = new platform::NavigationController(board);
+    map->presentViewController(navigation, false);
+    ASSERT_TRUE(spinUntil([&] { return board->isViewLoaded(); }));
+    navigation->view()->window()->resize(320, 480);
+    ASSERT_TRUE(spinUntil([&] { return board->data().has_value(); }));
+    clock->advance(3.0); // every row has turned over
+
+    // The reply to the very request the board sent.
+    std::string target;
+    for (const auto &r : sim->recentRequests()) {
+        if (r.target.rfind("/APPAPI/airportInfo.php?iata=LHR&tz=", 0) == 0)
+            target = r.target;
+    }
+    ASSERT_FALSE(target.empty());
+    httplib::Client client("127.0.0.1", sim->port());
+    const auto reply = client.Get(target);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+
+    const struct {
+        const char *key;
+        platform::TableView *table;
+        const char *airportTitle;
+        const char *airportKey;
+        const char *timeKey;
+    } boards[] = {
+        {"arr", board->inboundTableView(), "From", "depapt", "arr_time"},
+        {"dep", board->outboundTableView(), "To", "arrapt", "dep_time"},
+    };
+    for (const auto &b : boards) {
+        SCOPED_TRACE(b.key);
+        if (board->currentKey() != QLatin1String(b.key)) {
+            board->togglePress();
+            clock->advance(1.0);
+        }
+        ASSERT_EQ(board->visibleTableView(), b.table);
+        const QJsonArray replyRows = json.value(QLatin1String(b.key)).toArray();
+        ASSERT_EQ(b.table->numberOfRowsInSection(0), replyRows.size());
+        const auto rows = wholeRows(b.table);
+        ASSERT_GE(rows.size(), 5u);
+        for (const auto &[index, cell] : rows) {
+            SCOPED_TRACE(testing::Message() << "row " << index);
+            const QJsonObject expected = replyRows.at(index).toObject();
+            const std::map<QString, Halves> shown = shownUnderTitles(cell, b.table);
+            const std::pair<const char *, QString> columns[] = {
+                {"Flight no", expected.value(QLatin1String("flightno_new")).toString()},
+                {b.airportTitle, expected.value(QLatin1String(b.airportKey)).toString()},
+                {"Time", expected.value(QLatin1String(b.timeKey)).toString()},
+            };
+            for (const auto &[title, text] : columns) {
+                SCOPED_TRACE(title);
+                ASSERT_FALSE(text.isEmpty());
+                ASSERT_EQ(shown.count(QString::fromLatin1(title)), 1u);
+                const Halves &halves = shown.at(QString::fromLatin1(title));
+                EXPECT_EQ(halves.top, QStringList{text});
+                EXPECT_EQ(halves.bottom, QStringList{text});
+            }
+        }
+    }
 }
 
 } // namespace
