@@ -19,12 +19,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::ManualTimerScheduler;
 using platform::ScopedTimerScheduler;
 using webtest::runScript;
 using webtest::waitFor;
 
 namespace {
+
+// The top-level widgets now, held weakly.
+QList<QPointer<QWidget>> topLevelWidgetsNow()
+{
+    QList<QPointer<QWidget>> now;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        now.append(w);
+    return now;
+}
+
+// The top-level widgets that were not there `before`: a window the page made. Widgets that went
+// meanwhile (the screen shown before, once deleted) do not count.
+QWidgetList newTopLevelWidgets(const QList<QPointer<QWidget>> &before)
+{
+    QWidgetList added;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (std::none_of(before.begin(), before.end(), [w](const QPointer<QWidget> &b) { return b == w; }))
+            added.append(w);
+    }
+    return added;
+}
 
 // Stands in for the system's browser: records what it was handed and answers as told.
 struct BrowserHook
@@ -386,7 +409,7 @@ TEST_F(WebViewControllerTest, NewWindowRequestsOfAClickGoWhereTheLinksOfThePageG
         WebViewController *screen = open(server.url("/hostile"), c.isHelp);
         ASSERT_TRUE(waitFor([&] { return loadedPath(screen, "/hostile"); }));
         platform::WebView &view = *screen->webView();
-        const qsizetype windows = QApplication::topLevelWidgets().size();
+        const auto windows = topLevelWidgetsNow();
         ASSERT_TRUE(webtest::clickElement(view, c.click));
         if (c.landsOn != "/hostile")
             ASSERT_TRUE(waitFor([&] { return loadedPath(screen, c.landsOn); }));
@@ -403,7 +426,7 @@ TEST_F(WebViewControllerTest, NewWindowRequestsOfAClickGoWhereTheLinksOfThePageG
         }
         // A page loaded in place is one step of the screen's history.
         EXPECT_EQ(screen->backButton()->isEnabled(), c.landsOn != "/hostile");
-        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+        EXPECT_TRUE(newTopLevelWidgets(windows).isEmpty());
         host.dismissViewController(false);
         waitFor([&] { return !host.presentedViewController(); });
     }
@@ -448,7 +471,7 @@ TEST_F(WebViewControllerTest, FormPostedToANewWindowLoadsInPlaceWithItsData)
             WebViewController *screen = open(page, isHelp);
             ASSERT_TRUE(waitFor([&] { return loadedPath(screen, page.path()); }));
             platform::WebView &view = *screen->webView();
-            const qsizetype windows = QApplication::topLevelWidgets().size();
+            const auto windows = topLevelWidgetsNow();
 
             ASSERT_TRUE(webtest::clickElement(view, "go"));
             if (c.enter)
@@ -467,7 +490,7 @@ TEST_F(WebViewControllerTest, FormPostedToANewWindowLoadsInPlaceWithItsData)
             EXPECT_EQ(screen->backButton()->isEnabled(), !c.inFrame);
             EXPECT_TRUE(browser.handed.isEmpty()) << browser.handed.value(0).toString().toStdString();
             EXPECT_FALSE(server.received("GET /posted"));
-            EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+            EXPECT_TRUE(newTopLevelWidgets(windows).isEmpty());
             host.dismissViewController(false);
             waitFor([&] { return !host.presentedViewController(); });
         }
