@@ -3,7 +3,6 @@
 #include "platform/foundation/NumberFormat.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 namespace {
 
@@ -29,9 +28,10 @@ QString ArchiveFlight::niceDate(const QString &text)
 
 QString ArchiveFlight::niceDateFromUtc(const QString &text)
 {
-    QDateTime moment = QDateTime::fromString(text, kArchiveTimeFormat);
-    if (!moment.isValid())
+    // The text names no zone: parsed as it stands it would be a local time, and a time that the
+    // local clock skips when it springs forward would not parse at all. With the zone named the
+    // parser makes the UTC time itself.
+    if (text.isEmpty())
         return QString();
-    moment.setTimeZone(QTimeZone::utc());
-    return shown(moment);
+    return shown(QDateTime::fromString(text + QStringLiteral(" Z"), kArchiveTimeFormat + QStringLiteral(" t")));
 }

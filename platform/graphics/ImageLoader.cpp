@@ -2,8 +2,10 @@
 
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/HttpOperation.h"
+#include "platform/foundation/HttpResult.h"
 
 #include <QBuffer>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QTimer>
@@ -22,10 +24,17 @@ QSize boxFor(QSize size)
     return size.boundedTo(QSize(ImageLoader::kLargestSide, ImageLoader::kLargestSide));
 }
 
+struct Decoded
+{
+    QImage image;
+    // No image, because it had to be decoded at more than the allocation limit.
+    bool tooLarge = false;
+};
+
 // Runs on the thread pool: reads the image straight at its shown size where the format can
 // (JPEG and PNG scale while they decode), else decodes it whole within the allocation limit
 // and scales it down here.
-QImage decode(const QByteArray &bytes, QSize size, ImageLoader::Fit fit)
+Decoded decode(const QByteArray &bytes, QSize size, ImageLoader::Fit fit)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -33,18 +42,27 @@ QImage decode(const QByteArray &bytes, QSize size, ImageLoader::Fit fit)
     QImageReader reader(&buffer);
     reader.setAllocationLimit(ImageLoader::kAllocationLimitMb);
     const QSize source = reader.size();
+    QSize read = source;
     if (source.isValid()) {
         const QSize target = ImageLoader::decodedSize(source, size, fit);
-        if (target != source)
+        if (target != source) {
             reader.setScaledSize(target);
+            if (reader.supportsOption(QImageIOHandler::ScaledSize))
+                read = target;
+        }
     }
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    const QSize target = ImageLoader::decodedSize(image.size(), size, fit);
-    if (target != image.size())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    Decoded out;
+    out.image = reader.read();
+    if (out.image.isNull()) {
+        // The reader refuses to allocate more than the limit (four bytes a pixel, at most).
+        const qint64 limit = qint64(ImageLoader::kAllocationLimitMb) * 1024 * 1024;
+        out.tooLarge = read.isValid() && qint64(read.width()) * read.height() * 4 > limit;
+        return out;
+    }
+    const QSize target = ImageLoader::decodedSize(out.image.size(), size, fit);
+    if (target != out.image.size())
+        out.image = out.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
 }
 
 } // namespace
@@ -90,7 +108,8 @@ QString ImageLoader::keyOf(const QUrl &url, QSize size, Fit fit)
 ImageLoader::Ticket ImageLoader::load(const QUrl &url, QObject *context, Callback callback, QSize size, Fit fit)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || m_refused.contains(url)) {
         callback(QImage());
         return 0;
     }
@@ -134,24 +153,26 @@ void ImageLoader::fetch(const QUrl &url, const QString &key)
     auto operation = client.start(client.get(url.toString(QUrl::FullyEncoded)), HttpReplyKind::Data,
                                   [self, url](const HttpResult &result) {
                                       if (self)
-                                          self->downloaded(url, result.success, result.body);
+                                          self->downloaded(url, result);
                                   });
     if (const auto it = m_downloads.find(url); it != m_downloads.end())
         it->operation = std::move(operation);
 }
 
-void ImageLoader::downloaded(const QUrl &url, bool success, const QByteArray &bytes)
+void ImageLoader::downloaded(const QUrl &url, const HttpResult &result)
 {
     const auto it = m_downloads.find(url);
     if (it == m_downloads.end())
         return;
     const QList<QString> keys = it->keys;
     m_downloads.erase(it);
+    if (result.error == HttpError::TooLarge)
+        m_refused.insert(url);
     // Every size waiting for the address decodes its own copy of the bytes; a failed download
     // fails them all.
     for (const QString &key : keys) {
-        if (success)
-            decodeLater(key, bytes, true);
+        if (result.success)
+            decodeLater(key, result.body, true);
         else
             finish(key, QImage());
     }
@@ -191,16 +212,19 @@ void ImageLoader::decodeLater(const QString &key, const QByteArray &bytes, bool 
     const Fit fit = it->fit;
     QPointer<ImageLoader> self(this);
     QThreadPool::globalInstance()->start([self, key, url, bytes, size, fit, keepBytes] {
-        QImage image = decode(bytes, size, fit);
+        const Decoded decoded = decode(bytes, size, fit);
         QMetaObject::invokeMethod(
             self.data(),
-            [self, key, url, bytes, image, keepBytes] {
+            [self, key, url, bytes, decoded, keepBytes] {
                 if (!self)
                     return;
-                // Only bytes that made an image are kept: a bad answer is asked for again.
-                if (keepBytes && !image.isNull())
+                // Only bytes that made an image are kept: a bad answer is asked for again, unless
+                // it is too large to decode.
+                if (keepBytes && !decoded.image.isNull())
                     self->storeBytes(url, bytes);
-                self->finish(key, image);
+                if (decoded.tooLarge)
+                    self->m_refused.insert(url);
+                self->finish(key, decoded.image);
             },
             Qt::QueuedConnection);
     });
@@ -326,6 +350,7 @@ QImage ImageLoader::cachedImage(const QUrl &url, QSize size, Fit fit) const
 
 void ImageLoader::clearCache()
 {
+    m_refused.clear();
     m_cache.clear();
     m_recent.clear();
     m_encoded.clear();

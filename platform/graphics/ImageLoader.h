@@ -15,6 +15,7 @@
 namespace platform {
 
 class HttpOperation;
+struct HttpResult;
 
 // Loads images from http and https addresses for image views: the bytes through the HTTP
 // client, decoded on the thread pool at the size they are shown (a scaled read with
@@ -27,7 +28,10 @@ class HttpOperation;
 // on its own. A load is cancelled with its ticket, or by destroying the context object; either
 // way its callback never runs. The download goes on while another load still waits for it; the
 // last load to leave stops it at the next turn of the event loop unless the address is asked for
-// again before.
+// again before. An address whose answer was refused as too large (a body over the download limit,
+// or an image that would take more than the allocation limit to decode) is not fetched again while
+// the cache lives: later loads of it fail at once. Other failures are asked for again by the next
+// load (the service may have recovered).
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -44,7 +48,8 @@ public:
     ~ImageLoader() override;
 
     // Starts (or joins) the load of the address; the callback runs on the main thread, at once
-    // from the cache. Addresses other than http and https fail at once. 0 when answered at once.
+    // from the cache. Addresses other than http and https, and addresses refused as too large
+    // before, fail at once. 0 when answered at once.
     // With a size (in pixels) the image is decoded scaled down to fit it as told (never scaled
     // up); without one, or where the size is larger, no side exceeds kLargestSide.
     Ticket load(const QUrl &url, QObject *context, Callback callback, QSize size = QSize(), Fit fit = Fit::Within);
@@ -61,6 +66,7 @@ public:
     // The image decoded for the address (at the size asked for, or at any size when none).
     QImage cachedImage(const QUrl &url, QSize size = QSize(), Fit fit = Fit::Within) const;
     qint64 cachedBytes() const { return m_cachedBytes + m_encodedBytes; }
+    // Empties the cache, including the addresses refused as too large.
     void clearCache();
 
     // A view tells the loader how many bytes of images it holds (0 when it lets them go); they
@@ -93,7 +99,7 @@ private:
 
     static QString keyOf(const QUrl &url, QSize size, Fit fit);
     void fetch(const QUrl &url, const QString &key);
-    void downloaded(const QUrl &url, bool success, const QByteArray &bytes);
+    void downloaded(const QUrl &url, const HttpResult &result);
     void leaveDownload(const QUrl &url, const QString &key);
     void decodeLater(const QString &key, const QByteArray &bytes, bool keepBytes);
     void finish(const QString &key, const QImage &image);
@@ -107,6 +113,7 @@ private:
     QList<QString> m_recent; // least recently used first
     QHash<QUrl, QByteArray> m_encoded;
     QList<QUrl> m_recentEncoded; // least recently used first
+    QSet<QUrl> m_refused; // refused as too large
     QHash<const QObject *, qint64> m_held;
     QSet<const QObject *> m_watched;
     qint64 m_limit;

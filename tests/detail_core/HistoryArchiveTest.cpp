@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -66,28 +65,6 @@ double greatCircle(double lat1, double lon1, double lat2, double lon2)
                      + std::cos(lat1 * k) * std::cos(lat2 * k) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2 * r * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
-
-// The local time zone for a test: a POSIX zone without summer time.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *zone) : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_previous.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_previous);
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
 
 // ---- the flight list -------------------------------------------------------------------------
 
@@ -179,15 +156,56 @@ TEST(FlightList, PrimaryKeysAreNumbersOrTexts)
     EXPECT_FALSE(KVFlightArchive::primaryKeyText(QJsonValue(QJsonArray{1})));
 }
 
-TEST(FlightList, TimesAreReadAsUtcAndShownInTheLocalZoneInEnglish)
+// The archive's UTC times as the lists show them, in the local zone: also a time whose clock
+// reading the local clock skips when it springs forward, and one it shows twice when it falls back.
+struct ArchiveTimeCase {
+    const char *name;
+    const char *zone;
+    QString text;
+    QString shown; // null: the text does not parse
+};
+
+[[maybe_unused]] void PrintTo(const ArchiveTimeCase &c, std::ostream *os) { *os << c.name; }
+
+class ArchiveTimes : public ::testing::TestWithParam<ArchiveTimeCase> {};
+
+TEST_P(ArchiveTimes, AreReadAsUtcAndShownInTheLocalZoneInEnglish)
 {
-    ScopedTimeZone zone("KVT-1"); // one hour east of UTC
-    const QString shown = ArchiveFlight::niceDateFromUtc(QStringLiteral("2023-11-14 12:00:00"));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Tuesday, November 14, 2023 at 1:00:00 PM"))) << shown.toStdString();
-    // niceDate reads the text in the local zone itself.
+    korvane::test::ScopedTimeZone zone(GetParam().zone);
+    const QString shown = ArchiveFlight::niceDateFromUtc(GetParam().text);
+    EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(shown.isNull(), GetParam().shown.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, ArchiveTimes,
+    ::testing::Values(
+        ArchiveTimeCase{"OneHourEastOfUtc", "KVT-1", "2023-11-14 12:00:00",
+                        "Tuesday, November 14, 2023 at 1:00:00 PM KVT"},
+        ArchiveTimeCase{"BeforeTheSpringForward", "Europe/London", "2024-03-31 00:59:59",
+                        "Sunday, March 31, 2024 at 12:59:59 AM GMT"},
+        // 01:30 does not exist on a London clock that day; 01:30 UTC is 02:30 summer time.
+        ArchiveTimeCase{"InTheHourTheLocalClockSkips", "Europe/London", "2024-03-31 01:30:00",
+                        "Sunday, March 31, 2024 at 2:30:00 AM BST"},
+        ArchiveTimeCase{"AfterTheSpringForward", "Europe/London", "2024-03-31 02:00:00",
+                        "Sunday, March 31, 2024 at 3:00:00 AM BST"},
+        // The London clock reads 01:30 twice that day: first in summer time, then in winter time.
+        ArchiveTimeCase{"FirstOfTheRepeatedHour", "Europe/London", "2024-10-27 00:30:00",
+                        "Sunday, October 27, 2024 at 1:30:00 AM BST"},
+        ArchiveTimeCase{"SecondOfTheRepeatedHour", "Europe/London", "2024-10-27 01:30:00",
+                        "Sunday, October 27, 2024 at 1:30:00 AM GMT"},
+        ArchiveTimeCase{"Empty", "Europe/London", QString(), QString()},
+        ArchiveTimeCase{"NotATime", "Europe/London", "yesterday", QString()},
+        ArchiveTimeCase{"NoSuchDay", "Europe/London", "2024-02-30 01:00:00", QString()},
+        ArchiveTimeCase{"ZoneAlreadyNamed", "Europe/London", "2024-03-31 01:30:00 Z", QString()},
+        ArchiveTimeCase{"IsoSeparator", "Europe/London", "2024-03-31T01:30:00", QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FlightList, NiceDateReadsTheTextInTheLocalZone)
+{
+    korvane::test::ScopedTimeZone zone("KVT-1");
     EXPECT_TRUE(ArchiveFlight::niceDate(QStringLiteral("2023-11-14 12:00:00")).contains(QStringLiteral("12:00:00 PM")));
     EXPECT_TRUE(ArchiveFlight::niceDate(QStringLiteral("14/11/2023")).isNull());
-    EXPECT_TRUE(ArchiveFlight::niceDateFromUtc(QString()).isNull());
 }
 
 TEST(FlightList, QueryValuesArePercentEncoded)

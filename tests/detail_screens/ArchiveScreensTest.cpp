@@ -18,15 +18,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -224,6 +227,55 @@ TEST_F(ArchiveScreensTest, TheListShowsLoadingThenOneRowPerRunOfTheArchive)
     QCoreApplication::processEvents();
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), rows.size());
     EXPECT_FALSE(requested("/archiving/jsonserv.php?querytype=1"));
+}
+
+// On a device in London, a flight of the archive that started in the hour the clocks skipped
+// when they went forward (31 March 2024, 01:00 to 02:00 UTC) shows its time, in summer time.
+TEST_F(ArchiveScreensTest, ATimeInTheHourTheLocalClockSkipsIsShown)
+{
+    korvane::test::ScopedTimeZone london("Europe/London");
+    constexpr std::int64_t kClocksForward = 1711846800; // 2024-03-31 01:00:00 UTC
+    struct ClockPutBack {
+        ~ClockPutBack()
+        {
+            feedsim::ClockSettings back;
+            back.mode = feedsim::ClockSettings::Mode::Frozen;
+            back.frozenAt = korvane::test::ScopedFeedSim::kFrozenAt;
+            (*sim)->setClock(back);
+        }
+    } putBack;
+    feedsim::ClockSettings spring;
+    spring.mode = feedsim::ClockSettings::Mode::Frozen;
+    spring.frozenAt = kClocksForward + 4 * 3600;
+    (*sim)->setClock(spring);
+
+    // A record that makes a row of the list and starts in that hour.
+    std::optional<feedsim::ArchiveRecord> skipped;
+    const Aircraft aircraft = archivedWhere([&skipped](const auto &records) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const bool makesRow = records[i].flightNo != (i > 0 ? records[i - 1].flightNo : std::string());
+            if (makesRow && records[i].start >= kClocksForward && records[i].start < kClocksForward + 3600) {
+                skipped = records[i];
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_TRUE(skipped);
+    ArchiveRootViewController *list = openLoadedList(aircraft);
+    ASSERT_TRUE(list->flightArray());
+    int index = -1;
+    for (int i = 0; i < list->flightArray()->size(); ++i)
+        if (list->flightArray()->at(i).flightID() == QString::number(skipped->id))
+            index = i;
+    ASSERT_GE(index, 0);
+    list->tableView()->scrollToRowAtIndexPath({0, index}, platform::TableViewScrollPosition::Top, false);
+    auto *cell = dynamic_cast<FlightCell *>(list->tableView()->cellForRowAtIndexPath({0, index}));
+    ASSERT_TRUE(cell);
+    const QString summerTime =
+        QDateTime::fromSecsSinceEpoch(skipped->start + 3600, QTimeZone::utc()).toString(QStringLiteral("h:mm:ss"));
+    EXPECT_EQ(cell->labelWithTag(3)->text(), "Sunday, March 31, 2024 at " + summerTime + " AM BST");
+    screenshot(QStringLiteral("archive_list_clocks_forward.png"));
 }
 
 TEST_F(ArchiveScreensTest, TheHexCodeIsSentPercentEncoded)

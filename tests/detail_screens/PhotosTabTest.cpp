@@ -6,7 +6,9 @@
 #include "detail/tabs/photos/KVImageScrollView.h"
 #include "detail/tabs/photos/KVPlaneGalleryViewController.h"
 #include "detail/tabs/photos/KVPlaneImageViewController.h"
+#include "platform/foundation/HttpRequest.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/NetworkActivity.h"
 #include "platform/graphics/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/BarButtonItem.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewSupport.h"
+#include "tests/support/ExpectWarning.h"
 #include "tests/support/MouseDrag.h"
 #include "ui/KVButton.h"
 #include "ui/KVMapLabelOverlay.h"
@@ -22,8 +25,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace korvane::test;
@@ -31,6 +36,50 @@ using namespace korvane::test;
 namespace {
 
 constexpr int kPhotosTab = 6;
+
+// A photo that is refused as too large, served on loopback by the test on a port of its own, which
+// counts its requests: a reply that announces a body over the download limit, or a small file
+// whose header gives more pixels than may be decoded whole (a format that cannot be read scaled
+// down).
+class OversizedPhoto
+{
+public:
+    enum class Kind { Body, Pixels };
+
+    explicit OversizedPhoto(Kind kind)
+    {
+        m_server.Get("/photo", [this, kind](const httplib::Request &, httplib::Response &res) {
+            ++m_requests;
+            if (kind == Kind::Pixels) {
+                res.set_content("P6\n8000 8000\n255\n" + std::string(1024, '\0'), "image/x-portable-pixmap");
+                return;
+            }
+            // The body is sent as it would be until the client hangs up (it stops at the length
+            // announced); a client that read on would not get more than 1 MB of it.
+            const auto announced = size_t(platform::defaultMaxBodySize(platform::HttpReplyKind::Data)) + 1;
+            res.set_content_provider(announced, "image/png", [](size_t offset, size_t, httplib::DataSink &sink) {
+                const std::string chunk(64 * 1024, '\0');
+                return offset < 1024 * 1024 && sink.write(chunk.data(), chunk.size());
+            });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~OversizedPhoto()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/photo").arg(m_port); }
+    int requests() const { return m_requests; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_requests{0};
+};
 
 class PhotosTabTest : public DetailScreenHarness
 {
@@ -619,6 +668,110 @@ TEST_F(PhotosTabTest, APhotoThatCannotBeLoadedSaysSoOnItsPage)
         EXPECT_FALSE(page->failureLabel()->isVisible());
         delete viewerNavigation;
         viewerNavigation = nullptr;
+    }
+}
+
+// A photo refused as too large is asked for once while the screens that show it live, however
+// often they lay out, are shown again or rebuild: the grid of the Photos tab, the photo row of
+// Overview and Aircraft and the viewer's pages. Each shows the failure.
+TEST_F(PhotosTabTest, APhotoRefusedAsTooLargeIsAskedForOnce)
+{
+    expectWarning(QStringLiteral("over the limit of")); // the body announced too large
+    expectWarning(QStringLiteral("exceeds the current allocation limit")); // Qt's image reader
+    // Every request under way has ended and its reply has been handled.
+    const auto quiet = [] {
+        QCoreApplication::processEvents();
+        return spinUntil([] { return platform::NetworkActivity::sharedInstance().count() == 0; });
+    };
+    using Kind = OversizedPhoto::Kind;
+    for (const Kind kind : {Kind::Body, Kind::Pixels}) {
+        SCOPED_TRACE(kind == Kind::Body ? "a body over the download limit" : "more pixels than may be decoded");
+        platform::ImageLoader::shared().clearCache();
+        open(findPlane([](const QJsonObject &, const QJsonArray &list) { return !list.isEmpty(); }), false);
+        // Two photos and their thumbnails.
+        std::vector<std::unique_ptr<OversizedPhoto>> photos;
+        QJsonArray list;
+        for (int i = 0; i < 2; ++i) {
+            photos.push_back(std::make_unique<OversizedPhoto>(kind));
+            photos.push_back(std::make_unique<OversizedPhoto>(kind));
+            list.append(QJsonObject{{"URL", photos[photos.size() - 2]->url()}, {"THUMBNAILPATH", photos.back()->url()}});
+        }
+        const_cast<KVPlaneDetailModel &>(screen->model()).processImages(QJsonValue(list));
+        platform::NotificationCenter::defaultCenter().post(KVPlaneDetailViewController::kImagesUpdated);
+
+        auto *tabs = screen->tabBarController();
+        for (int builtIndex : {0, 1}) { // the photo rows of Overview and Aircraft
+            tabs->setSelectedIndex(builtIndex);
+            QCoreApplication::processEvents();
+        }
+        KVPlaneGalleryViewController *tab = gallery();
+        ASSERT_TRUE(tab);
+        tab->view()->resize(320, 480);
+        tab->view()->show();
+        ASSERT_EQ(tab->cells().size(), 2);
+        const auto allFailed = [tab] {
+            for (auto *cell : tab->cells())
+                if (!cell->imageView()->hasLoadFailed())
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(spinUntil(allFailed));
+
+        // Laid out again at other widths, the tabs shown again, the list handed out again (the
+        // grid is built anew): nothing is asked for again, and the grid shows the failure.
+        for (int width : {480, 320, 768, 390}) {
+            tab->view()->resize(width, 480);
+            ASSERT_TRUE(quiet());
+        }
+        for (int builtIndex : {0, 1, 0}) {
+            tabs->setSelectedIndex(builtIndex);
+            ASSERT_TRUE(quiet());
+        }
+        for (int i = 0; i < 2; ++i) {
+            platform::NotificationCenter::defaultCenter().post(KVPlaneDetailViewController::kImagesUpdated);
+            ASSERT_TRUE(quiet());
+        }
+        ASSERT_EQ(tab->cells().size(), 2);
+        EXPECT_TRUE(spinUntil(allFailed));
+
+        // The viewer on the full-size photos, its pages turned and the view turned.
+        KVPlaneImageViewController *viewer = openViewer(screen->model().planeImages(), 0);
+        for (int page : {1, 0, 1, 0}) {
+            viewer->scrollView()->setContentOffset(QPointF(viewer->scrollView()->width() * page, 0));
+            viewer->scrollViewDidEndDecelerating(viewer->scrollView());
+            ASSERT_TRUE(quiet());
+        }
+        viewerNavigation->view()->resize(480, 320);
+        ASSERT_TRUE(quiet());
+        EXPECT_TRUE(spinUntil([&] { return viewer->page(0)->imageView()->hasLoadFailed(); }));
+        EXPECT_TRUE(viewer->page(0)->failureLabel()->isVisible());
+
+        // Each address was fetched once. A reply cut short at the length it announces may reach
+        // the server twice, as Qt's network stack sends a request again on a new connection when
+        // the one it used closes under it; there the log line about the reply that was not read
+        // counts the downloads.
+        for (size_t i = 0; i < photos.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << (i % 2 ? "thumbnail " : "photo ") << i / 2);
+            if (kind == Kind::Pixels) {
+                EXPECT_EQ(photos[i]->requests(), 1);
+                continue;
+            }
+            EXPECT_GE(photos[i]->requests(), 1);
+            const QString notRead = QStringLiteral("Reply from %1 not read").arg(photos[i]->url());
+            EXPECT_EQ(capturedLog().filter(notRead).size(), 1);
+        }
+        // Emptying the cache forgets the refusals: the next load asks again.
+        platform::ImageLoader::shared().clearCache();
+        const int before = photos[0]->requests();
+        bool answered = false;
+        QObject context;
+        platform::ImageLoader::shared().load(QUrl(photos[0]->url()), &context, [&](const QImage &) { answered = true; });
+        ASSERT_TRUE(spinUntil([&] { return answered; }));
+        EXPECT_GT(photos[0]->requests(), before);
+        delete viewerNavigation;
+        viewerNavigation = nullptr;
+        delete screen;
+        screen = nullptr;
     }
 }
 

@@ -254,7 +254,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MatchTest, ::testing::ValuesIn(kMatchCases),
 
 // ---------------------------------------------------------------------------------------------
 
-using PushRelayTest = AlertServiceFixture;
+// The longest wait a poll may ask for: a poll that ends before it was woken, not timed out.
+constexpr std::chrono::seconds kLongWait{25};
+
+class PushRelayTest : public AlertServiceFixture
+{
+protected:
+    // Waits until that many polls wait in the relay.
+    bool pollsWaiting(int count)
+    {
+        return korvane::test::spinUntil([&] { return server->waitingPushPolls() == count; });
+    }
+};
 
 TEST_F(PushRelayTest, PayloadTextAndItsLifeWithTheAlert)
 {
@@ -313,21 +324,23 @@ TEST_F(PushRelayTest, LongPollReturnsAnInjectedPayloadAtOnce)
     Ms waited{};
     std::thread waiting([&, port = server->port()] {
         httplib::Client c("127.0.0.1", port);
-        c.set_read_timeout(std::chrono::seconds(30));
+        c.set_read_timeout(std::chrono::seconds(60));
         const auto start = std::chrono::steady_clock::now();
-        auto res = c.Get("/__feedsim/push/poll?token=" + kOwner + "&wait=20");
+        auto res = c.Get("/__feedsim/push/poll?token=" + kOwner + "&wait=" + std::to_string(kLongWait.count()));
         waited = since(start);
         if (res)
             received = parseJson(res->body).array();
     });
-    std::this_thread::sleep_for(Ms(300));
+    // The payload is injected only once the poll waits in the relay (a payload already queued
+    // would be handed out without any wait).
+    EXPECT_TRUE(pollsWaiting(1));
     const QJsonObject body{{QStringLiteral("token"), text(kOwner)}, {QStringLiteral("payload"), chart}};
     EXPECT_EQ(inject(QJsonDocument(body).toJson().toStdString()), 200);
     waiting.join();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].toObject(), chart);
-    EXPECT_GE(waited.count(), 200);
-    EXPECT_LT(waited.count(), 10000);
+    EXPECT_LT(waited.count(), Ms(kLongWait).count()) << "the poll was not woken by the payload";
+    EXPECT_EQ(server->waitingPushPolls(), 0);
     // Taken once: the next poll finds nothing.
     EXPECT_TRUE(poll(kOwner).isEmpty());
 }
@@ -357,34 +370,37 @@ TEST_F(PushRelayTest, OnlyAFewPollsWaitAtOnce)
     for (int i = 0; i < PushRelay::kMaxWaiting; ++i) {
         waiting.emplace_back([i, port = server->port()] {
             httplib::Client c("127.0.0.1", port);
-            c.set_read_timeout(std::chrono::seconds(30));
-            c.Get("/__feedsim/push/poll?wait=20&token=" + deviceToken(100 + i));
+            c.set_read_timeout(std::chrono::seconds(60));
+            c.Get("/__feedsim/push/poll?wait=" + std::to_string(kLongWait.count()) + "&token=" + deviceToken(100 + i));
         });
     }
-    std::this_thread::sleep_for(Ms(300));
+    EXPECT_TRUE(pollsWaiting(PushRelay::kMaxWaiting));
+    // One more poll is answered at once, empty, instead of waiting its time.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(poll(kOwner, 20).isEmpty());
-    EXPECT_LT(since(start).count(), 5000);
+    EXPECT_TRUE(poll(kOwner, int(kLongWait.count())).isEmpty());
+    EXPECT_LT(since(start).count(), Ms(kLongWait).count()) << "a poll over the limit waited";
+    EXPECT_EQ(server->waitingPushPolls(), PushRelay::kMaxWaiting);
     // The feed still answers while the polls wait.
     EXPECT_EQ(client->Get(kWorldIcao)->status, 200);
     for (int i = 0; i < PushRelay::kMaxWaiting; ++i)
         inject("{\"token\":\"" + deviceToken(100 + i) + "\",\"payload\":{}}");
     for (std::thread &t : waiting)
         t.join();
+    EXPECT_EQ(server->waitingPushPolls(), 0);
 }
 
 TEST_F(PushRelayTest, StopEndsAWaitingPollPromptly)
 {
     std::thread waiting([port = server->port()] {
         httplib::Client c("127.0.0.1", port);
-        c.set_read_timeout(std::chrono::seconds(30));
-        c.Get("/__feedsim/push/poll?wait=25&token=" + kOwner);
+        c.set_read_timeout(std::chrono::seconds(60));
+        c.Get("/__feedsim/push/poll?wait=" + std::to_string(kLongWait.count()) + "&token=" + kOwner);
     });
-    std::this_thread::sleep_for(Ms(200));
+    EXPECT_TRUE(pollsWaiting(1));
     const auto start = std::chrono::steady_clock::now();
     server->stop();
     waiting.join();
-    EXPECT_LT(since(start).count(), 5000);
+    EXPECT_LT(since(start).count(), Ms(kLongWait).count()) << "the poll waited its whole time";
 }
 
 TEST_F(PushRelayTest, RejectsMalformedPollsAndInjections)

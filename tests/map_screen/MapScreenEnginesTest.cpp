@@ -25,11 +25,13 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QGeoPositionInfoSource>
 #include <QLineF>
 #include <QPointer>
 #include <QRectF>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +95,21 @@ public:
         harness().merge({row});
         settleAll();
     }
+    // A click of the mouse on the aircraft's marker, as drawn now; false without a marker.
+    bool click(const std::shared_ptr<QUILPlane> &plane)
+    {
+        const std::optional<QPointF> at = drawnMarker(plane);
+        if (!at)
+            return false;
+        platform::MapCanvas *canvas = harness().canvas;
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->mapFrom(mapWidget(), at->toPoint()));
+        settleAll();
+        return true;
+    }
+
+protected:
+    // The map view that drawnMarker() measures in.
+    virtual QWidget *mapWidget() = 0;
 };
 
 class PlatformScreen : public EngineScreen
@@ -134,6 +151,7 @@ public:
             return std::nullopt;
         return h.map()->calloutRect();
     }
+    QWidget *mapWidget() override { return h.map(); }
     AppleMapScreenHarness h;
 };
 
@@ -165,6 +183,7 @@ public:
             return std::nullopt;
         return h.map()->infoWindowRect();
     }
+    QWidget *mapWidget() override { return h.map(); }
     GMapScreenHarness h;
 };
 
@@ -205,14 +224,15 @@ private:
     std::shared_ptr<double> m_now;
 };
 
-// The rows of the simulator's frozen world, as the whole-world feed serves them.
-std::vector<FeedRow> servedRows(korvane::test::ScopedFeedSim &sim)
+// The rows of the simulator's whole-world feed, as the feed parser reads them; with
+// `scheduled`, also the scheduled (FAA) rows.
+std::vector<FeedRow> servedRows(korvane::test::ScopedFeedSim &sim, bool scheduled = false)
 {
     const auto snapshot = sim->snapshot();
     if (!snapshot)
         return {};
     feedsim::FeedQuery world;
-    world.faa = true;
+    world.faa = scheduled;
     const std::string served = feedsim::renderFeed(*snapshot, world);
     const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
     return reply ? reply->rows : std::vector<FeedRow>{};
@@ -246,7 +266,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sim.start());
-        const auto found = furthestDelayedRow(servedRows(sim), clock.now());
+        const auto found = furthestDelayedRow(servedRows(sim, true), clock.now());
         ASSERT_TRUE(found);
         delayed = found->row;
         metresAhead = found->metresAhead;
@@ -259,6 +279,25 @@ protected:
     FeedRow delayed;
     double metresAhead = 0.0;
 };
+
+// The path requests the simulator has answered, in order.
+std::vector<std::string> pathRequests(korvane::test::ScopedFeedSim &sim)
+{
+    std::vector<std::string> targets;
+    for (const auto &record : sim->recentRequests())
+        if (record.target.rfind("/APPAPI/planeFlightPath.php", 0) == 0 && record.status == 200)
+            targets.push_back(record.target);
+    return targets;
+}
+
+// Waits until the path fetcher has no request out.
+bool pathAnswered(MapScreenHarnessBase &h)
+{
+    return korvane::test::spinUntil([&h] {
+        h.executor->runAll();
+        return !h.paths.isRequestPending();
+    });
+}
 
 } // namespace
 
@@ -369,25 +408,11 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
     ASSERT_TRUE(sim.start());
     // The local clock stands where the world does: each aircraft is drawn near its feed position.
     const FrozenClock clock;
-    const auto snapshot = sim->snapshot();
-    ASSERT_TRUE(snapshot);
-    feedsim::FeedQuery world;
-    const std::string served = feedsim::renderFeed(*snapshot, world);
-    const auto reply = kvFeedParser::parse(QByteArrayView(served.data(), qsizetype(served.size()))).planes;
-    ASSERT_TRUE(reply);
-    ASSERT_FALSE(reply->rows.empty());
-    const FeedRow row = reply->rows.front();
+    const std::vector<FeedRow> served = servedRows(sim);
+    ASSERT_FALSE(served.empty());
+    const FeedRow row = served.front();
     const std::string target = "/APPAPI/planeFlightPath.php?adshex=" + row.adsHex.toStdString();
     const std::string withTime = target + "&tmestamp=" + std::to_string(qint64(row.mtime));
-
-    // The path requests the simulator has answered, in order.
-    const auto pathRequests = [&sim] {
-        std::vector<std::string> targets;
-        for (const auto &record : sim->recentRequests())
-            if (record.target.rfind("/APPAPI/planeFlightPath.php", 0) == 0 && record.status == 200)
-                targets.push_back(record.target);
-        return targets;
-    };
 
     for (Engine engine : {Engine::Platform, Engine::Second}) {
         for (int moveShips : {1, 0}) {
@@ -399,21 +424,66 @@ TEST(MapScreenEngines, TheSimulatorSeesTrackRefreshesWithoutATimeStamp)
             kvSettingsManager::sharedInstance().setMoveShips(moveShips);
             kvSettingsManager::sharedInstance().setHistLine(1);
             // Each request is answered before the next one is made (a newer one would cancel it).
-            const auto answered = [&h] {
-                return korvane::test::spinUntil([&h] {
-                    h.executor->runAll();
-                    return !h.paths.isRequestPending();
-                });
-            };
             screen->selectedOnMap(row);
             ASSERT_NE(h.presented->selectedMarker(), nullptr);
-            ASSERT_TRUE(answered());
+            ASSERT_TRUE(pathAnswered(h));
             screen->update(row);
-            ASSERT_TRUE(answered());
+            ASSERT_TRUE(pathAnswered(h));
             screen->update(row);
-            ASSERT_TRUE(answered());
+            ASSERT_TRUE(pathAnswered(h));
             const std::vector<std::string> expected{moveShips ? target : withTime, target, target};
-            EXPECT_EQ(pathRequests(), expected);
+            EXPECT_EQ(pathRequests(sim), expected);
+            kvSettingsManager::sharedInstance().setMoveShips(0);
+        }
+    }
+}
+
+// A click on an aircraft's marker selects it and asks the simulator for its track once, on both
+// engines, with and without the moving aircraft: also when the click moves the selection from
+// another aircraft.
+TEST(MapScreenEngines, AClickOnAnAircraftAsksForItsTrackOnce)
+{
+    korvane::test::ScopedFeedSim sim(korvane::test::ScopedFeedSim::frozenWorld(400, 11));
+    ASSERT_TRUE(sim.start());
+    const std::vector<FeedRow> served = servedRows(sim);
+    ASSERT_GE(served.size(), 2u);
+    // Two aircraft the simulator knows, placed apart in the area shown (clear of each other's
+    // callouts, which open above a marker), their positions of now (reckoned on from here).
+    std::vector<FeedRow> rows{served[0], served[1]};
+    rows[0].lat = 50.0, rows[0].lon = 10.0;
+    rows[1].lat = 49.7, rows[1].lon = 10.5;
+    for (FeedRow &row : rows)
+        row.mtime = double(QDateTime::currentSecsSinceEpoch());
+
+    for (Engine engine : {Engine::Platform, Engine::Second}) {
+        for (int moveShips : {1, 0}) {
+            SCOPED_TRACE(std::string(engineName(engine)) + ", MoveShips " + std::to_string(moveShips));
+            const auto screen = makeScreen(engine);
+            MapScreenHarnessBase &h = screen->harness();
+            h.paths.forward = true;
+            kvSettingsManager::sharedInstance().setMoveShips(moveShips);
+            kvSettingsManager::sharedInstance().setHistLine(1);
+            screen->showArea({50.0, 10.0});
+            h.merge(rows);
+            h.fillTick();
+            screen->settleAll();
+            for (const FeedRow &row : rows) {
+                SCOPED_TRACE(row.adsHex.toStdString());
+                const auto plane = h.feed.getPlaneObject(row.adsHex);
+                ASSERT_TRUE(plane);
+                const auto asked = KVPathRequest::forPlane(*plane, 1, moveShips);
+                ASSERT_TRUE(asked);
+                h.paths.sent.clear();
+                sim->clearRecentRequests();
+                ASSERT_TRUE(screen->click(plane));
+                ASSERT_EQ(h.presented->selectedMarker(), plane);
+                ASSERT_TRUE(pathAnswered(h));
+                EXPECT_EQ(h.paths.sent, QList<KVPathRequest>{*asked});
+                const QString target = asked->timestamp
+                                           ? kvFlightPathDataManager::pathForRequest(row.adsHex, qint64(*asked->timestamp))
+                                           : kvFlightPathDataManager::pathForRequest(row.adsHex);
+                EXPECT_EQ(pathRequests(sim), std::vector<std::string>{target.toStdString()});
+            }
             kvSettingsManager::sharedInstance().setMoveShips(0);
         }
     }

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include <ctime>
+
 #ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -114,5 +116,20 @@ FilePermissionsEnforced::~FilePermissionsEnforced()
 FilePermissionsEnforced::FilePermissionsEnforced() = default;
 FilePermissionsEnforced::~FilePermissionsEnforced() = default;
 #endif
+
+ScopedTimeZone::ScopedTimeZone(const char *zone) : m_previous(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (m_previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", m_previous);
+    tzset();
+}
 
 } // namespace korvane::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +72,20 @@ public:
 private:
     bool m_lowered = false;
     unsigned m_savedEffective = 0;
+};
+
+// The process's local time zone for the length of a scope: TZ set to the zone (a POSIX zone such
+// as "KVT-1", or a name of the system's zone database such as "Europe/London") and put back after.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char *zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+
+private:
+    QByteArray m_previous;
 };
 
 } // namespace korvane::test

@@ -996,6 +996,7 @@ void FeedSimServer::setClockOffset(std::int64_t seconds)
 void FeedSimServer::refresh() { d->rebuild(); }
 
 std::size_t FeedSimServer::matchAlertsNow() { return d->matchAlerts(); }
+int FeedSimServer::waitingPushPolls() const { return d->push.waitingPolls(); }
 
 void FeedSimServer::setMessageNumber(int number) { d->messageNumber = std::clamp(number, 0, 1000000000); }
 int FeedSimServer::messageNumber() const { return d->messageNumber; }

@@ -88,6 +88,8 @@ public:
     // Matches the stored push alerts against the world as it is served now and queues a payload
     // for every (alert, aircraft) pair not sent before; answers how many were queued.
     std::size_t matchAlertsNow();
+    // The long polls of the push relay that are waiting for a payload now.
+    int waitingPushPolls() const;
 
     // The maker's message page: "<---N,ADDRESS--->" with ADDRESS the message page of this server.
     void setMessageNumber(int number);

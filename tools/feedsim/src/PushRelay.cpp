@@ -51,6 +51,12 @@ std::size_t PushRelay::pending(const std::string &token) const
     return it == m_queues.end() ? 0 : it->second.size();
 }
 
+int PushRelay::waitingPolls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 void PushRelay::clear()
 {
     std::lock_guard lock(m_mutex);

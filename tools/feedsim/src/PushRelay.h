@@ -29,6 +29,8 @@ public:
     // waits up to `wait` for one (not after shutdown()); empty when none came.
     std::vector<std::string> take(const std::string &token, std::chrono::milliseconds wait);
     std::size_t pending(const std::string &token) const;
+    // The polls waiting in take() now.
+    int waitingPolls() const;
     void clear();
     // Ends every wait now and every later one at once.
     void shutdown();
