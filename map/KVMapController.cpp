@@ -169,8 +169,13 @@ void KVMapController::removeMarkerFor(const Annotation &object)
 
 void KVMapController::updatePlaneLocation(QUILPlane &plane, Coordinate location)
 {
+    const Coordinate drawnBefore = plane.coordinate();
     plane.updateLocation(location);
     m_backingMapView.objectMoved(&plane);
+    // The platform map draws an annotation where its coordinate says at its next frame; the
+    // second engine's marker is moved by the aircraft itself.
+    if (m_appleView && plane.coordinate() != drawnBefore)
+        m_appleView->annotationMoved(&plane);
 }
 
 void KVMapController::selectAnnotation(const Annotation &object, bool animated)

@@ -103,7 +103,8 @@ public:
     // "com.quillmere.removepath" is posted; then its marker is removed and the handle cleared.
     void removeAnnotation(const Annotation &object);
     // Moves the aircraft's drawn position (QUILPlane::updateLocation) and has backingMapView()
-    // read its position again, so that the index finds the aircraft where it is drawn.
+    // read its position again, so that the index finds the aircraft where it is drawn. On the
+    // platform map an aircraft shown there is drawn at its new place without further input.
     void updatePlaneLocation(QUILPlane &plane, platform::Coordinate location);
     // Platform: selects the object on the visible map (callout shown). Second engine: nothing
     // (the screen selects markers itself).

@@ -455,6 +455,16 @@ void MapView::animateAnnotationMoves(double seconds, const std::function<void()>
     m_canvas->update();
 }
 
+void MapView::annotationMoved(const MapAnnotation *annotation)
+{
+    if (m_moveRepaintPending || !annotation || !m_entries.count(annotation))
+        return;
+    // Frames are laid out before every frame, so one repaint puts every moved view in place.
+    m_moveRepaintPending = true;
+    m_canvas->update();
+    QMetaObject::invokeMethod(this, [this] { m_moveRepaintPending = false; }, Qt::QueuedConnection);
+}
+
 void MapView::layoutAnnotationViews()
 {
     syncGeometry();

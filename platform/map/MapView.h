@@ -96,6 +96,10 @@ public:
     // Moves made inside `changes` (coordinates changed there) glide from the old to the new
     // place over `seconds` instead of jumping.
     void animateAnnotationMoves(double seconds, const std::function<void()> &changes);
+    // Tells the view that an annotation's coordinate has changed: the view draws it at its new
+    // place without waiting for other changes. Any number of moves told before the event loop
+    // turns give one layout and one repaint. An annotation the view does not show is ignored.
+    void annotationMoved(const MapAnnotation *annotation);
 
     // Selection (one annotation at a time) and its callout.
     void selectAnnotation(const std::shared_ptr<MapAnnotation> &annotation, bool animated);
@@ -205,6 +209,7 @@ private:
 
     std::optional<std::pair<CoordinateRegion, bool>> m_pendingRegion;
     bool m_inUserGesture = false;
+    bool m_moveRepaintPending = false; // annotationMoved() has asked for a repaint this turn
 };
 
 } // namespace platform

@@ -510,3 +510,96 @@ TEST_F(AppleMapScreenUpdates, CleanupClearsTheOnMapFlagOfEveryAircraft)
     for (const auto &p : planes)
         EXPECT_FALSE(p->addedAsAnnotation()) << p->adsHex().toStdString();
 }
+
+namespace {
+
+// Records the regions the map canvas paints.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *canvas) { canvas->installEventFilter(this); }
+    std::vector<QRegion> painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+} // namespace
+
+// A feed update that moves the aircraft on the map shows them at their new places with no input:
+// with Move Planes off (the markers jump to the feed positions), and with it on but more than 100
+// aircraft in view (the markers do not glide there).
+TEST_F(AppleMapScreenUpdates, AFeedUpdateDrawsTheMovedAircraftWithNoInput)
+{
+    struct Case {
+        const char *name;
+        int moveShips;
+        int count;
+    };
+    const Case cases[] = {
+        {"Move Planes off, a few aircraft in view", 0, 12},
+        {"Move Planes on, more than 100 aircraft in view", 1, 120},
+    };
+    auto &settings = kvSettingsManager::sharedInstance();
+    map()->setRegion({{50.0, 10.0}, {1.0, 1.0}}, false);
+    settle();
+    // The base map's names are all placed and drawn before each update: the frames asked for
+    // after it are the screen's own.
+    const auto baseMapStill = [&] {
+        const auto stats = canvas->renderer().lastStats();
+        return !stats.labelsPending && !stats.labelsDeferred;
+    };
+    PaintRecorder recorder(canvas);
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        settings.setMoveShips(tc.moveShips);
+        const auto rows = [&](double north) {
+            std::vector<FeedRow> list;
+            for (int i = 0; i < tc.count; ++i) {
+                list.push_back(rowAt(QStringLiteral("m%1x%2").arg(tc.count).arg(i),
+                                     {49.75 + north + 0.04 * (i / 12), 9.7 + 0.05 * (i % 12)}));
+                list.back().mtime = std::floor(kvTimeManager::localTime()); // reckoned from now
+            }
+            return list;
+        };
+        merge(rows(0.0));
+        KVMapController::Annotations all;
+        for (const auto &p : feed.getPlaneArray())
+            all.push_back(p);
+        mc()->addAnnotations(all);
+        ASSERT_EQ(std::size_t(tc.count), map()->annotationsInMapRect(map()->visibleMapRect()).size());
+        // The middle aircraft, well away from the screen's labels and buttons.
+        const auto plane = feed.getPlaneObject(QStringLiteral("m%1x%2").arg(tc.count).arg(tc.count / 2 + 5));
+        ASSERT_TRUE(plane);
+        const auto view = map()->viewForAnnotation(plane.get());
+        ASSERT_TRUE(view);
+        const auto drawnAt = [&] { return view->frame().center() - view->centerOffset(); };
+        const auto drawnWhereItIs = [&] {
+            const QPointF want = map()->convertCoordinateToPoint(plane->coordinate());
+            return std::abs(drawnAt().x() - want.x()) < 0.5 && std::abs(drawnAt().y() - want.y()) < 0.5;
+        };
+        ASSERT_TRUE(korvane::test::spinUntil([&] { return baseMapStill() && drawnWhereItIs(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(baseMapStill());
+        const Coordinate before = plane->coordinate();
+        recorder.painted.clear();
+
+        merge(rows(0.05));
+        ASSERT_FALSE(nearCoordinate(plane->coordinate(), before, 0.01)) << "the update moved it";
+        const auto paintedThere = [&] {
+            const QRect frame = view->frame().toAlignedRect();
+            return std::any_of(recorder.painted.begin(), recorder.painted.end(),
+                               [&](const QRegion &r) { return r.contains(frame); });
+        };
+        EXPECT_TRUE(korvane::test::spinUntil([&] { return drawnWhereItIs() && paintedThere(); }))
+            << "drawn at " << drawnAt().x() << "," << drawnAt().y() << " after " << recorder.painted.size()
+            << " paints";
+        mc()->removeAnnotations(all);
+    }
+    settings.setMoveShips(0);
+}

@@ -498,6 +498,45 @@ TEST_F(MapViewTest, animatedAnnotationMovesGlide)
     EXPECT_NEAR(map.viewForAnnotation(a.get())->frame().center().x(), map.convertCoordinateToPoint({50, 10.5}).x(), 1e-6);
 }
 
+// Moves told to the view are drawn with no input: the view asks for a frame, which lays the
+// views out at their new places.
+TEST_F(MapViewTest, movesToldToTheViewAreDrawnWithNoInput)
+{
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    auto a = pin(50, 10), b = pin(50.2, 10.2);
+    map.addAnnotations({a, b});
+    const auto drawnAt = [&](const std::shared_ptr<Pin> &p, Coordinate c) {
+        const QPointF at = map.viewForAnnotation(p.get())->frame().center();
+        const QPointF want = map.convertCoordinateToPoint(c);
+        return std::abs(at.x() - want.x()) < 1e-6 && std::abs(at.y() - want.y()) < 1e-6;
+    };
+    // The base map's names are all placed and drawn first: the frames asked for later are the
+    // view's own.
+    const auto baseMapStill = [&] {
+        const auto stats = map.canvas()->renderer().lastStats();
+        return !stats.labelsPending && !stats.labelsDeferred;
+    };
+    ASSERT_TRUE(korvane::test::spinUntil(
+        [&] { return baseMapStill() && drawnAt(a, {50, 10}) && drawnAt(b, {50.2, 10.2}); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(baseMapStill());
+
+    a->setCoordinate({49.5, 9.5});
+    b->setCoordinate({50.5, 10.5});
+    map.annotationMoved(a.get());
+    map.annotationMoved(b.get());
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return drawnAt(a, {49.5, 9.5}) && drawnAt(b, {50.5, 10.5}); }));
+    // Moves in a later turn of the event loop are drawn as well.
+    a->setCoordinate({49.8, 9.8});
+    map.annotationMoved(a.get());
+    EXPECT_TRUE(korvane::test::spinUntil([&] { return drawnAt(a, {49.8, 9.8}); }));
+    // An annotation the view does not show is none of its business.
+    const auto away = pin(10, 10);
+    map.annotationMoved(away.get());
+    map.annotationMoved(nullptr);
+}
+
 // When many markers change at once, a frame on screen draws its share (at least
 // kRedrawsPerFrame, then up to the time budget) and the others follow in the next frames, showing
 // their previous drawing meanwhile; an image of the map always has every marker drawn.
