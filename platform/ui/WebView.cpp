@@ -4,6 +4,7 @@
 #include "platform/services/SystemBrowser.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -401,6 +402,39 @@ protected:
             sourceID.left(200), lineNumber, message.left(kMaxConsoleMessage));
     }
 
+    // A page's dialogs open no window: the page has its answer at once, as when the user closes
+    // the dialog, so that no page can hold the user with dialog after dialog. An alert is
+    // dismissed, confirm() answers false and prompt() gives no text. The engine asks the
+    // question before a page is left as a confirm in its own words: that one lets the page go,
+    // so that the user's navigation goes on.
+    void javaScriptAlert(const QUrl &, const QString &message) override
+    {
+        log(QStringLiteral("Web page alert dismissed without a window: %@"), message.left(kMaxConsoleMessage));
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        if (message == leaveQuestion()) {
+            log(QStringLiteral("Web page asked before it is left: left without a window"));
+            return true;
+        }
+        log(QStringLiteral("Web page confirm answered no without a window: %@"), message.left(kMaxConsoleMessage));
+        return false;
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *) override
+    {
+        log(QStringLiteral("Web page prompt cancelled without a window: %@"), message.left(kMaxConsoleMessage));
+        return false;
+    }
+
+    // No page needs an upload: a file input gets no file, and no file dialog opens.
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
+    {
+        log(QStringLiteral("Web page asked for files: none given"));
+        return {};
+    }
+
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (!m_owner)
@@ -423,6 +457,13 @@ protected:
     }
 
 private:
+    // The engine's own words for its question before a page is left (translated as it does).
+    static QString leaveQuestion()
+    {
+        return QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
+
     WebView *m_owner;
 };
 
