@@ -73,8 +73,10 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
 // The engine gives the guard to the documents it loads, but not reliably to a blank frame
-// (about:blank, also an <object>'s) that the page fills by script; the guard of the document that
-// holds such a frame guards it too.
+// (about:blank, also an <object>'s or an <embed>'s) that the page fills by script; the guard of
+// the document that holds such a frame guards it too, when its tree changes and when the frame
+// loads. An <embed> gives no handle to its frame's window: that is found among the window's
+// frames.
 //
 // Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
 // inside a shadow tree; a <use> copy of an element of another document; a script's own click on
@@ -300,11 +302,28 @@ const char kScriptLinkGuard[] = R"JS(
     }, 0);
   }
 
+  // The window of a frame element; an <embed> has no contentWindow, its window is the frame of
+  // its document whose element it is.
+  function frameWindow(frame) {
+    if (frame.contentWindow)
+      return frame.contentWindow;
+    var win = frame.ownerDocument.defaultView;
+    for (var i = 0; win && i < win.frames.length; ++i) {
+      try {
+        if (win.frames[i].frameElement === frame)
+          return win.frames[i];
+      } catch (e) {
+        // A frame of another origin: not the one looked for, or out of reach anyway.
+      }
+    }
+    return null;
+  }
+
   // A frame has loaded: what it shows may be a document that the engine gave no guard.
   function guardLoadedFrame(event) {
     var frame = event.target;
-    if (frame && frame.nodeType === 1 && /^(iframe|frame|object)$/.test(frame.localName))
-      guard(frame.contentWindow);
+    if (frame && frame.nodeType === 1 && /^(iframe|frame|object|embed)$/.test(frame.localName))
+      guard(frameWindow(frame));
   }
 
   var observed = new WeakSet();
@@ -328,9 +347,9 @@ const char kScriptLinkGuard[] = R"JS(
       observed.add(doc);
       new MutationObserver(function () { guard(win); }).observe(doc, {childList: true, subtree: true});
     }
-    var frames = doc.querySelectorAll('iframe, frame, object');
+    var frames = doc.querySelectorAll('iframe, frame, object, embed');
     for (var i = 0; i < frames.length; ++i)
-      guard(frames[i].contentWindow);
+      guard(frameWindow(frames[i]));
   }
   guard(window);
 })();
