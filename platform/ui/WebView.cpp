@@ -80,10 +80,10 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 //
 // Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
 // inside a shadow tree; a <use> copy of an element of another document; a script's own click on
-// a link that it points to a script during that click; and what a script does without a click (a
-// form's submit(), setting location, a frame whose address is a script): that runs the page's
-// script, which the page can do anyway. A form that a script sends to a new window with submit()
-// stays a request for a new window, which carries no form data.
+// a link that it points to a script during that click; and what a script does by itself, with or
+// without a click (a form's submit(), setting location, a frame whose address is a script): that
+// runs the page's script, which the page can do anyway. A form that a script sends to a new
+// window with submit() stays a request for a new window, which carries no form data.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
   'use strict';
@@ -355,6 +355,70 @@ const char kScriptLinkGuard[] = R"JS(
 })();
 )JS";
 
+// A new window that a page asks for on an address that is not http or https runs nothing: the
+// view would open nothing for it, but the engine makes the window's page first, and a script
+// address (or the page's script written into a blank window) would run there, with the page
+// that asked at hand. window.open() (and document.open() with a window's arguments, which is the
+// same call) answers null for such an address, an empty one included, before any window is
+// made; an http or https address is asked for as before. The page's own world owns these
+// functions, so this runs there, before any script of the page: it keeps what it calls from the
+// start, and the page can neither put the engine's functions back nor reach them through it.
+// Out of its reach: the functions of a blank frame that the page has just made (where the engine
+// does not reliably run it), which a script can call on its own window.
+const char kWindowOpenGuard[] = R"JS(
+(function () {
+  'use strict';
+  var apply = Reflect.apply;
+  var defineProperty = Object.defineProperty;
+  var text = String;
+  var Address = URL;
+  var protocol = Object.getOwnPropertyDescriptor(URL.prototype, 'protocol').get;
+  var baseURI = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
+  var openWindow = window.open;
+  var openDocument = Document.prototype.open;
+
+  // Whether the address (the text that the engine then gets: it is read from the page's value
+  // once) is an http or https one, resolved as the engine resolves it.
+  function opensWebAddress(url, doc) {
+    if (url === '')
+      return false;
+    try {
+      var scheme = apply(protocol, new Address(url, apply(baseURI, doc, [])), []);
+      return scheme === 'http:' || scheme === 'https:';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function withAddress(url, args) {
+    return args.length > 2 ? [url, args[1], args[2]] : args.length > 1 ? [url, args[1]] : [url];
+  }
+
+  var win = window;
+  var doc = document;
+  defineProperty(win, 'open', {
+    configurable: false, enumerable: true, writable: false,
+    value: function open(url) {
+      var address = url === undefined ? '' : text(url);
+      if (!opensWebAddress(address, doc))
+        return null;
+      return apply(openWindow, this === undefined || this === null ? win : this, withAddress(address, arguments));
+    }
+  });
+  defineProperty(Document.prototype, 'open', {
+    configurable: false, enumerable: true, writable: false,
+    value: function open(url) {
+      if (arguments.length < 3)
+        return apply(openDocument, this, arguments);
+      var address = text(url);
+      if (!opensWebAddress(address, this))
+        return null;
+      return apply(openDocument, this, withAddress(address, arguments));
+    }
+  });
+})();
+)JS";
+
 WebViewNavigationType navigationType(QWebEnginePage::NavigationType type)
 {
     switch (type) {
@@ -511,6 +575,13 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     guard.setWorldId(QWebEngineScript::ApplicationWorld);
     guard.setRunsOnSubFrames(true);
     m_page->scripts().insert(guard);
+    QWebEngineScript windowGuard;
+    windowGuard.setName(QStringLiteral("korvaneWindowOpenGuard"));
+    windowGuard.setSourceCode(QString::fromLatin1(kWindowOpenGuard));
+    windowGuard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    windowGuard.setWorldId(QWebEngineScript::MainWorld);
+    windowGuard.setRunsOnSubFrames(true);
+    m_page->scripts().insert(windowGuard);
     m_page->setUrlRequestInterceptor(new PostRecorder([this](const QUrl &url) { rememberPost(url); }, m_page));
     m_engine->setPage(m_page);
     layout->addWidget(m_engine);

@@ -591,4 +591,45 @@ TEST_F(WebViewControllerTest, PagesAnswerTheirDialogsWithoutAWindowAndGetNoFiles
     }
 }
 
+// A new window that a click asks for on an address that is not http or https runs nothing, not
+// even in a page that the view would drop at once: nothing it would do to the page that asked
+// happens, and no window appears.
+TEST_F(WebViewControllerTest, NewWindowOnAnotherKindOfAddressRunsNothing)
+{
+    const QString ran = QStringLiteral("opener.document.title = \\'ran\\'");
+    const QUrl page = server.addPage(
+        "openers",
+        QStringLiteral("<html><head><title>Openers</title></head><body>"
+                       "<button id='script' onclick=\"window.__w = window.open('javascript:%1')\">script</button>"
+                       " <button id='spaced' onclick=\"window.__w = window.open(' JavaScript:%1', '_blank')\">"
+                       "spaced</button> <button id='named' onclick=\"window.__w = window.open('java\\tscript:%1',"
+                       " 'other')\">named</button> <button id='blank' onclick=\"var w = window.__w ="
+                       " window.open('about:blank'); if (w) w.document.write('<script>%1<\\/script>')\">blank"
+                       "</button> <button id='empty' onclick=\"var w = window.__w = window.open();"
+                       " if (w) w.document.write('<script>%1<\\/script>')\">empty</button> <button id='document'"
+                       " onclick=\"window.__w = document.open('javascript:%1', '_blank', '')\">document</button>"
+                       "</body></html>")
+            .arg(ran));
+    for (bool isHelp : {true, false}) {
+        for (const char *button : {"script", "spaced", "named", "blank", "empty", "document"}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(isHelp ? "help" : "message", button).toStdString());
+            browser.handed.clear();
+            WebViewController *screen = open(page, isHelp);
+            ASSERT_TRUE(waitFor([&] { return loadedPath(screen, page.path()); }));
+            platform::WebView &view = *screen->webView();
+            const auto windows = topLevelWidgetsNow();
+            ASSERT_TRUE(webtest::clickElement(view, button));
+            ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__w !== undefined").toBool(); }));
+            QTest::qWait(300); // let a wrongly run script show itself
+            EXPECT_EQ(runScript(view, "document.title").toString(), "Openers");
+            EXPECT_TRUE(runScript(view, "window.__w === null").toBool());
+            EXPECT_EQ(view.url(), page);
+            EXPECT_TRUE(browser.handed.isEmpty());
+            EXPECT_TRUE(newTopLevelWidgets(windows).isEmpty());
+            host.dismissViewController(false);
+            waitFor([&] { return !host.presentedViewController(); });
+        }
+    }
+}
+
 } // namespace
