@@ -4,6 +4,7 @@
 #include "platform/services/SystemBrowser.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -72,15 +73,17 @@ constexpr qsizetype kMaxConsoleMessage = 500;
 // the document (document.open()) drops every listener of the window, this world's too; the guard
 // listens again as soon as the document has been emptied, before the user can reach the new one.
 // The engine gives the guard to the documents it loads, but not reliably to a blank frame
-// (about:blank, also an <object>'s) that the page fills by script; the guard of the document that
-// holds such a frame guards it too.
+// (about:blank, also an <object>'s or an <embed>'s) that the page fills by script; the guard of
+// the document that holds such a frame guards it too, when its tree changes and when the frame
+// loads. An <embed> gives no handle to its frame's window: that is found among the window's
+// frames.
 //
 // Out of its reach, for instance: a link inside a closed shadow tree; a frame filled by script
 // inside a shadow tree; a <use> copy of an element of another document; a script's own click on
-// a link that it points to a script during that click; and what a script does without a click (a
-// form's submit(), setting location, a frame whose address is a script): that runs the page's
-// script, which the page can do anyway. A form that a script sends to a new window with submit()
-// stays a request for a new window, which carries no form data.
+// a link that it points to a script during that click; and what a script does by itself, with or
+// without a click (a form's submit(), setting location, a frame whose address is a script): that
+// runs the page's script, which the page can do anyway. A form that a script sends to a new
+// window with submit() stays a request for a new window, which carries no form data.
 const char kScriptLinkGuard[] = R"JS(
 (function () {
   'use strict';
@@ -299,11 +302,28 @@ const char kScriptLinkGuard[] = R"JS(
     }, 0);
   }
 
+  // The window of a frame element; an <embed> has no contentWindow, its window is the frame of
+  // its document whose element it is.
+  function frameWindow(frame) {
+    if (frame.contentWindow)
+      return frame.contentWindow;
+    var win = frame.ownerDocument.defaultView;
+    for (var i = 0; win && i < win.frames.length; ++i) {
+      try {
+        if (win.frames[i].frameElement === frame)
+          return win.frames[i];
+      } catch (e) {
+        // A frame of another origin: not the one looked for, or out of reach anyway.
+      }
+    }
+    return null;
+  }
+
   // A frame has loaded: what it shows may be a document that the engine gave no guard.
   function guardLoadedFrame(event) {
     var frame = event.target;
-    if (frame && frame.nodeType === 1 && /^(iframe|frame|object)$/.test(frame.localName))
-      guard(frame.contentWindow);
+    if (frame && frame.nodeType === 1 && /^(iframe|frame|object|embed)$/.test(frame.localName))
+      guard(frameWindow(frame));
   }
 
   var observed = new WeakSet();
@@ -327,11 +347,75 @@ const char kScriptLinkGuard[] = R"JS(
       observed.add(doc);
       new MutationObserver(function () { guard(win); }).observe(doc, {childList: true, subtree: true});
     }
-    var frames = doc.querySelectorAll('iframe, frame, object');
+    var frames = doc.querySelectorAll('iframe, frame, object, embed');
     for (var i = 0; i < frames.length; ++i)
-      guard(frames[i].contentWindow);
+      guard(frameWindow(frames[i]));
   }
   guard(window);
+})();
+)JS";
+
+// A new window that a page asks for on an address that is not http or https runs nothing: the
+// view would open nothing for it, but the engine makes the window's page first, and a script
+// address (or the page's script written into a blank window) would run there, with the page
+// that asked at hand. window.open() (and document.open() with a window's arguments, which is the
+// same call) answers null for such an address, an empty one included, before any window is
+// made; an http or https address is asked for as before. The page's own world owns these
+// functions, so this runs there, before any script of the page: it keeps what it calls from the
+// start, and the page can neither put the engine's functions back nor reach them through it.
+// Out of its reach: the functions of a blank frame that the page has just made (where the engine
+// does not reliably run it), which a script can call on its own window.
+const char kWindowOpenGuard[] = R"JS(
+(function () {
+  'use strict';
+  var apply = Reflect.apply;
+  var defineProperty = Object.defineProperty;
+  var text = String;
+  var Address = URL;
+  var protocol = Object.getOwnPropertyDescriptor(URL.prototype, 'protocol').get;
+  var baseURI = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
+  var openWindow = window.open;
+  var openDocument = Document.prototype.open;
+
+  // Whether the address (the text that the engine then gets: it is read from the page's value
+  // once) is an http or https one, resolved as the engine resolves it.
+  function opensWebAddress(url, doc) {
+    if (url === '')
+      return false;
+    try {
+      var scheme = apply(protocol, new Address(url, apply(baseURI, doc, [])), []);
+      return scheme === 'http:' || scheme === 'https:';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function withAddress(url, args) {
+    return args.length > 2 ? [url, args[1], args[2]] : args.length > 1 ? [url, args[1]] : [url];
+  }
+
+  var win = window;
+  var doc = document;
+  defineProperty(win, 'open', {
+    configurable: false, enumerable: true, writable: false,
+    value: function open(url) {
+      var address = url === undefined ? '' : text(url);
+      if (!opensWebAddress(address, doc))
+        return null;
+      return apply(openWindow, this === undefined || this === null ? win : this, withAddress(address, arguments));
+    }
+  });
+  defineProperty(Document.prototype, 'open', {
+    configurable: false, enumerable: true, writable: false,
+    value: function open(url) {
+      if (arguments.length < 3)
+        return apply(openDocument, this, arguments);
+      var address = text(url);
+      if (!opensWebAddress(address, this))
+        return null;
+      return apply(openDocument, this, withAddress(address, arguments));
+    }
+  });
 })();
 )JS";
 
@@ -401,6 +485,39 @@ protected:
             sourceID.left(200), lineNumber, message.left(kMaxConsoleMessage));
     }
 
+    // A page's dialogs open no window: the page has its answer at once, as when the user closes
+    // the dialog, so that no page can hold the user with dialog after dialog. An alert is
+    // dismissed, confirm() answers false and prompt() gives no text. The engine asks the
+    // question before a page is left as a confirm in its own words: that one lets the page go,
+    // so that the user's navigation goes on.
+    void javaScriptAlert(const QUrl &, const QString &message) override
+    {
+        log(QStringLiteral("Web page alert dismissed without a window: %@"), message.left(kMaxConsoleMessage));
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        if (message == leaveQuestion()) {
+            log(QStringLiteral("Web page asked before it is left: left without a window"));
+            return true;
+        }
+        log(QStringLiteral("Web page confirm answered no without a window: %@"), message.left(kMaxConsoleMessage));
+        return false;
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *) override
+    {
+        log(QStringLiteral("Web page prompt cancelled without a window: %@"), message.left(kMaxConsoleMessage));
+        return false;
+    }
+
+    // No page needs an upload: a file input gets no file, and no file dialog opens.
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
+    {
+        log(QStringLiteral("Web page asked for files: none given"));
+        return {};
+    }
+
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (!m_owner)
@@ -423,6 +540,13 @@ protected:
     }
 
 private:
+    // The engine's own words for its question before a page is left (translated as it does).
+    static QString leaveQuestion()
+    {
+        return QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
+
     WebView *m_owner;
 };
 
@@ -451,6 +575,13 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     guard.setWorldId(QWebEngineScript::ApplicationWorld);
     guard.setRunsOnSubFrames(true);
     m_page->scripts().insert(guard);
+    QWebEngineScript windowGuard;
+    windowGuard.setName(QStringLiteral("korvaneWindowOpenGuard"));
+    windowGuard.setSourceCode(QString::fromLatin1(kWindowOpenGuard));
+    windowGuard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    windowGuard.setWorldId(QWebEngineScript::MainWorld);
+    windowGuard.setRunsOnSubFrames(true);
+    m_page->scripts().insert(windowGuard);
     m_page->setUrlRequestInterceptor(new PostRecorder([this](const QUrl &url) { rememberPost(url); }, m_page));
     m_engine->setPage(m_page);
     layout->addWidget(m_engine);

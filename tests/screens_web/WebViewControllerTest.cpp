@@ -11,8 +11,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -48,6 +50,37 @@ QWidgetList newTopLevelWidgets(const QList<QPointer<QWidget>> &before)
     }
     return added;
 }
+
+// While it lives, closes every top-level widget that was not there `before` as soon as it shows
+// (a dialog that a page opened would otherwise hold the test in the dialog's own event loop)
+// and keeps a line for each: its class and its title.
+class WindowCatcher
+{
+public:
+    explicit WindowCatcher(QList<QPointer<QWidget>> before) : m_before(std::move(before))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sweep(); });
+        m_timer.start(20);
+    }
+    QStringList seen;
+
+private:
+    void sweep()
+    {
+        for (QWidget *w : newTopLevelWidgets(m_before)) {
+            if (!w->isVisible())
+                continue;
+            seen << QStringLiteral("%1 \"%2\"").arg(w->metaObject()->className(), w->windowTitle());
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+            else
+                w->close();
+        }
+    }
+
+    QList<QPointer<QWidget>> m_before;
+    QTimer m_timer;
+};
 
 // Stands in for the system's browser: records what it was handed and answers as told.
 struct BrowserHook
@@ -490,6 +523,108 @@ TEST_F(WebViewControllerTest, FormPostedToANewWindowLoadsInPlaceWithItsData)
             EXPECT_EQ(screen->backButton()->isEnabled(), !c.inFrame);
             EXPECT_TRUE(browser.handed.isEmpty()) << browser.handed.value(0).toString().toStdString();
             EXPECT_FALSE(server.received("GET /posted"));
+            EXPECT_TRUE(newTopLevelWidgets(windows).isEmpty());
+            host.dismissViewController(false);
+            waitFor([&] { return !host.presentedViewController(); });
+        }
+    }
+}
+
+// A page's dialogs open no window and cannot hold the user: alerts are dismissed, a confirm or
+// a prompt is cancelled, the question before the page is left lets the user leave, and a file
+// input gets no file. The page's script runs on to its end, and Close works.
+TEST_F(WebViewControllerTest, PagesAnswerTheirDialogsWithoutAWindowAndGetNoFiles)
+{
+    const QUrl page = server.addPage(
+        "dialogs", "<html><head><title>Dialogs</title></head><body><input type='file' id='file'>"
+                   " <a id='next' href='/page2'>next</a><script>window.__alerts = 0;"
+                   "for (var i = 0; i < 50; ++i) { alert('trapped ' + i); ++window.__alerts; }"
+                   "window.__answers = JSON.stringify([confirm('Stay?'), prompt('Name?', 'someone')]);"
+                   "document.getElementById('file').addEventListener('change', function(e) {"
+                   " window.__picked = e.target.files.length; });"
+                   "addEventListener('beforeunload', function(e) { e.preventDefault(); e.returnValue = 'Stay'; });"
+                   "window.__done = true;</script></body></html>");
+    for (bool isHelp : {true, false}) {
+        SCOPED_TRACE(isHelp ? "help" : "message");
+        korvane::test::clearCapturedLog();
+        browser.handed.clear();
+        host.view()->resize(320, 480);
+        host.view()->show();
+        WindowCatcher catcher(topLevelWidgetsNow());
+        WebViewController *screen = open(page, isHelp);
+        ASSERT_TRUE(waitFor([&] { return loadedPath(screen, page.path()); }));
+        platform::WebView &view = *screen->webView();
+
+        // The page's script ran to its end, each dialog answered at once.
+        ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__done === true").toBool(); }));
+        EXPECT_EQ(runScript(view, "window.__alerts").toInt(), 50);
+        EXPECT_EQ(runScript(view, "window.__answers").toString(), "[false,null]");
+        EXPECT_TRUE(korvane::test::logContains("Web page alert"));
+
+        // A click on the file input gives the page no file.
+        ASSERT_TRUE(webtest::clickElement(view, "file"));
+        ASSERT_TRUE(waitFor([&] {
+            return korvane::test::logContains("Web page asked for files") || !catcher.seen.isEmpty();
+        }));
+        QTest::qWait(300); // let a wrongly given file reach the page
+        EXPECT_EQ(runScript(view, "typeof window.__picked").toString(), "undefined");
+        EXPECT_EQ(runScript(view, "document.getElementById('file').files.length").toInt(), 0);
+
+        // The page's question before it is left does not keep the user: the link goes where the
+        // links of the page go.
+        ASSERT_TRUE(webtest::clickElement(view, "next"));
+        if (isHelp)
+            EXPECT_TRUE(waitFor([&] { return loadedPath(screen, "/page2"); }));
+        else
+            EXPECT_TRUE(waitFor([&] { return browser.handed == QList<QUrl>{server.url("/page2")}; }));
+        EXPECT_TRUE(korvane::test::logContains("Web page asked before it is left"));
+        EXPECT_TRUE(catcher.seen.isEmpty()) << catcher.seen.join(", ").toStdString();
+
+        // Close, through the screen.
+        auto *closeWidget = screen->view()->findChild<platform::Button *>("webCloseButton");
+        ASSERT_NE(closeWidget, nullptr);
+        QPointer<WebViewController> closing(screen);
+        QTest::mouseClick(closeWidget, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+        EXPECT_EQ(host.presentedViewController(), nullptr);
+        EXPECT_TRUE(catcher.seen.isEmpty()) << catcher.seen.join(", ").toStdString();
+    }
+}
+
+// A new window that a click asks for on an address that is not http or https runs nothing, not
+// even in a page that the view would drop at once: nothing it would do to the page that asked
+// happens, and no window appears.
+TEST_F(WebViewControllerTest, NewWindowOnAnotherKindOfAddressRunsNothing)
+{
+    const QString ran = QStringLiteral("opener.document.title = \\'ran\\'");
+    const QUrl page = server.addPage(
+        "openers",
+        QStringLiteral("<html><head><title>Openers</title></head><body>"
+                       "<button id='script' onclick=\"window.__w = window.open('javascript:%1')\">script</button>"
+                       " <button id='spaced' onclick=\"window.__w = window.open(' JavaScript:%1', '_blank')\">"
+                       "spaced</button> <button id='named' onclick=\"window.__w = window.open('java\\tscript:%1',"
+                       " 'other')\">named</button> <button id='blank' onclick=\"var w = window.__w ="
+                       " window.open('about:blank'); if (w) w.document.write('<script>%1<\\/script>')\">blank"
+                       "</button> <button id='empty' onclick=\"var w = window.__w = window.open();"
+                       " if (w) w.document.write('<script>%1<\\/script>')\">empty</button> <button id='document'"
+                       " onclick=\"window.__w = document.open('javascript:%1', '_blank', '')\">document</button>"
+                       "</body></html>")
+            .arg(ran));
+    for (bool isHelp : {true, false}) {
+        for (const char *button : {"script", "spaced", "named", "blank", "empty", "document"}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(isHelp ? "help" : "message", button).toStdString());
+            browser.handed.clear();
+            WebViewController *screen = open(page, isHelp);
+            ASSERT_TRUE(waitFor([&] { return loadedPath(screen, page.path()); }));
+            platform::WebView &view = *screen->webView();
+            const auto windows = topLevelWidgetsNow();
+            ASSERT_TRUE(webtest::clickElement(view, button));
+            ASSERT_TRUE(waitFor([&] { return runScript(view, "window.__w !== undefined").toBool(); }));
+            QTest::qWait(300); // let a wrongly run script show itself
+            EXPECT_EQ(runScript(view, "document.title").toString(), "Openers");
+            EXPECT_TRUE(runScript(view, "window.__w === null").toBool());
+            EXPECT_EQ(view.url(), page);
+            EXPECT_TRUE(browser.handed.isEmpty());
             EXPECT_TRUE(newTopLevelWidgets(windows).isEmpty());
             host.dismissViewController(false);
             waitFor([&] { return !host.presentedViewController(); });

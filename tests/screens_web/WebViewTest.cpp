@@ -226,6 +226,7 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
         QString body;  // the user clicks its element "go"; RUN stands for a script that sets top.__ran
         bool enter;    // then presses Enter in it
         QString asked; // what the delegate is asked; empty when nothing may happen
+        int runs = 1;  // how often it is tried (a case that the engine lets through only now and then)
     };
     const QString gif =
         QStringLiteral("data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
@@ -304,6 +305,30 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
          " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
          " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
          false, ""},
+        // An <embed> gives the page no handle to its frame's window other than window.frames.
+        {"link in a blank embed frame the page fills",
+         "<embed id='f' type='text/html' src='about:blank' width='200' height='60'><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = frames[0];"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
+         false, "", 20},
+        {"link in an embed frame without an address the page fills",
+         "<embed id='f' type='text/html' width='200' height='60'><script>addEventListener('load',"
+         " function() { setTimeout(function() { var w = frames[0];"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; }, 0); });</script>",
+         false, "", 20},
+        // An <object> that gets its address from a script once the page has loaded makes its
+        // frame then, with no change of the page's tree after it: only its load (or the engine,
+        // when it gives the frame a guard after all) is there to see the frame.
+        {"link in an object frame the page gives an address and fills once it has loaded",
+         "<object id='f' width='200' height='60'></object><script>addEventListener('load', function() {"
+         " setTimeout(function() { var o = document.getElementById('f');"
+         " o.addEventListener('load', function() { var w = o.contentWindow;"
+         " w.addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+         " w.document.body.innerHTML = \"<a id='go' href='javascript:RUN'>go</a>\"; });"
+         " o.data = 'about:blank'; }, 0); });</script>",
+         false, "", 12},
         {"link in a blank frame the page writes",
          "<iframe id='f' src='about:blank' width='200' height='60'></iframe><script>addEventListener('load',"
          " function() { setTimeout(function() { var d = document.getElementById('f').contentDocument;"
@@ -336,46 +361,48 @@ TEST_F(WebViewTest, NoElementOfAPageRunsAScriptAddress)
     };
     int made = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QString body = c.body;
-        body.replace(QStringLiteral("RUN"), QStringLiteral("void(top.__ran=1)"));
-        const QUrl page = server.addPage(
-            QString::number(++made),
-            QStringLiteral("<html><head><title>Elements</title><script>"
-                           "addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
-                           "addEventListener('keydown', function() { top.__keyed = 1; }, true);</script></head>"
-                           "<body>%1<p><a id='next' href='/page3'>next</a></p></body></html>")
-                .arg(body));
-        step([&] { view.loadRequest(page); });
-        delegate.events.clear();
+        for (int run = 1; run <= c.runs; ++run) {
+            SCOPED_TRACE(QStringLiteral("%1, run %2").arg(c.name).arg(run).toStdString());
+            QString body = c.body;
+            body.replace(QStringLiteral("RUN"), QStringLiteral("void(top.__ran=1)"));
+            const QUrl page = server.addPage(
+                QString::number(++made),
+                QStringLiteral("<html><head><title>Elements</title><script>"
+                               "addEventListener('mousedown', function() { top.__pressed = 1; }, true);"
+                               "addEventListener('keydown', function() { top.__keyed = 1; }, true);</script></head>"
+                               "<body>%1<p><a id='next' href='/page3'>next</a></p></body></html>")
+                    .arg(body));
+            step([&] { view.loadRequest(page); });
+            delegate.events.clear();
 
-        // (An element that a script makes is clicked once it is there.)
-        ASSERT_TRUE(waitFor([&] { return webtest::clickElement(view, "go"); }));
-        // The press (and the key) reached the page, unless the page has already been left for
-        // another: the last of them goes to the web address of a case that names one.
-        const bool leaves = !c.asked.isEmpty();
-        if (!(leaves && !c.enter)) {
-            ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
-        }
-        if (c.enter) {
-            QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
-            if (!leaves) {
-                ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+            // (An element that a script makes is clicked once it is there.)
+            ASSERT_TRUE(waitFor([&] { return webtest::clickElement(view, "go"); }));
+            // The press (and the key) reached the page, unless the page has already been left for
+            // another: the last of them goes to the web address of a case that names one.
+            const bool leaves = !c.asked.isEmpty();
+            if (!(leaves && !c.enter)) {
+                ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__pressed === 1").toBool(); }));
             }
+            if (c.enter) {
+                QTest::keyClick(view.engineView()->focusProxy(), Qt::Key_Return);
+                if (!leaves) {
+                    ASSERT_TRUE(waitFor([&] { return runScript(view, "top.__keyed === 1").toBool(); }));
+                }
+            }
+            if (!c.asked.isEmpty()) {
+                EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
+                EXPECT_EQ(delegate.events.value(0), c.asked);
+                EXPECT_EQ(view.url().path(), "/page2");
+                continue;
+            }
+            QTest::qWait(300); // let a wrongly run script show itself
+            EXPECT_EQ(runScript(view, "typeof top.__ran").toString(), "undefined");
+            EXPECT_TRUE(delegate.events.isEmpty()) << delegate.events.join(", ").toStdString();
+            // The page is still there, and its ordinary links work.
+            EXPECT_EQ(view.url(), page);
+            EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "next")); }),
+                      (QStringList{"ask link /page3", "start", "finish"}));
         }
-        if (!c.asked.isEmpty()) {
-            EXPECT_TRUE(waitFor([&] { return delegate.ends() >= 1; })) << delegate.events.join(", ").toStdString();
-            EXPECT_EQ(delegate.events.value(0), c.asked);
-            EXPECT_EQ(view.url().path(), "/page2");
-            continue;
-        }
-        QTest::qWait(300); // let a wrongly run script show itself
-        EXPECT_EQ(runScript(view, "typeof top.__ran").toString(), "undefined");
-        EXPECT_TRUE(delegate.events.isEmpty()) << delegate.events.join(", ").toStdString();
-        // The page is still there, and its ordinary links work.
-        EXPECT_EQ(view.url(), page);
-        EXPECT_EQ(step([&] { ASSERT_TRUE(webtest::clickElement(view, "next")); }),
-                  (QStringList{"ask link /page3", "start", "finish"}));
     }
 }
 
