@@ -145,7 +145,9 @@ std::optional<QuillmereUpdates::Message> QuillmereUpdates::parsePage(const QStri
     }
     Message message;
     message.number = int(number);
-    message.text = pieces.at(1);
+    // White space around the text (a space after the comma, a line break before the end
+    // marker) is not part of the address; the number piece already tolerates it.
+    message.text = pieces.at(1).trimmed();
     message.text.replace(QLatin1String("<br>"), QLatin1String("\n"));
     return message;
 }

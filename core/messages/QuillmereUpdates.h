@@ -60,7 +60,7 @@ public:
     static bool isChecking();
 
     // The message of a page, or nullopt when it has no "<---" or no comma, or its number is out
-    // of range.
+    // of range. White space around the number and the text is dropped.
     static std::optional<Message> parsePage(const QString &page);
     // Compares with the stored number and answers whether to show the text. A number that is
     // not to be shown (the first one, or a lower one) is stored at once; one to show is stored

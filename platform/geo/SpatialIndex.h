@@ -120,7 +120,8 @@ public:
     // the pass over every object that positionsChanged() costs: for the few objects a move step
     // changes. An object that stays in its grid cell is updated in place; one that leaves its
     // cell is answered from a short list of moved objects until the next rebuild, which comes
-    // once that list grows long.
+    // once that list grows long (more than a sixteenth of the objects, and more than 256): the
+    // next query then reads every position again, as after positionsChanged().
     void objectMoved(const T *obj)
     {
         if (!obj || m_stale.load(std::memory_order_relaxed) || m_cellStart.empty())

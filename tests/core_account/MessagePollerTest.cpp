@@ -9,9 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 using korvane::test::spinUntil;
 using Message = QuillmereUpdates::Message;
+
+// Failures show the message, not its bytes.
+void PrintTo(const Message &message, std::ostream *os)
+{
+    *os << "{" << message.number << ", \"" << message.text.toStdString() << "\"}";
+}
 
 namespace {
 
@@ -27,6 +34,9 @@ TEST(MessagePage, ThePartBetweenTheMarkersGivesNumberAndText)
         {"line break", "<---7,Hello<br>world--->", Message{7, "Hello\nworld"}},
         {"second comma ends the text", "<---7,first,second--->", Message{7, "first"}},
         {"no end marker", "<---3,to the end", Message{3, "to the end"}},
+        {"spaces around number and text", "<--- 6, http://x.org/msg --->", Message{6, "http://x.org/msg"}},
+        {"tab and line break around the text", "<---6,\thttp://x.org/msg\r\n--->", Message{6, "http://x.org/msg"}},
+        {"space inside the text kept", "<---6, Hello world --->", Message{6, "Hello world"}},
         {"text before the marker skipped", "9,no<---4,yes--->", Message{4, "yes"}},
         {"not a number reads 0", "<---abc,text--->", Message{0, "text"}},
         {"leading digits", "<---15xyz,text--->", Message{15, "text"}},
@@ -64,6 +74,22 @@ TEST(MessagePage, OnlyAHigherNumberThanTheLastIsShown)
         }
         EXPECT_EQ(defaults.integerForKey(QuillmereUpdates::kLastMessageKey), s.stored) << s.number;
     }
+}
+
+TEST(MessagePage, AnAddressWithSpacesAroundItIsShownOnce)
+{
+    // What a check does with the page: the address counts as one the web screen shows, and its
+    // number is stored once shown.
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setInteger(5, QuillmereUpdates::kLastMessageKey);
+    const std::optional<Message> message = QuillmereUpdates::parsePage(QStringLiteral("<--- 6, http://x.org/msg --->"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QuillmereUpdates::isWebAddress(message->text)) << message->text.toStdString();
+    EXPECT_TRUE(QuillmereUpdates::takeMessage(*message, defaults));
+    QuillmereUpdates::messageShown(*message, defaults);
+    EXPECT_EQ(defaults.integerForKey(QuillmereUpdates::kLastMessageKey), 6);
+    EXPECT_FALSE(QuillmereUpdates::takeMessage(*message, defaults)) << "shown once";
+    defaults.removeObjectForKey(QuillmereUpdates::kLastMessageKey);
 }
 
 // The poller against the simulator's web host.

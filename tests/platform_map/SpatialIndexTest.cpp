@@ -104,6 +104,54 @@ TEST(SpatialIndex, readsTheObjectsItIsToldOfAgain)
     EXPECT_EQ(index.objectsInMapRect(home), (std::vector{b}));
 }
 
+// Objects told of one at a time that leave their cells are answered from a list; once that list
+// holds more than a sixteenth of the objects (and more than 256) the index reads every position
+// again, so a move it was not told of shows from then on, and not before.
+TEST(SpatialIndex, readsEveryPositionAgainOnceManyObjectsLeftTheirCells)
+{
+    const struct {
+        int objects;
+        int movesKeptInTheList; // the most told moves answered without reading every position
+    } rows[] = {{300, 256}, {8192, 8192 / 16}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.objects);
+        SpatialIndex<LockedObject> index;
+        const MapPoint start = mapPointForCoordinate({50.0, 10.0});
+        std::vector<Locked> all;
+        for (int i = 0; i < row.objects; ++i)
+            all.push_back(std::make_shared<LockedObject>(start));
+        index.addObjects(all);
+        const MapRect home = R(start.x - 10, start.y - 10, 20, 20);
+        ASSERT_EQ(index.countInMapRect(home), std::size_t(row.objects));
+
+        // The last object moves far away untold; the others move to another cell, told.
+        const Locked untold = all.back();
+        const MapPoint away = mapPointForCoordinate({-30.0, 140.0});
+        const MapRect awayRect = R(away.x - 10, away.y - 10, 20, 20);
+        untold->setMapPoint(away);
+        const MapPoint elsewhere = mapPointForCoordinate({40.0, -100.0});
+        const MapRect elsewhereRect = R(elsewhere.x - 10, elsewhere.y - 10, 20, 20);
+        int told = 0;
+        const auto tellMoves = [&](int count) {
+            for (int k = 0; k < count; ++k, ++told) {
+                all[std::size_t(told)]->setMapPoint(elsewhere);
+                index.objectMoved(all[std::size_t(told)].get());
+            }
+        };
+
+        tellMoves(row.movesKeptInTheList);
+        EXPECT_EQ(index.countInMapRect(elsewhereRect), std::size_t(told));
+        EXPECT_EQ(index.countInMapRect(home), std::size_t(row.objects - told)) << "the untold move is not seen yet";
+        EXPECT_TRUE(index.objectsInMapRect(awayRect).empty());
+
+        tellMoves(1);
+        EXPECT_EQ(index.countInMapRect(elsewhereRect), std::size_t(told));
+        EXPECT_EQ(index.objectsInMapRect(awayRect), (std::vector{untold}));
+        EXPECT_EQ(index.countInMapRect(home), std::size_t(row.objects - told - 1));
+        EXPECT_EQ(index.countInMapRect(MapRect::world()), std::size_t(row.objects));
+    }
+}
+
 TEST(SpatialIndex, findsObjectsOnBothSidesOfTheAntimeridian)
 {
     SpatialIndex<FieldObject> index;

@@ -341,13 +341,18 @@ TEST_F(AlertList, ARefusedDeleteShowsFailedForASecond)
     platform::ScopedTimerScheduler scopedClock(clock);
     addAlert("3", "7700");
     open(1);
+    // The service removes the alert but answers with an empty text, which the screen takes for
+    // a refusal.
     server->setFault(Endpoint::RemoveAlert, faultWith([](FaultSpec &s) { s.empty = true; }));
     server->clearRecentRequests();
     deleteRow(0);
     ASSERT_TRUE(spinUntil([&] { return list->HUD() && list->HUD()->labelText() == "Failed"; }));
     QPointer<platform::ProgressHUD> failed = list->HUD();
     EXPECT_EQ(failed->mode(), platform::ProgressHUDMode::CustomView);
-    ASSERT_TRUE(spinUntil([&] { return requestsTo(feedsim::test::kListAlerts) == 1 && values() == QStringList({"7700"}); }));
+    // The list fetched again has arrived once it no longer has the alert: until then the row put
+    // back at the refusal shows.
+    ASSERT_TRUE(spinUntil([&] { return values().isEmpty(); }));
+    EXPECT_EQ(requestsTo(feedsim::test::kListAlerts), 1);
     auto gone = [&] { return failed.isNull() || !failed->isShowing(); };
 
     clock->advance(0.999);
