@@ -568,20 +568,18 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    QWebEngineScript guard;
-    guard.setName(QStringLiteral("korvaneScriptLinkGuard"));
-    guard.setSourceCode(QString::fromLatin1(kScriptLinkGuard));
-    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guard.setWorldId(QWebEngineScript::ApplicationWorld);
-    guard.setRunsOnSubFrames(true);
-    m_page->scripts().insert(guard);
-    QWebEngineScript windowGuard;
-    windowGuard.setName(QStringLiteral("korvaneWindowOpenGuard"));
-    windowGuard.setSourceCode(QString::fromLatin1(kWindowOpenGuard));
-    windowGuard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    windowGuard.setWorldId(QWebEngineScript::MainWorld);
-    windowGuard.setRunsOnSubFrames(true);
-    m_page->scripts().insert(windowGuard);
+    // Both guards run in every frame as soon as its document is made, before the page's scripts.
+    const auto insertGuard = [this](const QString &name, const char *source, quint32 world) {
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(QString::fromLatin1(source));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(world);
+        script.setRunsOnSubFrames(true);
+        m_page->scripts().insert(script);
+    };
+    insertGuard(QStringLiteral("korvaneScriptLinkGuard"), kScriptLinkGuard, QWebEngineScript::ApplicationWorld);
+    insertGuard(QStringLiteral("korvaneWindowOpenGuard"), kWindowOpenGuard, QWebEngineScript::MainWorld);
     m_page->setUrlRequestInterceptor(new PostRecorder([this](const QUrl &url) { rememberPost(url); }, m_page));
     m_engine->setPage(m_page);
     layout->addWidget(m_engine);
