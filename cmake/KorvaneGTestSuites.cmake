@@ -3,6 +3,9 @@
 #   - one test per suite, named "<suite>.*", which runs the suite's cases in one process;
 #   - for the suites in ISOLATED_SUITES ("*" for all), one test per case, named
 #     "<suite>.<case>", each in a process of its own.
+# SUITE_COST, when set, is every test's CTest COST: CTest starts the costliest tests first when it
+# has no timings of earlier runs (a fresh build folder), so that a long test does not start last
+# and keep the run waiting for it alone.
 # A failing case is named in the output of its test: GoogleTest ends with "[  FAILED  ]" lines.
 
 cmake_policy(PUSH)
@@ -19,6 +22,9 @@ if(NOT _result EQUAL 0)
 endif()
 
 set(_properties "ENVIRONMENT QT_QPA_PLATFORM=offscreen")
+if(SUITE_COST)
+  string(APPEND _properties " COST ${SUITE_COST}")
+endif()
 set(_script "")
 set(_suite "")
 set(_isolated FALSE)
